@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+namespace Artwork {
+
+// The tray strip "BMP_TRAY": 48 x 16, three 16 x 16 frames of a receiver sending waves.
+QImage trayStrip();
+// One 16 x 16 frame of the strip (0..2).
+QImage trayFrame(int index);
+
+// The action pictures by their index in the action image list; a null image for an index that
+// has no picture.
+QImage actionPicture(int index);
+
+// The balloon icons "ERROR", "INFO" and "WARNING" (32 x 32); a null image for other names.
+QImage balloonIcon(const QString &name);
+
+} // namespace Artwork

@@ -1,0 +1,118 @@
+#include "CodePage.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <atomic>
+
+namespace rm {
+namespace {
+
+QMutex nameMutex;
+QByteArray currentName = DefaultCodePage;
+std::atomic<int> generation{1};
+
+// Converters are costly to open, so each thread keeps its own pair and renews it only when the
+// code page changes.
+struct ThreadCodecs
+{
+    int generation = 0;
+    QStringEncoder encoder;
+    QStringDecoder decoder;
+};
+
+ThreadCodecs &codecs()
+{
+    thread_local ThreadCodecs local;
+    const int current = generation.load(std::memory_order_acquire);
+    if (local.generation != current) {
+        QByteArray name;
+        {
+            QMutexLocker lock(&nameMutex);
+            name = currentName;
+        }
+        local.encoder = QStringEncoder(name.constData(), QStringConverter::Flag::Stateless);
+        local.decoder = QStringDecoder(name.constData(), QStringConverter::Flag::Stateless);
+        if (!local.encoder.isValid() || !local.decoder.isValid()) {
+            local.encoder = QStringEncoder(QStringConverter::Latin1, QStringConverter::Flag::Stateless);
+            local.decoder = QStringDecoder(QStringConverter::Latin1, QStringConverter::Flag::Stateless);
+        }
+        local.generation = current;
+    }
+    return local;
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool isAscii(QStringView text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool isCodePageAvailable(const QByteArray &name)
+{
+    if (name.isEmpty())
+        return false;
+    QStringEncoder encoder(name.constData());
+    QStringDecoder decoder(name.constData());
+    return encoder.isValid() && decoder.isValid();
+}
+
+bool setCodePage(const QByteArray &name)
+{
+    if (!isCodePageAvailable(name))
+        return false;
+    {
+        QMutexLocker lock(&nameMutex);
+        if (currentName.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+        currentName = name;
+    }
+    generation.fetch_add(1, std::memory_order_acq_rel);
+    return true;
+}
+
+QByteArray codePage()
+{
+    QMutexLocker lock(&nameMutex);
+    return currentName;
+}
+
+QByteArray toAnsi(QStringView text)
+{
+    if (isAscii(text))
+        return text.toLatin1();
+    QByteArray out = codecs().encoder.encode(text);
+    return out;
+}
+
+QString fromAnsi(QByteArrayView bytes)
+{
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes);
+    QString out = codecs().decoder.decode(bytes);
+    return out;
+}
+
+QString fromAnsiZ(QByteArrayView bytes)
+{
+    const qsizetype zero = bytes.indexOf('\0');
+    return fromAnsi(zero < 0 ? bytes : bytes.first(zero));
+}
+
+} // namespace rm

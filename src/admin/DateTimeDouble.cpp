@@ -1,0 +1,49 @@
+#include "DateTimeDouble.h"
+
+
+#include <cmath>
+
+namespace rm {
+namespace {
+
+constexpr qint64 MSecsPerDay = 86400000;
+
+qint64 epochJulianDay()
+{
+    return QDate(1899, 12, 30).toJulianDay();
+}
+
+} // namespace
+
+double dateTimeToDouble(const QDateTime &dateTime)
+{
+    if (!dateTime.isValid())
+        return 0.0;
+    const QDateTime local = dateTime.toLocalTime();
+    const double days = static_cast<double>(local.date().toJulianDay() - epochJulianDay());
+    const double fraction = static_cast<double>(local.time().msecsSinceStartOfDay()) / MSecsPerDay;
+    return days >= 0 ? days + fraction : days - fraction;
+}
+
+QDateTime doubleToDateTime(double value)
+{
+    // Outside what a QDate can hold (or not a number): the epoch, rather than an invalid value
+    // that every caller would have to guard.
+    if (!std::isfinite(value) || std::fabs(value) > 2.0e6)
+        return QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::LocalTime);
+    double whole = std::trunc(value);
+    qint64 msecs = std::llround(std::fabs(value - whole) * MSecsPerDay);
+    if (msecs >= MSecsPerDay) {
+        msecs -= MSecsPerDay;
+        whole += value >= 0 ? 1 : -1;
+    }
+    const QDate date = QDate::fromJulianDay(epochJulianDay() + static_cast<qint64>(whole));
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs)), Qt::LocalTime);
+}
+
+double nowAsDouble()
+{
+    return dateTimeToDouble(QDateTime::currentDateTime());
+}
+
+} // namespace rm

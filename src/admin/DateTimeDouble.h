@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QDateTime>
+
+// Date-times travel and are stored as day-count doubles: whole days since 30 December 1899, the
+// fraction being the time of day, in local wall-clock time. Negative values count days back from
+// the epoch while the fraction still runs forward through the day (-1.25 is 29.12.1899 06:00).
+namespace rm {
+
+double dateTimeToDouble(const QDateTime &dateTime);
+QDateTime doubleToDateTime(double value);
+
+// The day-count double of the current local date and time.
+double nowAsDouble();
+
+} // namespace rm

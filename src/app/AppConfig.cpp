@@ -1,0 +1,162 @@
+#include "AppConfig.h"
+
+#include "CodePage.h"
+#include "IniFile.h"
+
+namespace {
+
+const QByteArray Application = QByteArrayLiteral("Application");
+const QByteArray Server = QByteArrayLiteral("Server");
+const QByteArray Map = QByteArrayLiteral("Map");
+
+TAppConfig makeDefaultConfig()
+{
+    TAppConfig c;
+    c.ServerPassword = QStringLiteral("5820471369258041379625801473692850374169");
+    c.ServerHost = QStringLiteral("127.0.0.1");
+    c.UserColumns = QStringLiteral("116,50,100,50,50,100,100,100,100");
+    c.DeviceColumns = QStringLiteral("116,80,50,50,70,50,50,50,50,50,50,50,50");
+    c.GroupColumns = QStringLiteral("120,120,120,120");
+    c.RuleColumns = QStringLiteral("120,120,120,120,100");
+    c.TemplateColumns = QStringLiteral("120,120,120,120,100");
+    c.CodePage = rm::DefaultCodePage;
+    return c;
+}
+
+} // namespace
+
+const TAppConfig &DefaultConfig()
+{
+    static const TAppConfig config = makeDefaultConfig();
+    return config;
+}
+
+void LimitConfigTexts(TAppConfig &config)
+{
+    config.ServerPassword.truncate(PasswordCapacity);
+    config.ServerHost.truncate(HostCapacity);
+    for (QString *text : {&config.UserColumns, &config.DeviceColumns, &config.GroupColumns,
+                          &config.RuleColumns, &config.TemplateColumns})
+        text->truncate(ColumnTextCapacity);
+}
+
+TDM::TDM(QString fileName)
+    : m_fileName(std::move(fileName))
+{
+}
+
+void TDM::LoadConfig(TAppConfig &config)
+{
+    TIniFile ini;
+    ini.load(m_fileName);
+    const TAppConfig &d = DefaultConfig();
+
+    // The code page comes first: the texts below are decoded with it.
+    config.CodePage = ini.readRaw(Application, "CodePage").trimmed();
+    if (config.CodePage.isEmpty())
+        config.CodePage = d.CodePage;
+    rm::setCodePage(config.CodePage);
+
+    config.Width = ini.readInteger(Application, "WIDTH", d.Width);
+    config.Height = ini.readInteger(Application, "HEIGHT", d.Height);
+    config.X = ini.readInteger(Application, "X", d.X);
+    config.Y = ini.readInteger(Application, "Y", d.Y);
+    config.Maximized = ini.readInteger(Application, "Maximized", d.Maximized) != 0;
+    config.ActivePage = ini.readInteger(Application, "Active", d.ActivePage);
+    // A missing column key reads as empty text, so the lists keep their designed widths.
+    config.UserColumns = ini.readString(Application, "WUsers", QString());
+    config.DeviceColumns = ini.readString(Application, "WDevices", QString());
+    config.GroupColumns = ini.readString(Application, "WGroups", QString());
+    config.RuleColumns = ini.readString(Application, "WRules", QString());
+    config.TemplateColumns = ini.readString(Application, "WTemplates", QString());
+
+    config.ServerPassword = ini.readString(Server, "PASS", d.ServerPassword);
+    config.ServerHost = ini.readString(Server, "HOST", d.ServerHost);
+    config.ServerPort = ini.readInteger(Server, "PORT", d.ServerPort);
+
+    config.MapX = ini.readInteger(Map, "X", d.MapX);
+    config.MapY = ini.readInteger(Map, "Y", d.MapY);
+    config.MapZoom = ini.readInteger(Map, "ZOOM", d.MapZoom);
+    config.MapGray = ini.readInteger(Map, "GRAY", d.MapGray) != 0;
+    config.MapWindowWidth = ini.readInteger(Map, "MWIDTH", d.MapWindowWidth);
+    config.MapWindowHeight = ini.readInteger(Map, "MHEIGHT", d.MapWindowHeight);
+    config.MapWindowTop = ini.readInteger(Map, "FX", d.MapWindowTop);
+    config.MapWindowLeft = ini.readInteger(Map, "FY", d.MapWindowLeft);
+    if (config.MapWindowWidth < 0)
+        config.MapWindowWidth = 570;
+    if (config.MapWindowHeight < 0)
+        config.MapWindowHeight = 468;
+    if (config.MapWindowTop < 0)
+        config.MapWindowTop = 0;
+    if (config.MapWindowLeft < 0)
+        config.MapWindowLeft = 0;
+    config.MapAutoLock = ini.readInteger(Map, "AUTOLOCK", d.MapAutoLock) != 0;
+
+    LimitConfigTexts(config);
+}
+
+bool TDM::SaveConfig(const TAppConfig &source)
+{
+    TAppConfig config = source;
+    LimitConfigTexts(config);
+
+    // Start from the file as it stands so that keys and sections we do not own survive.
+    TIniFile ini;
+    ini.load(m_fileName);
+
+    ini.writeInteger(Application, "WIDTH", config.Width);
+    ini.writeInteger(Application, "HEIGHT", config.Height);
+    ini.writeInteger(Application, "X", config.X);
+    ini.writeInteger(Application, "Y", config.Y);
+    ini.writeInteger(Application, "Maximized", config.Maximized ? 1 : 0);
+    ini.writeInteger(Application, "Active", config.ActivePage);
+    ini.writeString(Application, "WUsers", config.UserColumns);
+    ini.writeString(Application, "WDevices", config.DeviceColumns);
+    ini.writeString(Application, "WGroups", config.GroupColumns);
+    ini.writeString(Application, "WRules", config.RuleColumns);
+    ini.writeString(Application, "WTemplates", config.TemplateColumns);
+    ini.writeString(Server, "PASS", config.ServerPassword);
+    ini.writeString(Server, "HOST", config.ServerHost);
+    ini.writeInteger(Server, "PORT", config.ServerPort);
+    ini.writeInteger(Map, "X", config.MapX);
+    ini.writeInteger(Map, "Y", config.MapY);
+    ini.writeInteger(Map, "ZOOM", config.MapZoom);
+    ini.writeInteger(Map, "GRAY", config.MapGray ? 1 : 0);
+    ini.writeInteger(Map, "MWIDTH", config.MapWindowWidth);
+    ini.writeInteger(Map, "MHEIGHT", config.MapWindowHeight);
+    ini.writeInteger(Map, "FX", config.MapWindowTop);
+    ini.writeInteger(Map, "FY", config.MapWindowLeft);
+    ini.writeInteger(Map, "AUTOLOCK", config.MapAutoLock ? 1 : 0);
+    ini.writeRaw(Application, "CodePage", config.CodePage.isEmpty() ? QByteArray(rm::DefaultCodePage) : config.CodePage);
+
+    if (!ini.save(m_fileName)) {
+        m_error = ini.errorString();
+        return false;
+    }
+    m_error.clear();
+    return true;
+}
+
+QString ColumnWidthsText(const QList<int> &widths)
+{
+    QString text;
+    for (int w : widths)
+        text += QString::number(w) + QLatin1Char(',');
+    return text;
+}
+
+QList<int> ParseColumnWidths(const QString &text, int columnCount)
+{
+    QList<int> widths;
+    if (!text.contains(QLatin1Char(',')) || columnCount <= 0)
+        return widths;
+    const QStringList pieces = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &piece : pieces) {
+        if (widths.size() >= columnCount)
+            break;
+        bool ok = false;
+        const int w = piece.trimmed().toInt(&ok);
+        widths.append(ok && w >= 0 && w <= 10000 ? w : -1);
+    }
+    return widths;
+}

@@ -1,0 +1,38 @@
+#include "BaseForm.h"
+
+#include <QApplication>
+
+namespace {
+TBaseForm::TMessageBoxHook &hook()
+{
+    static TBaseForm::TMessageBoxHook h;
+    return h;
+}
+} // namespace
+
+TBaseForm::TBaseForm(QWidget *parent)
+    : QMainWindow(parent)
+{
+}
+
+void TBaseForm::setMessageBoxHook(TMessageBoxHook h)
+{
+    hook() = std::move(h);
+}
+
+QMessageBox::StandardButton TBaseForm::ShowMessageBox(const QString &text, TMsgKind kind,
+                                                      QMessageBox::StandardButtons buttons)
+{
+    if (hook())
+        return hook()(text, kind, buttons);
+    QMessageBox::Icon icon = QMessageBox::Information;
+    switch (kind) {
+    case TMsgKind::mkError: icon = QMessageBox::Critical; break;
+    case TMsgKind::mkQuestion: icon = QMessageBox::Question; break;
+    case TMsgKind::mkWarning: icon = QMessageBox::Warning; break;
+    case TMsgKind::mkInformation: icon = QMessageBox::Information; break;
+    }
+    QMessageBox box(icon, QApplication::applicationDisplayName(), text, buttons,
+                    QApplication::activeWindow());
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}

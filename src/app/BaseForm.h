@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QMessageBox>
+
+#include <functional>
+
+enum class TMsgKind { mkError, mkQuestion, mkWarning, mkInformation };
+
+// Base of the main window: the start and stop operations the program calls in order, and the
+// shared modal message box.
+class TBaseForm : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TBaseForm(QWidget *parent = nullptr);
+
+    virtual void PrepareForm() {}
+    virtual void StartForm() {}
+    virtual void SaveForm() {}
+
+    // Shows a modal box with the text, icon and buttons; returns the button pressed.
+    static QMessageBox::StandardButton ShowMessageBox(const QString &text, TMsgKind kind,
+                                                      QMessageBox::StandardButtons buttons);
+
+    // Tests answer message boxes through this hook instead of a modal loop; empty = real boxes.
+    using TMessageBoxHook = std::function<QMessageBox::StandardButton(const QString &, TMsgKind,
+                                                                      QMessageBox::StandardButtons)>;
+    static void setMessageBoxHook(TMessageBoxHook hook);
+};

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "AppConfig.h"
+#include "BaseForm.h"
+#include "MainActions.h"
+
+#include <QIcon>
+#include <QList>
+#include <QTimer>
+
+#include <array>
+#include <memory>
+
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSystemTrayIcon;
+class QTabWidget;
+
+// The administration console's main window.
+class TMainForm : public TBaseForm
+{
+    Q_OBJECT
+public:
+    enum TPage { tsUsers, tsDevices, tsGroups, tsRules, tsTemplates, tsStatus, PageCount };
+
+    explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    void PrepareForm() override;
+    void StartForm() override;
+    void SaveForm() override;
+    void ApplyConfig();
+
+    void RestoreFromTray();
+    void MinimizeToTray();
+
+    TAppConfig &config() { return Config; }
+    QAction *action(TActionId id) const { return m_actions[static_cast<size_t>(id)]; }
+    QTabWidget *pages() const { return pcMain; }
+    QWidget *page(TPage page) const;
+    QPlainTextEdit *statusMemo() const { return memStatus; }
+    QString statusPanelText(int panel) const;
+    QSystemTrayIcon *trayIcon() const { return m_tray; }
+
+    // Appends one line to the status log; lines are never trimmed.
+    void AddStatusLine(const QString &line);
+    // The third status bar panel: the server connection's last reported state.
+    void SetServerStatusText(const QString &text);
+    // Enables the actions from the active tab, the selection and the connection.
+    void updateActions();
+
+protected:
+    bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    void createActions();
+    void createMenuAndToolBar();
+    void createPages();
+    void createStatusBar();
+    void createTray();
+    void Button1Click();
+    void trayTimerTick();
+
+    TAppConfig Config;
+    std::unique_ptr<TDM> DM;
+    bool m_prepared = false;
+    bool m_saved = false;
+
+    std::array<QAction *, ActionCount> m_actions{};
+    QTabWidget *pcMain = nullptr;
+    QPlainTextEdit *memStatus = nullptr;
+    QPushButton *Button1 = nullptr;
+    std::array<QLabel *, 3> m_panels{};
+
+    QSystemTrayIcon *m_tray = nullptr;
+    QMenu *popTray = nullptr;
+    QList<QIcon> imgTrayIcon;
+    QTimer m_trayTimer;
+    int m_trayFrame = 0;
+};

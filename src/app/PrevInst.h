@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QLocalServer;
+
+// Keeps one running copy per user desktop. The first copy holds a lock file and listens on a
+// local socket; a later copy finds the lock, asks the first to come forward and ends quietly.
+class TSingleInstance : public QObject
+{
+    Q_OBJECT
+public:
+    // The per-user name: "RM7300ADMTAVO_ONEINSTANCE" plus the user, plus a digest of
+    // RM7300ADM_HOME when set (a demo or test home is another installation).
+    static QString defaultName();
+
+    explicit TSingleInstance(QString name = defaultName(), QObject *parent = nullptr);
+    ~TSingleInstance() override;
+
+    // True: go on starting. False: another copy runs and has been asked to come forward.
+    bool IsFirstInstance();
+
+    // The activation callback; called on the GUI thread when another copy asks for it.
+    void setActivationCallback(std::function<void()> callback) { m_callback = std::move(callback); }
+
+signals:
+    void activationRequested();
+
+private:
+    void onNewConnection();
+    bool signalRunningInstance();
+
+    QString m_name;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer *m_server = nullptr;
+    std::function<void()> m_callback;
+};
