@@ -1,0 +1,119 @@
+#include "ProtocolAutomata.h"
+
+#include "CodePage.h"
+#include "DateTimeDouble.h"
+
+#include <cstring>
+#include <utility>
+
+TProtocolAutomata::TProtocolAutomata() = default;
+TProtocolAutomata::~TProtocolAutomata() = default;
+
+void TProtocolAutomata::Reset()
+{
+    m_finished.clear();
+}
+
+QString TProtocolAutomata::GetName() const
+{
+    return QStringLiteral("PA");
+}
+
+int TProtocolAutomata::GetVersion() const
+{
+    return 2;
+}
+
+void TProtocolAutomata::Feed(QByteArrayView bytes)
+{
+    for (char c : bytes)
+        Step(static_cast<quint8>(c));
+    if (m_finished.isEmpty())
+        return;
+    if (!m_onFrames) {
+        // Nobody listens: the frames are dropped, as a delivery would have dropped them.
+        m_finished.clear();
+        return;
+    }
+    // The callback may feed or reset this automaton again; hand it a list of its own.
+    const TChangeArray frames = std::exchange(m_finished, {});
+    m_onFrames(frames, int(frames.size()));
+}
+
+bool TProtocolAutomata::EncodeText(const QString &text, QByteArray &out) const
+{
+    return Encode(rm::toAnsi(text), out);
+}
+
+void TProtocolAutomata::SetOnFrames(const TOnFramesEvent &handler)
+{
+    if (!m_onFrames.sameAs(handler))
+        m_onFrames = handler;
+}
+
+TChange &TProtocolAutomata::NewChange()
+{
+    m_finished.append(TChange { rm::nowAsDouble(), QByteArray(), 0 });
+    return m_finished.last();
+}
+
+TPARM7300::TPARM7300()
+{
+    m_frame.reserve(MaxPayload);
+}
+
+void TPARM7300::Reset()
+{
+    TProtocolAutomata::Reset();
+    m_state = 0;
+    m_expected = 0;
+    m_frame.clear();
+}
+
+QString TPARM7300::GetName() const
+{
+    return TProtocolAutomata::GetName() + QStringLiteral("_RM7300");
+}
+
+int TPARM7300::GetVersion() const
+{
+    return TProtocolAutomata::GetVersion() * 256 + 2;
+}
+
+bool TPARM7300::Encode(QByteArrayView payload, QByteArray &out) const
+{
+    // A length byte cannot describe an empty or a longer payload; sending it anyway would shift
+    // every later frame on the receiver's side.
+    if (payload.isEmpty() || payload.size() > MaxPayload) {
+        out.clear();
+        return false;
+    }
+    out.resize(payload.size() + 1);
+    out[0] = static_cast<char>(payload.size());
+    std::memcpy(out.data() + 1, payload.data(), size_t(payload.size()));
+    return true;
+}
+
+void TPARM7300::Step(quint8 byte)
+{
+    if (m_state == 0) {
+        if (byte != 0) {
+            m_expected = byte;
+            m_state = 1;
+        }
+        return;
+    }
+    m_frame.append(static_cast<char>(byte));
+    if (m_frame.size() == m_expected) {
+        NewChange();
+        m_frame.clear();
+        m_state = 0;
+    }
+}
+
+TChange &TPARM7300::NewChange()
+{
+    TChange &change = TProtocolAutomata::NewChange();
+    change.Data = m_frame;
+    return change;
+}

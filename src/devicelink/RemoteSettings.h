@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QIODevice;
+
+// One settings section of a receiver: the device's values and the copy being edited.
+struct TSettingsSection
+{
+    QByteArray Saved; // as last received from or written to the device
+    QByteArray Working; // edited copy, same length as Saved
+    bool Received = false;
+    bool Modified = false;
+    QString Name;
+};
+
+// The settings sections of one receiver, in the order they were added (which is the order of the
+// settings file). Names are unique regardless of letter case.
+class TRemoteSettings
+{
+public:
+    using TOnSaveEvent = std::function<void(TRemoteSettings &)>;
+
+    TRemoteSettings();
+    ~TRemoteSettings();
+    TRemoteSettings(const TRemoteSettings &) = delete;
+    TRemoteSettings &operator=(const TRemoteSettings &) = delete;
+
+    int Count() const { return int(m_sections.size()); }
+    int IndexOf(const QString &name) const;
+    // The existing section of that name, or a new empty one appended.
+    TSettingsSection *AddSection(const QString &name);
+    TSettingsSection *SectionAt(int index) const;
+    bool HasSection(const QString &name) const { return IndexOf(name) != -1; }
+    TSettingsSection *FindSection(const QString &name) const;
+
+    // Takes a received block (the source's Working bytes). The first block after creation or
+    // ResetAll fills both copies; later blocks of the same length refresh Working; a block of
+    // another length is dropped. Returns true when the block was taken.
+    bool StoreReceivedAt(int index, const TSettingsSection &source);
+    bool StoreReceived(const QString &name, const TSettingsSection &source);
+    bool StoreReceived(const QString &name, QByteArrayView bytes);
+
+    void DeleteSection(const QString &name);
+    // Recomputes the section's Modified flag.
+    static void CompareSection(TSettingsSection &section);
+    bool AnyModified();
+    bool AllReceived() const;
+    // Forgets what was received (Saved is kept until the next reception replaces it).
+    void ResetAll();
+
+    // Compares every section, calls the save handler, then takes Working as the device's values.
+    void Save();
+    void SetOnSave(TOnSaveEvent handler) { m_onSave = std::move(handler); }
+
+    // The settings file: per section the name length, the name, the data length, Working, Saved.
+    // The file is readable by its owner only (it holds passwords). False with errorString() on
+    // failure; the file is closed in every case.
+    bool SaveToFile(const QString &fileName);
+    bool SaveToStream(QIODevice &stream);
+    QByteArray ToBytes() const;
+    QString errorString() const { return m_error; }
+
+private:
+    std::vector<std::unique_ptr<TSettingsSection>> m_sections;
+    TOnSaveEvent m_onSave;
+    QString m_error;
+};
