@@ -12,7 +12,7 @@ namespace {
 
 QMutex nameMutex;
 QByteArray currentName = DefaultCodePage;
-std::atomic<int> generation{1};
+std::atomic<int> generation { 1 };
 
 // Converters are costly to open, so each thread keeps its own pair and renews it only when the
 // code page changes.

@@ -1,6 +1,5 @@
 #include "DateTimeDouble.h"
 
-
 #include <cmath>
 
 namespace rm {

@@ -1,0 +1,539 @@
+#include "FetchAll.h"
+
+#include "CodePage.h"
+#include "RecordStream.h"
+
+#include <array>
+
+namespace {
+
+enum TKind : quint8 { kUser, kDevice, kRule, kGroup, kMember, kTemplate, kTemplateRule, KindCount };
+enum TRole : quint8 { Opening, Other, Closing };
+
+enum TField : quint8 {
+    fUserID,
+    fUserName,
+    fUserUID,
+    fUserInfo,
+    fUserGSM,
+    fUserEmail,
+    fUserExpire,
+    fUserCreated,
+    fUserModified,
+    fUserLastConnection,
+    fDeviceID,
+    fDeviceIP,
+    fDeviceDataPort,
+    fDeviceStatusPort,
+    fDeviceName,
+    fDeviceSerial,
+    fDevicePassword,
+    fDeviceGSM,
+    fDeviceFTPUser,
+    fDeviceFTPPassword,
+    fDeviceCreated,
+    fDeviceModified,
+    fDeviceConfig,
+    fRuleID,
+    fRuleOwner,
+    fRuleGroup,
+    fRuleValue,
+    fRuleType,
+    fRuleCreated,
+    fRuleModified,
+    fGroupID,
+    fGroupName,
+    fGroupX,
+    fGroupY,
+    fGroupConfig,
+    fGroupCreated,
+    fGroupModified,
+    fMemberID,
+    fMemberGroup,
+    fMemberDevice,
+    fMemberCreated,
+    fMemberModified,
+    fTemplateID,
+    fTemplateName,
+    fTemplateCreated,
+    fTemplateModified,
+    fTRuleID,
+    fTRuleOwner,
+    fTRuleGroup,
+    fTRuleValue,
+    fTRuleType,
+    fTRuleCreated,
+    fTRuleModified,
+};
+
+struct TFieldName
+{
+    const char *name;
+    TField field;
+    TKind kind;
+    TRole role;
+};
+
+constexpr TFieldName FieldNames[] = {
+    { "ID", fUserID, kUser, Opening },
+    { "UNAME", fUserName, kUser, Other },
+    { "UID", fUserUID, kUser, Other },
+    { "UINFO", fUserInfo, kUser, Other },
+    { "UGSM", fUserGSM, kUser, Other },
+    { "UEMAIL", fUserEmail, kUser, Other },
+    { "UDTEXPIRE", fUserExpire, kUser, Other },
+    { "UDTCR", fUserCreated, kUser, Other },
+    { "UDTMOD", fUserModified, kUser, Other },
+    { "UDTLASTCON", fUserLastConnection, kUser, Closing },
+    { "DID", fDeviceID, kDevice, Opening },
+    { "DIP", fDeviceIP, kDevice, Other },
+    { "DDPORT", fDeviceDataPort, kDevice, Other },
+    { "DSPORT", fDeviceStatusPort, kDevice, Other },
+    { "DNAME", fDeviceName, kDevice, Other },
+    { "DSERIAL", fDeviceSerial, kDevice, Other },
+    { "DPASS", fDevicePassword, kDevice, Other },
+    { "DGSM", fDeviceGSM, kDevice, Other },
+    { "DFTPU", fDeviceFTPUser, kDevice, Other },
+    { "DFTPP", fDeviceFTPPassword, kDevice, Other },
+    { "DDTCR", fDeviceCreated, kDevice, Other },
+    { "DDTMOD", fDeviceModified, kDevice, Other },
+    { "DCONFIG", fDeviceConfig, kDevice, Closing },
+    { "RID", fRuleID, kRule, Opening },
+    { "RUID", fRuleOwner, kRule, Other },
+    { "RGID", fRuleGroup, kRule, Other },
+    { "RVALUE", fRuleValue, kRule, Other },
+    { "RTYPE", fRuleType, kRule, Other },
+    { "RDTCR", fRuleCreated, kRule, Other },
+    { "RDTMOD", fRuleModified, kRule, Closing },
+    { "GID", fGroupID, kGroup, Opening },
+    { "GNAME", fGroupName, kGroup, Other },
+    { "GX", fGroupX, kGroup, Other },
+    { "GY", fGroupY, kGroup, Other },
+    { "GCONFIG", fGroupConfig, kGroup, Other },
+    { "GDTCR", fGroupCreated, kGroup, Other },
+    { "GDTMOD", fGroupModified, kGroup, Closing },
+    { "GRID", fMemberID, kMember, Opening },
+    { "GRGID", fMemberGroup, kMember, Other },
+    { "GRDID", fMemberDevice, kMember, Other },
+    { "GRDTCR", fMemberCreated, kMember, Other },
+    { "GRDTMOD", fMemberModified, kMember, Closing },
+    { "TID", fTemplateID, kTemplate, Opening },
+    { "TNAME", fTemplateName, kTemplate, Other },
+    { "TDTCR", fTemplateCreated, kTemplate, Other },
+    { "TDTMOD", fTemplateModified, kTemplate, Closing },
+    { "TRID", fTRuleID, kTemplateRule, Opening },
+    { "TRTID", fTRuleOwner, kTemplateRule, Other },
+    { "TRGID", fTRuleGroup, kTemplateRule, Other },
+    { "TRVALUE", fTRuleValue, kTemplateRule, Other },
+    { "TRTYPE", fTRuleType, kTemplateRule, Other },
+    { "TRDTCR", fTRuleCreated, kTemplateRule, Other },
+    { "TRDTMOD", fTRuleModified, kTemplateRule, Closing },
+};
+
+// Every field of a fetch is looked up by name, so the names sit in a small open-addressing table.
+class TFieldTable
+{
+public:
+    TFieldTable()
+    {
+        m_slots.fill(-1);
+        for (size_t i = 0; i < std::size(FieldNames); ++i) {
+            size_t slot = hash(QByteArrayView(FieldNames[i].name));
+            while (m_slots[slot] >= 0)
+                slot = (slot + 1) & Mask;
+            m_slots[slot] = static_cast<qint8>(i);
+        }
+    }
+
+    const TFieldName *find(QByteArrayView name) const
+    {
+        if (name.size() < 2 || name.size() > 10)
+            return nullptr;
+        for (size_t slot = hash(name);; slot = (slot + 1) & Mask) {
+            const qint8 entry = m_slots[slot];
+            if (entry < 0)
+                return nullptr;
+            const TFieldName &candidate = FieldNames[static_cast<size_t>(entry)];
+            if (name == QByteArrayView(candidate.name))
+                return &candidate;
+        }
+    }
+
+private:
+    static constexpr size_t Size = 256;
+    static constexpr size_t Mask = Size - 1;
+
+    static size_t hash(QByteArrayView name)
+    {
+        quint32 h = 2166136261u;
+        for (char c : name)
+            h = (h ^ static_cast<quint8>(c)) * 16777619u;
+        return (h ^ (h >> 16)) & Mask;
+    }
+
+    std::array<qint8, Size> m_slots;
+};
+
+const TFieldTable &fieldTable()
+{
+    static const TFieldTable table;
+    return table;
+}
+
+class TFetchDecoder
+{
+public:
+    explicit TFetchDecoder(TAdminData &data)
+        : m_data(data)
+    { }
+
+    void field(const TDRecord &field)
+    {
+        const TFieldName *entry = fieldTable().find(field.Name);
+        if (!entry)
+            return;
+        const TKind kind = entry->kind;
+        if (entry->role == Opening) {
+            if (m_open[kind])
+                ++m_result.Unclosed;
+            open(kind);
+        } else if (!m_open[kind]) {
+            return;
+        }
+        set(entry->field, field);
+        if (entry->role == Closing)
+            close(kind);
+    }
+
+    TFetchResult finish()
+    {
+        for (bool open : m_open) {
+            if (open)
+                ++m_result.Unclosed;
+        }
+        return m_result;
+    }
+
+private:
+    void open(TKind kind)
+    {
+        m_open[kind] = true;
+        m_damaged[kind] = false;
+        switch (kind) {
+        case kUser:
+            m_user = std::make_unique<TUser>();
+            break;
+        case kDevice:
+            m_device = std::make_unique<TDevice>();
+            break;
+        case kRule:
+            m_rule = std::make_unique<TRule>();
+            break;
+        case kGroup:
+            m_group = std::make_unique<TGroup>();
+            break;
+        case kMember:
+            m_member = std::make_unique<TGroupRule>();
+            break;
+        case kTemplate:
+            m_template = std::make_unique<TGroup>();
+            break;
+        case kTemplateRule:
+            m_templateRule = std::make_unique<TRule>();
+            break;
+        case KindCount:
+            break;
+        }
+    }
+
+    template <class T, class Container> void handOver(std::unique_ptr<T> &record, Container &container)
+    {
+        if (container.Add(record))
+            ++m_result.Added;
+        else
+            ++m_result.Duplicates;
+        record.reset();
+    }
+
+    void close(TKind kind)
+    {
+        m_open[kind] = false;
+        if (m_damaged[kind]) {
+            ++m_result.Damaged;
+            return;
+        }
+        switch (kind) {
+        case kUser:
+            handOver(m_user, m_data.Users);
+            break;
+        case kDevice:
+            handOver(m_device, m_data.Devices);
+            break;
+        case kRule:
+            handOver(m_rule, m_data.Rules);
+            break;
+        case kGroup:
+            handOver(m_group, m_data.Groups);
+            break;
+        case kMember: {
+            TGroup *group = m_data.Groups.FindByID(m_member->GroupID);
+            if (group && group->AddMember(m_member))
+                ++m_result.Added;
+            else
+                ++m_result.Orphans;
+            m_member.reset();
+            break;
+        }
+        case kTemplate:
+            handOver(m_template, m_data.Templates);
+            break;
+        case kTemplateRule:
+            handOver(m_templateRule, m_data.TemplateRules);
+            break;
+        case KindCount:
+            break;
+        }
+    }
+
+    void integer(TKind kind, const TDRecord &field, qint32 &target)
+    {
+        if (!ParseDecimalInt32(field.Data, target))
+            m_damaged[kind] = true;
+    }
+
+    void type(TKind kind, const TDRecord &field, quint8 &target)
+    {
+        qint32 value = 0;
+        if (ParseDecimalInt32(field.Data, value) && value >= 0 && value <= 255)
+            target = static_cast<quint8>(value);
+        else
+            m_damaged[kind] = true;
+    }
+
+    void dateTime(TKind kind, const TDRecord &field, double &target)
+    {
+        if (field.HasValue)
+            target = field.Value;
+        else
+            m_damaged[kind] = true;
+    }
+
+    static QString text(const TDRecord &field) { return rm::fromAnsi(field.Data); }
+
+    void set(TField which, const TDRecord &f)
+    {
+        switch (which) {
+        case fUserID:
+            integer(kUser, f, m_user->ID);
+            break;
+        case fUserName:
+            m_user->Name = text(f);
+            break;
+        case fUserUID:
+            m_user->UID = text(f);
+            break;
+        case fUserInfo:
+            m_user->Info = text(f);
+            break;
+        case fUserGSM:
+            m_user->GSM = text(f);
+            break;
+        case fUserEmail:
+            m_user->Email = text(f);
+            break;
+        case fUserExpire:
+            dateTime(kUser, f, m_user->Expire);
+            break;
+        case fUserCreated:
+            dateTime(kUser, f, m_user->Created);
+            break;
+        case fUserModified:
+            dateTime(kUser, f, m_user->Modified);
+            break;
+        case fUserLastConnection:
+            dateTime(kUser, f, m_user->LastConnection);
+            break;
+
+        case fDeviceID:
+            integer(kDevice, f, m_device->ID);
+            break;
+        case fDeviceIP:
+            m_device->IP = text(f);
+            break;
+        case fDeviceDataPort:
+            integer(kDevice, f, m_device->DataPort);
+            break;
+        case fDeviceStatusPort:
+            integer(kDevice, f, m_device->StatusPort);
+            break;
+        case fDeviceName:
+            m_device->Name = text(f);
+            break;
+        case fDeviceSerial:
+            m_device->Serial = text(f);
+            break;
+        case fDevicePassword:
+            m_device->Password = text(f);
+            break;
+        case fDeviceGSM:
+            m_device->GSM = text(f);
+            break;
+        case fDeviceFTPUser:
+            m_device->FTPUser = text(f);
+            break;
+        case fDeviceFTPPassword:
+            m_device->FTPPassword = text(f);
+            break;
+        case fDeviceCreated:
+            dateTime(kDevice, f, m_device->Created);
+            break;
+        case fDeviceModified:
+            dateTime(kDevice, f, m_device->Modified);
+            break;
+        case fDeviceConfig:
+            m_device->Config = TDeviceConfig::fromBytes(f.Data);
+            break;
+
+        case fRuleID:
+            integer(kRule, f, m_rule->ID);
+            break;
+        case fRuleOwner:
+            integer(kRule, f, m_rule->OwnerID);
+            break;
+        case fRuleGroup:
+            integer(kRule, f, m_rule->GroupID);
+            break;
+        case fRuleValue:
+            m_rule->Value = f.Data.toByteArray();
+            break;
+        case fRuleType:
+            type(kRule, f, m_rule->RuleType);
+            break;
+        case fRuleCreated:
+            dateTime(kRule, f, m_rule->Created);
+            break;
+        case fRuleModified:
+            dateTime(kRule, f, m_rule->Modified);
+            break;
+
+        case fGroupID:
+            integer(kGroup, f, m_group->ID);
+            break;
+        case fGroupName:
+            m_group->Name = text(f);
+            break;
+        case fGroupX:
+            integer(kGroup, f, m_group->X);
+            break;
+        case fGroupY:
+            integer(kGroup, f, m_group->Y);
+            break;
+        case fGroupConfig:
+            m_group->Config = f.Data.size() == 1 ? static_cast<quint8>(f.Data[0]) : 0;
+            break;
+        case fGroupCreated:
+            dateTime(kGroup, f, m_group->Created);
+            break;
+        case fGroupModified:
+            dateTime(kGroup, f, m_group->Modified);
+            break;
+
+        case fMemberID:
+            integer(kMember, f, m_member->ID);
+            break;
+        case fMemberGroup:
+            integer(kMember, f, m_member->GroupID);
+            break;
+        case fMemberDevice:
+            integer(kMember, f, m_member->DeviceID);
+            break;
+        case fMemberCreated:
+            dateTime(kMember, f, m_member->Created);
+            break;
+        case fMemberModified:
+            dateTime(kMember, f, m_member->Modified);
+            break;
+
+        case fTemplateID:
+            integer(kTemplate, f, m_template->ID);
+            break;
+        case fTemplateName:
+            m_template->Name = text(f);
+            break;
+        case fTemplateCreated:
+            dateTime(kTemplate, f, m_template->Created);
+            break;
+        case fTemplateModified:
+            dateTime(kTemplate, f, m_template->Modified);
+            break;
+
+        case fTRuleID:
+            integer(kTemplateRule, f, m_templateRule->ID);
+            break;
+        case fTRuleOwner:
+            integer(kTemplateRule, f, m_templateRule->OwnerID);
+            break;
+        case fTRuleGroup:
+            integer(kTemplateRule, f, m_templateRule->GroupID);
+            break;
+        case fTRuleValue:
+            m_templateRule->Value = f.Data.toByteArray();
+            break;
+        case fTRuleType:
+            type(kTemplateRule, f, m_templateRule->RuleType);
+            break;
+        case fTRuleCreated:
+            dateTime(kTemplateRule, f, m_templateRule->Created);
+            break;
+        case fTRuleModified:
+            dateTime(kTemplateRule, f, m_templateRule->Modified);
+            break;
+        }
+    }
+
+    TAdminData &m_data;
+    TFetchResult m_result;
+    std::array<bool, KindCount> m_open {};
+    std::array<bool, KindCount> m_damaged {};
+    std::unique_ptr<TUser> m_user;
+    std::unique_ptr<TDevice> m_device;
+    std::unique_ptr<TRule> m_rule;
+    std::unique_ptr<TGroup> m_group;
+    std::unique_ptr<TGroupRule> m_member;
+    std::unique_ptr<TGroup> m_template;
+    std::unique_ptr<TRule> m_templateRule;
+};
+
+} // namespace
+
+void TAdminData::Clear()
+{
+    Users.Clear();
+    Devices.Clear();
+    Groups.Clear();
+    Rules.Clear();
+    Templates.Clear();
+    TemplateRules.Clear();
+}
+
+TFetchResult DecodeFetchAll(QByteArrayView stream, TAdminData &data)
+{
+    data.Clear();
+    data.Devices.BeginUpdate();
+    data.Groups.BeginUpdate();
+    data.Templates.BeginUpdate();
+    TFetchDecoder decoder(data);
+    TFieldReader reader(stream);
+    TDRecord field;
+    qsizetype fields = 0;
+    while (reader.Next(field)) {
+        ++fields;
+        decoder.field(field);
+    }
+    TFetchResult result = decoder.finish();
+    result.Fields = fields;
+    data.Templates.EndUpdate();
+    data.Groups.EndUpdate();
+    data.Devices.EndUpdate();
+    return result;
+}

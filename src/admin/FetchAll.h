@@ -1,0 +1,42 @@
+#pragma once
+
+#include "DeviceManager.h"
+#include "GroupManager.h"
+#include "RuleManager.h"
+#include "UserManager.h"
+
+#include <QByteArrayView>
+
+// The console's copy of the administration server's database: the six containers every fetch
+// empties and refills.
+struct TAdminData
+{
+    TUserManager Users;
+    TDeviceManager Devices;
+    TRuleManager Rules;
+    TGroupManager Groups;
+    TGroupManager Templates;
+    TRuleManager TemplateRules;
+
+    void Clear();
+};
+
+// What a fetch-all decode did with the records of the stream.
+struct TFetchResult
+{
+    qsizetype Fields = 0; // fields read
+    qsizetype Added = 0; // records that reached their container
+    qsizetype Duplicates = 0; // records whose ID was already there (the first one wins)
+    qsizetype Orphans = 0; // memberships whose group was not read before them or that it refused
+    qsizetype Damaged = 0; // records with an unreadable number or a date-time of fewer than 8 bytes
+    qsizetype Unclosed = 0; // records opened again or left open at the end before their closing field
+};
+
+// Empties the containers and fills them from a fetch-all record stream (inflated and unscrambled).
+// Each record runs from its opening field (its ID) to its closing field; fields of unknown names,
+// and fields of a kind with no open record, are skipped. Groups must come before their
+// memberships. A record holding a number that is not a decimal 32-bit integer (a type not 0..255),
+// or a date-time shorter than 8 bytes, is left out whole: a record with a misread ID could
+// otherwise become the target of a later change or delete. Change notifications of the devices
+// and groups containers are held back and sent once at the end.
+TFetchResult DecodeFetchAll(QByteArrayView stream, TAdminData &data);

@@ -1,0 +1,305 @@
+#include "RecordStream.h"
+
+#include "CodePage.h"
+#include "DeviceManager.h"
+#include "GroupManager.h"
+#include "RuleManager.h"
+#include "UserManager.h"
+
+#include <QtEndian>
+
+#include <array>
+#include <bit>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+void appendField(QByteArray &stream, QByteArrayView name, QByteArrayView data)
+{
+    std::array<char, 4> lengths;
+    qToLittleEndian<quint16>(static_cast<quint16>(name.size()), lengths.data());
+    qToLittleEndian<quint16>(static_cast<quint16>(data.size()), lengths.data() + 2);
+    stream.append(lengths.data(), 4);
+    stream.append(name.data(), name.size());
+    stream.append(data.data(), data.size());
+}
+
+// Builds one record and keeps the first error, so that a builder reads as its list of fields.
+class TRecordWriter
+{
+public:
+    void bytes(QByteArrayView name, QByteArrayView data)
+    {
+        if (m_result.ok())
+            WriteField(m_result.Stream, name, data, &m_result.Error);
+    }
+    void text(QByteArrayView name, const QString &text) { bytes(name, rm::toAnsi(text)); }
+    void integer(QByteArrayView name, qint64 value) { bytes(name, QByteArray::number(value)); }
+    void dateTime(QByteArrayView name, double value)
+    {
+        if (m_result.ok())
+            WriteDateTimeField(m_result.Stream, name, value);
+    }
+    void block(QByteArrayView name, QByteArrayView block)
+    {
+        if (m_result.ok())
+            WriteStreamField(m_result.Stream, name, block, &m_result.Error);
+    }
+    TRecordStream finish()
+    {
+        if (!m_result.ok())
+            m_result.Stream.clear();
+        return std::move(m_result);
+    }
+
+private:
+    TRecordStream m_result;
+};
+
+void writeRule(TRecordWriter &writer, const TRule &rule, const std::array<QByteArrayView, 5> &names)
+{
+    writer.integer(names[0], rule.ID);
+    writer.integer(names[1], rule.OwnerID);
+    writer.integer(names[2], rule.GroupID);
+    writer.bytes(names[3], rule.Value);
+    writer.integer(names[4], rule.RuleType);
+}
+
+} // namespace
+
+bool TFieldReader::Next(TDRecord &field)
+{
+    const qsizetype size = m_stream.size();
+    if (m_position >= size)
+        return false;
+    const char *p = m_stream.data() + m_position;
+    qsizetype left = size - m_position;
+    // A stream cut inside the lengths: the missing bytes count as zero.
+    std::array<char, 4> lengths {};
+    std::memcpy(lengths.data(), p, static_cast<size_t>(std::min<qsizetype>(left, 4)));
+    field.NameLength = qFromLittleEndian<quint16>(lengths.data());
+    field.DataLength = qFromLittleEndian<quint16>(lengths.data() + 2);
+    const qsizetype header = std::min<qsizetype>(left, 4);
+    p += header;
+    left -= header;
+    const qsizetype nameSize = std::min<qsizetype>(left, field.NameLength);
+    field.Name = QByteArrayView(p, nameSize);
+    p += nameSize;
+    left -= nameSize;
+    const qsizetype dataSize = std::min<qsizetype>(left, field.DataLength);
+    field.Data = QByteArrayView(p, dataSize);
+    field.HasValue = dataSize >= 8;
+    if (field.HasValue)
+        field.Value = std::bit_cast<double>(qFromLittleEndian<quint64>(p));
+    else
+        field.Value = 0;
+    m_position += header + nameSize + dataSize;
+    return true;
+}
+
+TDRecordArray ReadFields(QByteArrayView stream)
+{
+    TDRecordArray fields;
+    TFieldReader reader(stream);
+    TDRecord field;
+    while (reader.Next(field))
+        fields.push_back(field);
+    return fields;
+}
+
+bool ParseDecimalInt32(QByteArrayView text, qint32 &value)
+{
+    qsizetype i = 0;
+    const qsizetype size = text.size();
+    bool negative = false;
+    if (i < size && (text[i] == '-' || text[i] == '+')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (i == size)
+        return false;
+    qint64 magnitude = 0;
+    for (; i < size; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            return false;
+        magnitude = magnitude * 10 + (c - '0');
+        if (magnitude > qint64(1) << 31)
+            return false;
+    }
+    const qint64 result = negative ? -magnitude : magnitude;
+    if (result > std::numeric_limits<qint32>::max())
+        return false;
+    value = static_cast<qint32>(result);
+    return true;
+}
+
+QString FieldLengthError(QByteArrayView name, qsizetype length)
+{
+    if (name.size() > MaxFieldLength)
+        return QStringLiteral("A field name of %1 bytes is too long to be sent; at most %2 bytes fit.")
+            .arg(name.size())
+            .arg(MaxFieldLength);
+    if (length > MaxFieldLength)
+        return QStringLiteral(
+            "The field %1 holds %2 bytes, which is too long to be sent; at most %3 bytes fit.")
+            .arg(QString::fromLatin1(name))
+            .arg(length)
+            .arg(MaxFieldLength);
+    return {};
+}
+
+bool WriteField(QByteArray &stream, QByteArrayView name, QByteArrayView data, QString *error)
+{
+    if (name.size() > MaxFieldLength || data.size() > MaxFieldLength) {
+        if (error)
+            *error = FieldLengthError(name, data.size());
+        return false;
+    }
+    appendField(stream, name, data);
+    return true;
+}
+
+bool WriteField(QByteArray &stream, QByteArrayView name, const QString &text, QString *error)
+{
+    return WriteField(stream, name, QByteArrayView(rm::toAnsi(text)), error);
+}
+
+void WriteIntField(QByteArray &stream, QByteArrayView name, qint64 value)
+{
+    WriteField(stream, name, QByteArrayView(QByteArray::number(value)));
+}
+
+void WriteDateTimeField(QByteArray &stream, QByteArrayView name, double dateTime)
+{
+    std::array<char, 8> bytes;
+    qToLittleEndian<quint64>(std::bit_cast<quint64>(dateTime), bytes.data());
+    WriteField(stream, name, QByteArrayView(bytes.data(), 8));
+}
+
+bool WriteStreamField(QByteArray &stream, QByteArrayView name, QByteArrayView nested, QString *error)
+{
+    // The length written is the low 16 bits of the nested size; refusing longer blocks keeps
+    // that the same as the size.
+    return WriteField(stream, name, nested, error);
+}
+
+void ScrambleBytes(QByteArrayView key, char *data, qsizetype size, qsizetype streamPosition)
+{
+    const qsizetype keyLength = key.size();
+    if (keyLength == 0 || size <= 0)
+        return;
+    if (size < 256) {
+        for (qsizetype i = 0; i < size; ++i)
+            data[i] = static_cast<char>(data[i] ^ key[(streamPosition + i) % keyLength]);
+        return;
+    }
+    // The key repeated into a pattern a whole number of keys long, so that the inner loop is a
+    // plain XOR of two arrays the compiler can vectorise.
+    constexpr qsizetype Block = 4096;
+    const qsizetype patternLength = (Block / keyLength + 1) * keyLength;
+    std::vector<char> pattern(static_cast<size_t>(patternLength + keyLength));
+    for (qsizetype i = 0; i < static_cast<qsizetype>(pattern.size()); ++i)
+        pattern[static_cast<size_t>(i)] = key[i % keyLength];
+    const char *start = pattern.data() + streamPosition % keyLength;
+    qsizetype done = 0;
+    while (done < size) {
+        const qsizetype n = std::min(size - done, patternLength);
+        char *out = data + done;
+        for (qsizetype i = 0; i < n; ++i)
+            out[i] = static_cast<char>(out[i] ^ start[i]);
+        done += n;
+    }
+}
+
+void ScrambleStream(QByteArrayView key, QByteArray &stream)
+{
+    if (key.isEmpty() || stream.isEmpty())
+        return;
+    ScrambleBytes(key, stream.data(), stream.size(), 0);
+}
+
+TRecordStream UserRecord(const TUser &user)
+{
+    TRecordWriter writer;
+    writer.integer("ID", user.ID);
+    writer.text("UID", user.UID);
+    writer.text("UNAME", user.Name);
+    writer.text("UINFO", user.Info);
+    writer.text("UGSM", user.GSM);
+    writer.text("UEMAIL", user.Email);
+    writer.dateTime("UDTEXPIRE", user.Expire);
+    return writer.finish();
+}
+
+TRecordStream DeviceRecord(const TDevice &device)
+{
+    TRecordWriter writer;
+    writer.integer("DID", device.ID);
+    writer.text("DIP", device.IP);
+    writer.integer("DDPORT", device.DataPort);
+    writer.integer("DSPORT", device.StatusPort);
+    writer.text("DNAME", device.Name);
+    writer.text("DSERIAL", device.Serial);
+    writer.text("DPASS", device.Password);
+    writer.text("DGSM", device.GSM);
+    writer.text("DFTPU", device.FTPUser);
+    writer.text("DFTPP", device.FTPPassword);
+    writer.block("DCONFIG", device.Config.toBytes());
+    return writer.finish();
+}
+
+TRecordStream RuleRecord(const TRule &rule)
+{
+    TRecordWriter writer;
+    writeRule(writer, rule, { "RID", "RUID", "RGID", "RVALUE", "RTYPE" });
+    return writer.finish();
+}
+
+TRecordStream TemplateRuleRecord(const TRule &rule)
+{
+    TRecordWriter writer;
+    writeRule(writer, rule, { "TRID", "TRTID", "TRGID", "TRVALUE", "TRTYPE" });
+    return writer.finish();
+}
+
+TRecordStream GroupRecord(const TGroup &group)
+{
+    TRecordWriter writer;
+    writer.integer("GID", group.ID);
+    writer.text("GNAME", group.Name);
+    writer.integer("GX", group.X);
+    writer.integer("GY", group.Y);
+    const char config = static_cast<char>(group.Config);
+    writer.block("GCONFIG", QByteArrayView(&config, 1));
+    return writer.finish();
+}
+
+TRecordStream GroupCoordinatesRecord(const TGroupManager &groups)
+{
+    TRecordWriter writer;
+    for (const auto &group : groups) {
+        writer.integer("GID", group->ID);
+        writer.integer("GX", group->X);
+        writer.integer("GY", group->Y);
+    }
+    return writer.finish();
+}
+
+TRecordStream MembershipRecord(const TGroupRule &membership)
+{
+    TRecordWriter writer;
+    writer.integer("GRID", membership.ID);
+    writer.integer("GRGID", membership.GroupID);
+    writer.integer("GRDID", membership.DeviceID);
+    return writer.finish();
+}
+
+TRecordStream TemplateRecord(const TGroup &templ)
+{
+    TRecordWriter writer;
+    writer.integer("TID", templ.ID);
+    writer.text("TNAME", templ.Name);
+    return writer.finish();
+}

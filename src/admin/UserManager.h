@@ -1,0 +1,32 @@
+#pragma once
+
+#include "RecordList.h"
+
+#include <QDateTime>
+#include <QString>
+
+// A user of the monitoring network, as the administration server stores it.
+struct TUser
+{
+    qint32 ID = 0; // 0 in a user about to be created
+    QString UID; // 40 lower-case hexadecimal digits (NewUserUID)
+    QString Name;
+    QString Info;
+    QString GSM;
+    QString Email;
+    double Expire = 0;
+    double LastConnection = 0; // set by the server
+    double Created = 0; // set by the server
+    double Modified = 0; // set by the server
+};
+
+class TUserManager : public TRecordList<TUser>
+{
+};
+
+// A new user identifier: the SHA-1 of the local time written "ddmmyyyyhhnnsszzz", as 40
+// lower-case hexadecimal digits.
+QString NewUserUID();
+QString NewUserUID(const QDateTime &time);
+// The 17-digit time text that NewUserUID hashes.
+QByteArray UserUIDTimeText(const QDateTime &time);

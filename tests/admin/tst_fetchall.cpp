@@ -1,0 +1,357 @@
+#include "CodePage.h"
+#include "FetchAll.h"
+#include "RecordStream.h"
+
+#include <QTest>
+
+namespace {
+
+// Builds a fetch-all answer the way the server lays it out.
+class TAnswer
+{
+public:
+    TAnswer &f(QByteArrayView name, QByteArrayView data)
+    {
+        WriteField(stream, name, data);
+        return *this;
+    }
+    TAnswer &t(QByteArrayView name, double value)
+    {
+        WriteDateTimeField(stream, name, value);
+        return *this;
+    }
+    TAnswer &user(const char *id, const char *name = "u")
+    {
+        return f("ID", id).f("UNAME", name).t("UDTEXPIRE", 3).t("UDTCR", 1).t("UDTMOD", 2).t("UDTLASTCON", 4);
+    }
+    TAnswer &group(const char *id, const char *name = "g")
+    {
+        return f("GID", id).f("GNAME", name).t("GDTCR", 1).t("GDTMOD", 2);
+    }
+    TAnswer &member(const char *id, const char *group, const char *device)
+    {
+        return f("GRID", id).f("GRGID", group).f("GRDID", device).t("GRDTMOD", 2);
+    }
+    TAnswer &device(const char *id, QByteArrayView config = QByteArray(17, '\0'))
+    {
+        return f("DID", id).f("DNAME", "d").f("DCONFIG", config);
+    }
+    QByteArray stream;
+};
+
+QList<int> userIds(const TAdminData &data)
+{
+    QList<int> ids;
+    for (const auto &u : data.Users)
+        ids.append(u->ID);
+    return ids;
+}
+
+} // namespace
+
+class TestFetchAll : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { rm::setCodePage(rm::DefaultCodePage); }
+    void everyKindAndField();
+    void membershipWithoutItsGroupLeftOut();
+    void duplicateIdsFirstWins();
+    void deviceConfigSize_data();
+    void deviceConfigSize();
+    void groupConfigSize();
+    void recordBoundaries();
+    void damagedRecordDropped_data();
+    void damagedRecordDropped();
+    void containersEmptiedFirstAndToldOnce();
+    void codePageText();
+};
+
+void TestFetchAll::everyKindAndField()
+{
+    const QByteArray config = QByteArray::fromHex("0100000002000000 01 0100000a 50000000");
+    TAnswer a;
+    a.f("ID", "7").f("UID", "abc").f("UNAME", "Ann").f("UINFO", "a\r\nb").f("UGSM", "+1").f("UEMAIL", "a@b");
+    a.t("UDTEXPIRE", 46000.5).t("UDTCR", 45000).t("UDTMOD", 45001).t("UDTLASTCON", 45002.25);
+    a.f("DID", "3").f("DIP", "10.0.0.1").f("DDPORT", "5000").f("DSPORT", "5001").f("DNAME", "Rx");
+    a.f("DSERIAL", "SN1").f("DPASS", "pw").f("DGSM", "+2").f("DFTPU", "fu").f("DFTPP", "fp");
+    a.t("DDTCR", 1).t("DDTMOD", 2).f("DCONFIG", config);
+    a.f("GID", "11").f("GNAME", "North").f("GX", "-20").f("GY", "300").f("GCONFIG", "\x01").t("GDTCR", 5);
+    a.t("GDTMOD", 6);
+    a.f("GRID", "21").f("GRGID", "11").f("GRDID", "3").t("GRDTCR", 7).t("GRDTMOD", 8);
+    a.f("RID", "31").f("RUID", "7").f("RGID", "11").f("RVALUE", "8750\tR1").f("RTYPE", "0").t("RDTCR", 9);
+    a.t("RDTMOD", 10);
+    a.f("TID", "41").f("TNAME", "Basic").t("TDTCR", 11).t("TDTMOD", 12);
+    a.f("TRID", "51").f("TRTID", "41").f("TRGID", "11").f("TRVALUE", "1").f("TRTYPE", "+7").t("TRDTCR", 13);
+    a.t("TRDTMOD", 14);
+
+    TAdminData data;
+    const TFetchResult result = DecodeFetchAll(a.stream, data);
+    QCOMPARE(result.Added, qsizetype(7));
+    QCOMPARE(result.Fields, qsizetype(ReadFields(a.stream).size()));
+    QCOMPARE(result.Duplicates + result.Orphans + result.Damaged + result.Unclosed, qsizetype(0));
+
+    QCOMPARE(data.Users.Count(), 1);
+    const TUser &u = *data.Users.Items(0);
+    QCOMPARE(u.ID, 7);
+    QCOMPARE(u.UID, QStringLiteral("abc"));
+    QCOMPARE(u.Name, QStringLiteral("Ann"));
+    QCOMPARE(u.Info, QStringLiteral("a\r\nb"));
+    QCOMPARE(u.GSM, QStringLiteral("+1"));
+    QCOMPARE(u.Email, QStringLiteral("a@b"));
+    QCOMPARE(u.Expire, 46000.5);
+    QCOMPARE(u.Created, 45000.0);
+    QCOMPARE(u.Modified, 45001.0);
+    QCOMPARE(u.LastConnection, 45002.25);
+
+    const TDevice &d = *data.Devices.FindByID(3);
+    QCOMPARE(d.IP, QStringLiteral("10.0.0.1"));
+    QCOMPARE(d.DataPort, 5000);
+    QCOMPARE(d.StatusPort, 5001);
+    QCOMPARE(d.Name, QStringLiteral("Rx"));
+    QCOMPARE(d.Serial, QStringLiteral("SN1"));
+    QCOMPARE(d.Password, QStringLiteral("pw"));
+    QCOMPARE(d.GSM, QStringLiteral("+2"));
+    QCOMPARE(d.FTPUser, QStringLiteral("fu"));
+    QCOMPARE(d.FTPPassword, QStringLiteral("fp"));
+    QCOMPARE(d.Created, 1.0);
+    QCOMPARE(d.Modified, 2.0);
+    QCOMPARE(d.Config.ConfigA, 1);
+    QCOMPARE(d.Config.ConfigB, 2);
+    QCOMPARE(d.Config.ConfigFlag, quint8(1));
+    QCOMPARE(d.Config.StreamIP, 0x0A000001u);
+    QCOMPARE(d.Config.StreamPort, 80);
+
+    const TGroup &g = *data.Groups.FindByID(11);
+    QCOMPARE(g.Name, QStringLiteral("North"));
+    QCOMPARE(g.X, -20);
+    QCOMPARE(g.Y, 300);
+    QCOMPARE(g.Config, quint8(1));
+    QCOMPARE(g.Created, 5.0);
+    QCOMPARE(g.Modified, 6.0);
+    QCOMPARE(g.MemberCount(), 1);
+    const TGroupRule &m = *g.Members(0);
+    QCOMPARE(m.ID, 21);
+    QCOMPARE(m.GroupID, 11);
+    QCOMPARE(m.DeviceID, 3);
+    QCOMPARE(m.Created, 7.0);
+    QCOMPARE(m.Modified, 8.0);
+
+    const TRule &r = *data.Rules.FindByID(31);
+    QCOMPARE(r.OwnerID, 7);
+    QCOMPARE(r.GroupID, 11);
+    QCOMPARE(r.Value, QByteArray("8750\tR1"));
+    QCOMPARE(r.RuleType, quint8(rtFrequency));
+    QCOMPARE(r.Created, 9.0);
+    QCOMPARE(r.Modified, 10.0);
+
+    const TGroup &t = *data.Templates.FindByID(41);
+    QCOMPARE(t.Name, QStringLiteral("Basic"));
+    QCOMPARE(t.Created, 11.0);
+    QCOMPARE(t.Modified, 12.0);
+    QCOMPARE(data.Groups.Count(), 1); // templates do not mix with groups
+
+    const TRule &tr = *data.TemplateRules.FindByID(51);
+    QCOMPARE(tr.OwnerID, 41);
+    QCOMPARE(tr.GroupID, 11);
+    QCOMPARE(tr.Value, QByteArray("1"));
+    QCOMPARE(tr.RuleType, quint8(rtLoggers));
+    QCOMPARE(tr.Created, 13.0);
+    QCOMPARE(tr.Modified, 14.0);
+    QCOMPARE(data.Rules.Count(), 1);
+}
+
+void TestFetchAll::membershipWithoutItsGroupLeftOut()
+{
+    TAnswer a;
+    a.member("1", "5", "100"); // group 5 comes later: too late
+    a.group("5").group("6");
+    a.member("2", "5", "101").member("3", "9", "102").member("4", "6", "103").member("5", "5", "104");
+    TAdminData data;
+    const TFetchResult result = DecodeFetchAll(a.stream, data);
+    QCOMPARE(result.Orphans, qsizetype(2));
+    const TGroup &five = *data.Groups.FindByID(5);
+    QCOMPARE(five.MemberCount(), 2);
+    QCOMPARE(five.Members(0)->ID, 2);
+    QCOMPARE(five.Members(1)->ID, 5);
+    QCOMPARE(data.Groups.FindByID(6)->MemberCount(), 1);
+}
+
+void TestFetchAll::duplicateIdsFirstWins()
+{
+    TAnswer a;
+    a.user("7", "first").user("8").user("7", "second");
+    a.group("1").member("10", "1", "1").member("10", "1", "2");
+    TAdminData data;
+    const TFetchResult result = DecodeFetchAll(a.stream, data);
+    QCOMPARE(userIds(data), QList<int>({ 7, 8 }));
+    QCOMPARE(data.Users.FindByID(7)->Name, QStringLiteral("first"));
+    QCOMPARE(data.Groups.FindByID(1)->MemberCount(), 1);
+    QCOMPARE(data.Groups.FindByID(1)->Members(0)->DeviceID, 1);
+    QCOMPARE(result.Duplicates, qsizetype(1));
+    QCOMPARE(result.Orphans, qsizetype(1)); // the group refused the second membership 10
+}
+
+void TestFetchAll::deviceConfigSize_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<quint32>("streamIP");
+    QTest::addColumn<qint32>("streamPort");
+    QTest::addColumn<quint8>("flag");
+    const QByteArray block = QByteArray::fromHex("0000000000000000 01 040302c8 901f0000");
+    QTest::newRow("17 bytes") << block << 0xC8020304u << 8080 << quint8(1);
+    QTest::newRow("16 bytes") << block.left(16) << 0u << 0 << quint8(0);
+    QTest::newRow("18 bytes") << block + "x" << 0u << 0 << quint8(0);
+    QTest::newRow("empty") << QByteArray() << 0u << 0 << quint8(0);
+}
+
+void TestFetchAll::deviceConfigSize()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(quint32, streamIP);
+    QFETCH(qint32, streamPort);
+    QFETCH(quint8, flag);
+    TAnswer a;
+    a.device("1", config);
+    TAdminData data;
+    DecodeFetchAll(a.stream, data);
+    QCOMPARE(data.Devices.Count(), 1);
+    QCOMPARE(data.Devices.Items(0)->Config.StreamIP, streamIP);
+    QCOMPARE(data.Devices.Items(0)->Config.StreamPort, streamPort);
+    QCOMPARE(data.Devices.Items(0)->Config.ConfigFlag, flag);
+}
+
+void TestFetchAll::groupConfigSize()
+{
+    TAnswer a;
+    a.f("GID", "1").f("GCONFIG", "\x01").t("GDTMOD", 0);
+    a.f("GID", "2").f("GCONFIG", "\x01\x01").t("GDTMOD", 0);
+    a.f("GID", "3").f("GCONFIG", "").t("GDTMOD", 0);
+    TAdminData data;
+    DecodeFetchAll(a.stream, data);
+    QCOMPARE(data.Groups.FindByID(1)->Config, quint8(1));
+    QCOMPARE(data.Groups.FindByID(2)->Config, quint8(0));
+    QCOMPARE(data.Groups.FindByID(3)->Config, quint8(0));
+}
+
+void TestFetchAll::recordBoundaries()
+{
+    TAnswer a;
+    a.f("UNAME", "no record open").f("UDTLASTCON", QByteArray(8, '\0')); // ignored: nothing open
+    a.f("ID", "1").f("UNAME", "dropped"); // reopened before closing
+    a.f("ID", "2").f("uname", "lower case is another name").f("XNAME", "unknown");
+    a.f("DID", "9").f("DNAME", "interleaved"); // a device opens inside the user
+    a.f("UNAME", "kept").t("UDTLASTCON", 1);
+    a.f("DCONFIG", QByteArray(17, '\0'));
+    a.f("ID", "3").f("UNAME", "left open at the end");
+    TAdminData data;
+    const TFetchResult result = DecodeFetchAll(a.stream, data);
+    QCOMPARE(userIds(data), QList<int>({ 2 }));
+    QCOMPARE(data.Users.Items(0)->Name, QStringLiteral("kept"));
+    QCOMPARE(data.Devices.FindByID(9)->Name, QStringLiteral("interleaved"));
+    QCOMPARE(result.Unclosed, qsizetype(2));
+    QCOMPARE(result.Added, qsizetype(2));
+
+    // A stream cut inside a field: the records before it stay.
+    TAnswer cut;
+    cut.user("4").user("5");
+    TAdminData cutData;
+    DecodeFetchAll(QByteArrayView(cut.stream).chopped(3), cutData);
+    QCOMPARE(userIds(cutData), QList<int>({ 4 }));
+}
+
+void TestFetchAll::damagedRecordDropped_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("plain id") << QByteArray("RID") << QByteArray("12") << true;
+    QTest::newRow("negative id") << QByteArray("RID") << QByteArray("-12") << true;
+    QTest::newRow("largest") << QByteArray("RUID") << QByteArray("2147483647") << true;
+    QTest::newRow("smallest") << QByteArray("RUID") << QByteArray("-2147483648") << true;
+    QTest::newRow("leading zeros") << QByteArray("RGID") << QByteArray("0007") << true;
+    QTest::newRow("type 255") << QByteArray("RTYPE") << QByteArray("255") << true;
+    QTest::newRow("letters after digits") << QByteArray("RID") << QByteArray("12a") << false;
+    QTest::newRow("empty id") << QByteArray("RID") << QByteArray() << false;
+    QTest::newRow("space") << QByteArray("RUID") << QByteArray(" 1") << false;
+    QTest::newRow("sign only") << QByteArray("RUID") << QByteArray("-") << false;
+    QTest::newRow("hex") << QByteArray("RGID") << QByteArray("0x10") << false;
+    QTest::newRow("too large") << QByteArray("RGID") << QByteArray("2147483648") << false;
+    QTest::newRow("far too large") << QByteArray("RGID") << QByteArray("99999999999999999999") << false;
+    QTest::newRow("type 256") << QByteArray("RTYPE") << QByteArray("256") << false;
+    QTest::newRow("type -1") << QByteArray("RTYPE") << QByteArray("-1") << false;
+    QTest::newRow("short date") << QByteArray("RDTCR") << QByteArray(7, '\0') << false;
+}
+
+// The chosen rule for unreadable numbers and short date-times: the whole record is left out and
+// counted, the records around it are kept.
+void TestFetchAll::damagedRecordDropped()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, data);
+    QFETCH(bool, kept);
+    TAnswer a;
+    a.f("RID", "1").f("RVALUE", "1").f("RTYPE", "2").t("RDTMOD", 0);
+    a.f("RID", "12").f("RUID", "1").f("RGID", "1").f("RTYPE", "3");
+    a.f(name, data);
+    a.t("RDTMOD", 0);
+    a.f("RID", "2").f("RTYPE", "2").t("RDTMOD", 0);
+    TAdminData out;
+    const TFetchResult result = DecodeFetchAll(a.stream, out);
+    QCOMPARE(out.Rules.Count(), kept ? 3 : 2);
+    QCOMPARE(result.Damaged, qsizetype(kept ? 0 : 1));
+    QCOMPARE(out.Rules.Items(0)->ID, 1);
+    QCOMPARE(out.Rules.Items(out.Rules.Count() - 1)->ID, 2);
+    // Damage ends with its record: a short date-time closing the record spoils only that record.
+    TAnswer b;
+    b.f("GID", "1").f("GDTMOD", "short").group("2");
+    TAdminData groups;
+    QCOMPARE(DecodeFetchAll(b.stream, groups).Damaged, qsizetype(1));
+    QCOMPARE(groups.Groups.Count(), 1);
+    QCOMPARE(groups.Groups.Items(0)->ID, 2);
+}
+
+void TestFetchAll::containersEmptiedFirstAndToldOnce()
+{
+    TAdminData data;
+    auto stale = std::make_unique<TUser>();
+    stale->ID = 99;
+    data.Users.Append(std::move(stale));
+    auto staleRule = std::make_unique<TRule>();
+    data.TemplateRules.Append(std::move(staleRule));
+    int groupCalls = 0;
+    int deviceCalls = 0;
+    int groupsSeen = -1;
+    data.Groups.OnChange = [&] {
+        ++groupCalls;
+        groupsSeen = data.Groups.Count();
+    };
+    data.Devices.OnChange = [&] { ++deviceCalls; };
+    TAnswer a;
+    a.user("1").group("1").group("2").group("3").device("1").device("2");
+    DecodeFetchAll(a.stream, data);
+    QCOMPARE(userIds(data), QList<int>({ 1 }));
+    QCOMPARE(data.TemplateRules.Count(), 0);
+    QCOMPARE(groupCalls, 2); // emptied, then filled
+    QCOMPARE(groupsSeen, 3);
+    QCOMPARE(deviceCalls, 2);
+    // Notifications flow again one by one afterwards.
+    data.Groups.Append(std::make_unique<TGroup>());
+    QCOMPARE(groupCalls, 3);
+}
+
+void TestFetchAll::codePageText()
+{
+    QVERIFY(rm::setCodePage("windows-1251"));
+    TAnswer a;
+    a.f("ID", "1").f("UNAME", "\xcf\xf0\xe8\xe2\xe5\xf2").t("UDTLASTCON", 0);
+    a.f("RID", "1").f("RVALUE", "8750\t\xc0").t("RDTMOD", 0);
+    TAdminData data;
+    DecodeFetchAll(a.stream, data);
+    QCOMPARE(data.Users.Items(0)->Name, QString::fromUtf8("Привет"));
+    QCOMPARE(data.Rules.Items(0)->Value, QByteArray("8750\t\xc0")); // rule values keep their bytes
+}
+
+QTEST_GUILESS_MAIN(TestFetchAll)
+#include "tst_fetchall.moc"
