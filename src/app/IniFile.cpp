@@ -12,7 +12,9 @@ bool sameName(const QByteArray &a, const QByteArray &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-QByteArray defaultEol()
+} // namespace
+
+QByteArray TIniFile::defaultEol()
 {
 #ifdef Q_OS_WIN
     return QByteArrayLiteral("\r\n");
@@ -20,8 +22,6 @@ QByteArray defaultEol()
     return QByteArrayLiteral("\n");
 #endif
 }
-
-} // namespace
 
 bool TIniFile::load(const QString &path)
 {

@@ -48,9 +48,10 @@ private:
     qsizetype findSection(const QByteArray &section) const;
     qsizetype findKey(const QByteArray &section, const QByteArray &key) const;
     static QByteArray valueOf(const Line &line);
+    static QByteArray defaultEol();
 
     QList<Line> m_lines;
-    QByteArray m_eol;
+    QByteArray m_eol = defaultEol();
     bool m_endsWithEol = true;
     QString m_error;
 };

@@ -1,0 +1,235 @@
+#include "AppPaths.h"
+#include "IniFile.h"
+#include "MainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusTipEvent>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+class TstMainForm : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void frame();
+    void menuAndToolBar();
+    void statusLogAndPanels();
+    void configWrittenOnlyAtExit();
+    void maximizedKeepsPlacement();
+    void activePage_data();
+    void activePage();
+    void minimizeWithoutTray();
+    void unwritableHomeFallsBack();
+
+private:
+    QString iniPath() const { return m_home->filePath(QStringLiteral("conf/rm7300adm.ini")); }
+    void writeIni(const QByteArray &contents);
+    std::unique_ptr<QTemporaryDir> m_home;
+};
+
+void TstMainForm::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    qputenv("RM7300ADM_HOME", m_home->path().toLocal8Bit());
+}
+
+void TstMainForm::writeIni(const QByteArray &contents)
+{
+    QDir().mkpath(m_home->filePath(QStringLiteral("conf")));
+    QFile file(iniPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+}
+
+void TstMainForm::frame()
+{
+    TMainForm form;
+    QCOMPARE(form.windowTitle(), QStringLiteral("RM7300 Administrator - Tavo Broadcast Ltd."));
+    QTabWidget *tabs = form.pages();
+    const QStringList captions = {QStringLiteral("Users"), QStringLiteral("Devices"), QStringLiteral("Groups"),
+                                  QStringLiteral("Rules"), QStringLiteral("User Templates"), QStringLiteral("Status")};
+    QCOMPARE(tabs->count(), captions.size());
+    for (int i = 0; i < captions.size(); ++i)
+        QCOMPARE(tabs->tabText(i), captions[i]);
+    QCOMPARE(tabs->currentIndex(), 0);
+    QVERIFY(form.minimumHeight() >= 600);
+    QCOMPARE(form.minimumWidth(), 800);
+    QVERIFY(form.statusPanelText(1).startsWith(QStringLiteral("Version: ")));
+    QCOMPARE(form.statusPanelText(1).mid(9).split(QLatin1Char('.')).size(), 4);
+    QCOMPARE(form.action(_ac_Exit)->isEnabled(), true);
+}
+
+void TstMainForm::menuAndToolBar()
+{
+    TMainForm form;
+    QStringList menus;
+    for (QAction *a : form.menuBar()->actions())
+        menus << a->text();
+    QCOMPARE(menus, (QStringList{QStringLiteral("Server"), QStringLiteral("Users"), QStringLiteral("Devices"),
+                                 QStringLiteral("Groups"), QStringLiteral("Rules"), QStringLiteral("Templates"),
+                                 QStringLiteral("Map"), QStringLiteral("Settings"), QStringLiteral("Exit")}));
+    QMenu *devices = form.menuBar()->actions().at(2)->menu();
+    QVERIFY(devices);
+    QStringList items;
+    for (QAction *a : devices->actions())
+        items << a->text();
+    QCOMPARE(items, (QStringList{QStringLiteral("&New Device"), QStringLiteral("&Edit Device"),
+                                 QStringLiteral("&Device Settings"), QStringLiteral("&Clone Device"),
+                                 QStringLiteral("De&lete Device")}));
+
+    auto *tools = form.findChild<QToolBar *>(QStringLiteral("ActionToolBar1"));
+    QVERIFY(tools);
+    QStringList order;
+    for (QAction *a : tools->actions())
+        order << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
+    QCOMPARE(order.join(QLatin1Char(' ')),
+             QStringLiteral("_ac_Connect | _ac_NewUser _ac_EditUser _ac_ApplyTemplate _ac_DeleteUser | "
+                            "_ac_NewDevice _ac_EditDevice _ac_DeviceSettings _ac_DeleteDevice | "
+                            "_ac_NewGroup _ac_EditGroup _ac_DeleteGroup _ac_AddDevice _ac_RemoveDevice | "
+                            "_ac_EditRules _ac_DeleteRule | _ac_NewTemplate _ac_RenameTemplate _ac_EditTemplate "
+                            "_ac_DeleteTemplateRule _ac_DeleteTemplate | _ac_ViewMap _ac_NewMap _ac_ClearMap | "
+                            "_ac_Settings | _ac_Exit"));
+    QCOMPARE(form.action(_ac_DeviceSettings)->statusTip(), QStringLiteral("Device Remote Settings"));
+    QCOMPARE(form.action(_ac_DeviceSettings)->property("picture").toInt(), 36);
+    for (int i = 0; i < ActionCount; ++i)
+        QVERIFY2(!form.action(static_cast<TActionId>(i))->icon().isNull(), qPrintable(form.action(static_cast<TActionId>(i))->objectName()));
+}
+
+void TstMainForm::statusLogAndPanels()
+{
+    TMainForm form;
+    form.AddStatusLine(QStringLiteral("Connected::0"));
+    form.AddStatusLine(QStringLiteral("Ready:ADMING:200"));
+    QCOMPARE(form.statusMemo()->toPlainText(), QStringLiteral("Connected::0\nReady:ADMING:200"));
+    QVERIFY(form.statusMemo()->isReadOnly());
+    auto *clear = form.findChild<QPushButton *>(QStringLiteral("Button1"));
+    QVERIFY(clear);
+    QCOMPARE(clear->text(), QStringLiteral("Clear"));
+    clear->click();
+    QVERIFY(form.statusMemo()->toPlainText().isEmpty());
+    form.AddStatusLine(QStringLiteral("again"));
+    QCOMPARE(form.statusMemo()->toPlainText(), QStringLiteral("again"));
+
+    QStatusTipEvent tip(QStringLiteral("Device Remote Settings"));
+    QApplication::sendEvent(&form, &tip);
+    QCOMPARE(form.statusPanelText(0), QStringLiteral("Device Remote Settings"));
+    QVERIFY(form.statusPanelText(1).startsWith(QStringLiteral("Version: ")));
+    form.SetServerStatusText(QStringLiteral("Server Connected"));
+    QCOMPARE(form.statusPanelText(2), QStringLiteral("Server Connected"));
+}
+
+void TstMainForm::configWrittenOnlyAtExit()
+{
+    {
+        TMainForm form;
+        form.PrepareForm();
+        form.show();
+        form.StartForm();
+        QCOMPARE(form.pos(), QPoint(0, 0));
+        QVERIFY(!QFile::exists(iniPath()));
+        form.pages()->setCurrentIndex(2);
+        form.close();
+        QVERIFY(QFile::exists(iniPath()));
+    }
+    TIniFile ini;
+    QVERIFY(ini.load(iniPath()));
+    QCOMPARE(ini.readInteger("Application", "Active", -1), 2);
+    for (const char *key : {"WIDTH", "HEIGHT", "X", "Y", "Maximized", "Active", "WUsers", "WDevices", "WGroups",
+                            "WRules", "WTemplates", "CodePage"})
+        QVERIFY2(ini.hasKey("Application", key), key);
+    for (const char *key : {"PASS", "HOST", "PORT"})
+        QVERIFY2(ini.hasKey("Server", key), key);
+    for (const char *key : {"X", "Y", "ZOOM", "GRAY", "MWIDTH", "MHEIGHT", "FX", "FY", "AUTOLOCK"})
+        QVERIFY2(ini.hasKey("Map", key), key);
+    QCOMPARE(QFile::permissions(iniPath()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+}
+
+void TstMainForm::maximizedKeepsPlacement()
+{
+    writeIni("[Application]\nX=5\nY=6\nWIDTH=900\nHEIGHT=700\nMaximized=1\n");
+    {
+        TMainForm form;
+        form.PrepareForm();
+        form.show();
+        form.StartForm();
+        QVERIFY(form.isMaximized());
+        form.close();
+    }
+    TIniFile ini;
+    QVERIFY(ini.load(iniPath()));
+    QCOMPARE(ini.readInteger("Application", "Maximized", 0), 1);
+    QCOMPARE(ini.readInteger("Application", "X", 0), 5);
+    QCOMPARE(ini.readInteger("Application", "Y", 0), 6);
+    QCOMPARE(ini.readInteger("Application", "WIDTH", 0), 900);
+    QCOMPARE(ini.readInteger("Application", "HEIGHT", 0), 700);
+}
+
+void TstMainForm::activePage_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("rules") << 3 << 3;
+    QTest::newRow("status") << 5 << 5;
+    QTest::newRow("outside the tabs") << 9 << 0;
+    QTest::newRow("negative") << -1 << 0;
+}
+
+void TstMainForm::activePage()
+{
+    QFETCH(int, stored);
+    QFETCH(int, expected);
+    writeIni("[Application]\nActive=" + QByteArray::number(stored) + "\n");
+    TMainForm form;
+    form.PrepareForm();
+    form.show();
+    form.StartForm();
+    QCOMPARE(form.pages()->currentIndex(), expected);
+}
+
+void TstMainForm::minimizeWithoutTray()
+{
+    TMainForm form;
+    form.PrepareForm();
+    form.show();
+    form.StartForm();
+    form.showMinimized();
+    QTest::qWait(20);
+    // No tray here: the window minimises as usual and the icon never shows.
+    QVERIFY(!form.trayIcon()->isVisible());
+    form.RestoreFromTray();
+    QVERIFY(form.isVisible());
+    QVERIFY(!form.isMinimized());
+}
+
+void TstMainForm::unwritableHomeFallsBack()
+{
+    QTemporaryDir xdg;
+    QFile blocker(m_home->filePath(QStringLiteral("file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    // A home below a plain file can never hold a folder.
+    qputenv("RM7300ADM_HOME", blocker.fileName().toLocal8Bit() + "/home");
+    qputenv("XDG_CONFIG_HOME", xdg.path().toLocal8Bit());
+    const QString path = AppPaths::configFile();
+    QVERIFY2(path.startsWith(xdg.path()), qPrintable(path));
+    {
+        TMainForm form;
+        form.PrepareForm();
+        form.close();
+    }
+    QVERIFY(QFile::exists(path));
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
+QTEST_MAIN(TstMainForm)
+#include "tst_mainform.moc"
