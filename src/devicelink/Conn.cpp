@@ -1,0 +1,321 @@
+#include "Conn.h"
+
+#include "ConnBuffer.h"
+#include "DateTimeDouble.h"
+
+namespace {
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+TConn::TConn(bool silent)
+    : Silent(silent)
+    , m_buffer(std::make_unique<TBuffer>(*this))
+{ }
+
+TConn::~TConn()
+{
+    Terminate();
+    m_buffer->Stop();
+    m_dataHandlers.Clear();
+    m_sentHandlers.Clear();
+    m_statusHandlers.Clear();
+}
+
+void TConn::ensureStarted()
+{
+    // The thread calls virtual operations, so it may only start once the object is complete:
+    // with the first request rather than in the constructor. Until then it would only idle.
+    std::call_once(m_startOnce, [this] {
+        if (!m_terminated)
+            m_thread = std::thread([this] { run(); });
+    });
+}
+
+void TConn::Terminate()
+{
+    m_terminated = true;
+    Wake();
+    // Claim the start so that no later request starts the thread again.
+    std::call_once(m_startOnce, [] {});
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void TConn::Wake()
+{
+    {
+        std::lock_guard lock(m_wakeMutex);
+        m_woken = true;
+    }
+    m_wakeCondition.notify_all();
+}
+
+void TConn::Post(TConnStatus status)
+{
+    m_buffer->PostStatus(status);
+}
+
+int TConn::Write(const QByteArray &bytes, int high, int count)
+{
+    if (high != -1 && count != 0)
+        NotifySent(bytes, high + 1);
+    return 0;
+}
+
+void TConn::NotifySent(const QByteArray &bytes, int size)
+{
+    if (Silent)
+        return;
+    m_sentHandlers.Dispatch(this, bytes, size, rm::nowAsDouble(), 0xFFFFFFFFu);
+}
+
+bool TConn::RequestConnect(bool paramsValid)
+{
+    if (m_connected) {
+        m_connectRequested = false;
+        Post(stAlreadyConnected);
+        return false;
+    }
+    m_lastReceive = 0;
+    Post(stConnecting);
+    if (!paramsValid) {
+        m_connectRequested = false;
+        Post(stInvalidConnectionParams);
+        return false;
+    }
+    m_connectRequested = true;
+    ensureStarted();
+    Wake();
+    return true;
+}
+
+bool TConn::Connect()
+{
+    return RequestConnect(true);
+}
+
+void TConn::Disconnect(TConnStatus status)
+{
+    Post(status);
+    m_disconnectRequested = true;
+    ensureStarted();
+    Wake();
+}
+
+void TConn::ClearBuffer()
+{
+    m_buffer->RequestFlush();
+}
+
+void TConn::Send(const QByteArray &bytes, int count)
+{
+    const int high = int(bytes.size()) - 1;
+    Write(bytes, high, count == -1 ? high + 1 : count);
+}
+
+bool TConn::ToggleDataHandler(const TOnDataEvent &handler)
+{
+    return m_dataHandlers.Toggle(handler);
+}
+
+bool TConn::ToggleSentHandler(const TOnDataEvent &handler)
+{
+    return m_sentHandlers.Toggle(handler);
+}
+
+bool TConn::ToggleStatusHandler(const TOnStatusEvent &handler)
+{
+    return m_statusHandlers.Toggle(handler);
+}
+
+TConnStatus TConn::DoConnect()
+{
+    return stConnected;
+}
+
+TConnStatus TConn::DoRead(QByteArray &bytes, int &size)
+{
+    bytes.clear();
+    size = 0;
+    return stConnected;
+}
+
+TConnStatus TConn::DoDisconnect()
+{
+    return stDisconnecting;
+}
+
+TConnStatus TConn::PollConnect()
+{
+    return stUnknown;
+}
+
+void TConn::FlushOutgoing() { }
+
+void TConn::Abandon() { }
+
+void TConn::dispatchPacket(const QByteArray &bytes, double arrivalTime, quint32 pid)
+{
+    if (Silent)
+        return;
+    m_dataHandlers.Dispatch(this, bytes, qint32(bytes.size()), arrivalTime, pid);
+}
+
+void TConn::dispatchStatuses(const std::vector<TConnStatus> &statuses)
+{
+    for (TConnStatus status : statuses) {
+        if (Silent)
+            return;
+        if (status != stStrobe)
+            m_statusHandlers.Dispatch(this, status);
+    }
+}
+
+void TConn::checkPendingConnect()
+{
+    if (m_connected || !m_connectRequested)
+        return;
+    if (PollConnect() == stConnected) {
+        m_connected = true;
+        m_connectRequested = false;
+        m_lastReceive = 0;
+        Post(stConnected);
+    }
+}
+
+void TConn::pause(int ms)
+{
+    const auto until = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
+    const auto slice = std::chrono::milliseconds(std::max(1, int(IdlePollInterval)));
+    std::unique_lock lock(m_wakeMutex);
+    while (!m_terminated) {
+        const auto now = Clock::now();
+        if (now >= until)
+            break;
+        if (m_wakeCondition.wait_for(lock, std::min<Clock::duration>(slice, until - now),
+                [this] { return m_woken || m_terminated; })) {
+            m_woken = false;
+            break;
+        }
+        // A pending connect is watched while the thread sleeps, as a completion notice would be.
+        lock.unlock();
+        const bool wasConnected = m_connected;
+        checkPendingConnect();
+        lock.lock();
+        if (m_connected && !wasConnected)
+            break;
+    }
+}
+
+void TConn::queuePacket(const QByteArray &bytes, int size)
+{
+    const quint32 pid = ++m_packetNumber;
+    m_buffer->PostPacket(bytes.left(size), rm::nowAsDouble(), pid);
+    m_lastReceive = steadyMs();
+}
+
+void TConn::run()
+{
+    m_packetNumber = 0;
+    // Attempts are spaced from the moment the connection came into being, as if the thread had
+    // been running since then.
+    Clock::time_point lastAttempt = m_created;
+    quint32 attempts = 0;
+    QByteArray bytes;
+    int size = 0;
+
+    while (!m_terminated) {
+        if (m_connectRequested) {
+            if (elapsedMs(lastAttempt) > ConnectInterval) {
+                Post(stConnecting);
+                lastAttempt = Clock::now();
+                TConnStatus result = DoConnect();
+                if (result == stConnected) {
+                    m_connected = true;
+                    m_connectRequested = false;
+                    m_lastReceive = 0;
+                } else if (result == stConnecting) {
+                    if (attempts == ConnectRetries) {
+                        result = stConnectTimeout;
+                        m_connectRequested = false;
+                        m_disconnectRequested = true;
+                        attempts = 0;
+                        Post(stUnableToConnect);
+                    } else {
+                        ++attempts;
+                    }
+                } else {
+                    m_connectRequested = false;
+                    m_disconnectRequested = true;
+                    attempts = 0;
+                    Post(stUnableToConnect);
+                }
+                Post(result);
+                if (!m_disconnectRequested)
+                    pause(ConnectInterval);
+            } else {
+                pause(ConnectInterval);
+            }
+        } else {
+            attempts = 0;
+        }
+        if (m_terminated)
+            break;
+
+        if (!m_connected) {
+            if (!m_disconnectRequested)
+                pause(DisconnectedPollInterval);
+        } else if (!m_disconnectRequested) {
+            FlushOutgoing();
+            const TConnStatus result = DoRead(bytes, size);
+            if (result == stConnected) {
+                if (size > 0)
+                    queuePacket(bytes, size);
+                else
+                    pause(IdlePollInterval);
+            } else {
+                Post(result);
+                m_disconnectRequested = true;
+            }
+            if (m_lastReceive == 0)
+                m_lastReceive = steadyMs();
+            if (ReceiveTimeoutEnabled && !m_disconnectRequested
+                && steadyMs() - m_lastReceive >= ReceiveTimeout) {
+                Post(stSocketError);
+                m_disconnectRequested = true;
+            }
+        }
+
+        if (m_disconnectRequested) {
+            m_disconnectRequested = false;
+            m_connectRequested = false;
+            attempts = 0;
+            if (m_connected) {
+                const TConnStatus result = DoRead(bytes, size);
+                if (result == stConnected && size > 0)
+                    queuePacket(bytes, size);
+                else if (size <= 0)
+                    pause(FinalReadPause);
+                m_connected = false;
+                Post(DoDisconnect());
+                Post(stDisconnected);
+            } else {
+                m_connected = false;
+                // A connect still pending must not complete after the attempts have ended.
+                Abandon();
+                Post(stNotConnected);
+                Post(stDisconnected);
+            }
+        }
+    }
+    m_connected = false;
+    Abandon();
+    DoDisconnect();
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "ConnStatus.h"
+#include "Handlers.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class TConn;
+class TBuffer;
+
+// Bytes received (or about to be sent): the connection, the bytes (read exactly ADataSize of
+// them), their arrival time as a day-count date-time, and the packet number (all bits set for
+// sent bytes).
+using TOnDataEvent = THandler<TConn *, const QByteArray &, qint32, double, quint32>;
+using TOnStatusEvent = THandler<TConn *, TConnStatus>;
+
+// A transport-neutral receiver connection: a connection thread that connects on request, polls
+// for received bytes, watches for silence and disconnects, and a delivery thread (TBuffer) that
+// hands received bytes and status changes to the subscribers. Subscribers are called on the
+// thread that created the connection, by queued invocation, in the order things happened; that
+// thread must run an event loop and must be the one that destroys the connection. A handler must
+// not destroy the connection that calls it (use deleteLater on its owner instead).
+//
+// The time constants are fields so that tests and callers can shorten them; set them before
+// Connect.
+class TConn
+{
+public:
+    explicit TConn(bool silent);
+    virtual ~TConn();
+    TConn(const TConn &) = delete;
+    TConn &operator=(const TConn &) = delete;
+
+    // When true no handler of any list is called; the connection still connects, reads and posts.
+    std::atomic<bool> Silent;
+    std::atomic<int> ConnectInterval { 1000 }; // ms between attempts, and the sleep after each
+    std::atomic<quint32> ConnectRetries { 5 }; // attempts that may still report connecting
+    std::atomic<int> IdlePollInterval { 10 }; // ms between empty reads
+    std::atomic<int> DisconnectedPollInterval { 1000 }; // ms per pass while not connected
+    std::atomic<int> FinalReadPause { 50 }; // ms after an empty last read before disconnecting
+    std::atomic<int> ReceiveTimeout { 60000 }; // ms without received bytes that end a connection
+    std::atomic<bool> ReceiveTimeoutEnabled { true };
+
+    // Sends bytes[0..high] (at most count of them). The base only calls the sent handlers.
+    virtual int Write(const QByteArray &bytes, int high, int count);
+    virtual bool IsConnected() const { return m_connected; }
+    virtual QString GetName() const = 0;
+    virtual int GetKind() const = 0;
+    // Requests a connection; false (and stAlreadyConnected) when already connected.
+    virtual bool Connect();
+    // Posts the status and requests disconnection.
+    virtual void Disconnect(TConnStatus status);
+    // Discards received packets that have not been delivered yet.
+    void ClearBuffer();
+    // All bytes when count is -1.
+    void Send(const QByteArray &bytes, int count = -1);
+    virtual void SetParams(const QStringList &params) = 0;
+
+    // The same call subscribes and unsubscribes; true when the handler is now subscribed.
+    bool ToggleDataHandler(const TOnDataEvent &handler);
+    bool ToggleSentHandler(const TOnDataEvent &handler);
+    bool ToggleStatusHandler(const TOnStatusEvent &handler);
+
+    // Packets queued by the connection thread so far; the last one's number.
+    quint32 PacketNumber() const { return m_packetNumber; }
+
+    // Ends the connection thread and waits for it; the socket is closed without further statuses.
+    void Terminate();
+
+protected:
+    using Clock = std::chrono::steady_clock;
+
+    // Run on the connection thread.
+    virtual TConnStatus DoConnect();
+    virtual TConnStatus DoRead(QByteArray &bytes, int &size);
+    virtual TConnStatus DoDisconnect();
+    // Whether a connect that DoConnect left pending has completed: stConnected once it has,
+    // stConnecting while it is pending, stUnknown when nothing is pending (a failed completion
+    // is not reported; the attempts go on).
+    virtual TConnStatus PollConnect();
+    // Hands queued outgoing bytes to the transport while connected.
+    virtual void FlushOutgoing();
+    // Drops a transport that never connected (a pending connect when the attempts end).
+    virtual void Abandon();
+
+    void Post(TConnStatus status);
+    // Wakes the connection thread from its waits.
+    void Wake();
+    // Calls the sent handlers (on the caller's thread).
+    void NotifySent(const QByteArray &bytes, int size);
+    // Requests a connection unless one exists; decides the request and the parameter check
+    // together so that the thread never sees a request with invalid parameters.
+    bool RequestConnect(bool paramsValid);
+
+    std::atomic<bool> m_connected { false };
+    std::atomic<bool> m_connectRequested { false };
+    std::atomic<bool> m_disconnectRequested { false };
+
+private:
+    friend class TBuffer;
+
+    // Run on the subscribers' thread by the delivery thread.
+    void dispatchPacket(const QByteArray &bytes, double arrivalTime, quint32 pid);
+    void dispatchStatuses(const std::vector<TConnStatus> &statuses);
+
+    void ensureStarted();
+    void run();
+    // Sleeps up to ms, ending early when woken, when terminated or when a pending connect
+    // completes.
+    void pause(int ms);
+    void checkPendingConnect();
+    void queuePacket(const QByteArray &bytes, int size);
+    static qint64 elapsedMs(Clock::time_point since)
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+    }
+
+    std::unique_ptr<TBuffer> m_buffer;
+    TToggleList<TConn *, const QByteArray &, qint32, double, quint32> m_dataHandlers;
+    TToggleList<TConn *, const QByteArray &, qint32, double, quint32> m_sentHandlers;
+    TToggleList<TConn *, TConnStatus> m_statusHandlers;
+
+    std::atomic<qint64> m_lastReceive { 0 }; // steady-clock ms; 0 = none yet
+    std::atomic<quint32> m_packetNumber { 0 };
+    Clock::time_point m_created = Clock::now();
+
+    std::thread m_thread;
+    std::once_flag m_startOnce;
+    std::atomic<bool> m_terminated { false };
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wakeCondition;
+    bool m_woken = false;
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "ConnStatus.h"
+
+#include <QByteArray>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class QObject;
+class TConn;
+
+// The delivery thread of a connection: takes received packets and statuses from the connection
+// thread through its queue and hands them, one at a time and in order, to the connection's
+// subscribers on the thread that created the connection. It waits until each hand-over has run,
+// so a packet that is still queued can be discarded by a flush; stopping ends that wait, so
+// destruction never waits for a thread that waits for the subscribers' thread.
+class TBuffer
+{
+public:
+    explicit TBuffer(TConn &owner);
+    ~TBuffer();
+    TBuffer(const TBuffer &) = delete;
+    TBuffer &operator=(const TBuffer &) = delete;
+
+    void PostPacket(QByteArray bytes, double arrivalTime, quint32 pid);
+    void PostStatus(TConnStatus status);
+    // Discards every queued packet; queued statuses are still delivered.
+    void RequestFlush();
+    // Ends the thread without delivering anything more; nothing is called after it returns.
+    void Stop();
+
+private:
+    struct TMessage
+    {
+        bool isPacket = false;
+        TConnStatus status = stUnknown;
+        QByteArray bytes;
+        double arrivalTime = 0;
+        quint32 pid = 0;
+    };
+
+    void run();
+    void flush(std::unique_lock<std::mutex> &lock);
+    void deliverPacket(TMessage message);
+    void deliverStatuses(std::vector<TConnStatus> statuses);
+    template <typename F> void handOver(F &&call);
+
+    TConn &m_owner;
+    QObject *m_context;
+    std::shared_ptr<std::atomic<bool>> m_open;
+    std::mutex m_mutex;
+    std::condition_variable m_condition;
+    std::deque<TMessage> m_queue;
+    bool m_flushRequested = false;
+    bool m_stopping = false;
+    quint64 m_posted = 0;
+    quint64 m_delivered = 0;
+    std::thread m_thread;
+};

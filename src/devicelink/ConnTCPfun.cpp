@@ -1,0 +1,212 @@
+#include "ConnTCPfun.h"
+
+TConnTCPfun::TConnTCPfun(bool silent)
+    : TAConnTCP(silent)
+{ }
+
+TConnTCPfun::~TConnTCPfun()
+{
+    // The thread uses this class's operations: end it before this part of the object goes.
+    Terminate();
+}
+
+QString TConnTCPfun::GetName() const
+{
+    return QStringLiteral("TCP_Client_Fundamentals");
+}
+
+int TConnTCPfun::GetKind() const
+{
+    return 2;
+}
+
+QString TConnTCPfun::Host() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_host;
+}
+
+int TConnTCPfun::Port() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_port;
+}
+
+void TConnTCPfun::SetHost(const QString &host)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_host != host)
+        m_host = host;
+}
+
+void TConnTCPfun::SetPort(int port)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_port != port)
+        m_port = port;
+}
+
+void TConnTCPfun::SetParams(const QStringList &params)
+{
+    if (params.size() > 0)
+        SetHost(params[0]);
+    if (params.size() > 1) {
+        bool ok = false;
+        const int port = params[1].trimmed().toInt(&ok);
+        // Not a port number at all: leave no port, so that Connect reports invalid parameters.
+        SetPort(ok && port > 0 && port <= 65535 ? port : 0);
+    }
+}
+
+bool TConnTCPfun::Connect()
+{
+    bool valid;
+    {
+        std::lock_guard lock(m_mutex);
+        valid = !m_host.isEmpty() && m_port != 0;
+    }
+    return RequestConnect(valid);
+}
+
+void TConnTCPfun::Disconnect(TConnStatus)
+{
+    if (!IsConnected())
+        Post(stNotConnected);
+    TConn::Disconnect(stDisconnecting);
+}
+
+int TConnTCPfun::Write(const QByteArray &bytes, int high, int count)
+{
+    if (!IsConnected() || high == -1 || count == 0)
+        return 0;
+    NotifySent(bytes, high + 1);
+    const qsizetype n = std::min<qsizetype>({ qsizetype(high) + 1, qsizetype(count), bytes.size() });
+    if (n <= 0)
+        return 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_outgoingBytes + n > MaxOutgoing)
+            return 0;
+        m_outgoing.push_back(bytes.left(n));
+        m_outgoingBytes += n;
+    }
+    Wake();
+    return 0;
+}
+
+std::unique_ptr<TSysSocket> TConnTCPfun::CreateSocket()
+{
+    return std::make_unique<TSysSocket>();
+}
+
+TConnStatus TConnTCPfun::DoConnect()
+{
+    if (!m_socket)
+        m_socket = CreateSocket();
+    QString host;
+    int port;
+    {
+        std::lock_guard lock(m_mutex);
+        host = m_host;
+        port = m_port;
+    }
+    m_closeReported = false;
+    if (!m_socket->Connect(host, quint16(port))) {
+        m_pending = false;
+        return stSocketError;
+    }
+    m_pending = true;
+    return stConnecting;
+}
+
+TConnStatus TConnTCPfun::PollConnect()
+{
+    if (!m_socket || !m_pending)
+        return stUnknown;
+    switch (m_socket->State()) {
+    case TSysSocket::ssConnected: {
+        m_pending = false;
+        // Bytes a sender queued just as the previous connection ended belong to that one.
+        std::lock_guard lock(m_mutex);
+        m_outgoing.clear();
+        m_outgoingBytes = 0;
+        return stConnected;
+    }
+    case TSysSocket::ssConnecting:
+        return stConnecting;
+    case TSysSocket::ssClosed:
+        break;
+    }
+    // A failed connect leaves the socket unusable: the next attempt starts on a fresh one.
+    m_pending = false;
+    m_socket.reset();
+    return stUnknown;
+}
+
+TConnStatus TConnTCPfun::DoRead(QByteArray &bytes, int &size)
+{
+    size = 0;
+    bytes.clear();
+    if (!m_socket)
+        m_socket = CreateSocket();
+    const qint64 waiting = m_socket->BytesAvailable();
+    if (waiting > 0) {
+        const qint64 n = m_socket->Read(bytes, waiting);
+        if (n < 0)
+            return stSocketError;
+        size = int(n);
+        return stConnected;
+    }
+    if (m_socket->State() == TSysSocket::ssClosed && !m_closeReported) {
+        m_closeReported = true;
+        Disconnect(stDisconnected);
+    }
+    return stConnected;
+}
+
+void TConnTCPfun::FlushOutgoing()
+{
+    if (!m_socket)
+        return;
+    std::lock_guard lock(m_mutex);
+    while (!m_outgoing.empty()) {
+        QByteArray &front = m_outgoing.front();
+        const qint64 sent = m_socket->Write(front);
+        if (sent < 0) {
+            m_outgoing.clear();
+            m_outgoingBytes = 0;
+            TConn::Disconnect(stDisconnecting);
+            return;
+        }
+        m_outgoingBytes -= sent;
+        if (sent < front.size()) {
+            front.remove(0, sent);
+            return;
+        }
+        m_outgoing.pop_front();
+    }
+}
+
+TConnStatus TConnTCPfun::DoDisconnect()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_outgoing.clear();
+        m_outgoingBytes = 0;
+    }
+    m_pending = false;
+    if (!m_socket)
+        return stDisconnecting;
+    const bool closed = m_socket->Close();
+    m_socket.reset();
+    return closed ? stDisconnecting : stSocketError;
+}
+
+void TConnTCPfun::Abandon()
+{
+    m_pending = false;
+    if (m_socket) {
+        m_socket->Close();
+        m_socket.reset();
+    }
+}

@@ -1,0 +1,406 @@
+#include "ConnTestSupport.h"
+#include "DateTimeDouble.h"
+
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+using Statuses = QList<TConnStatus>;
+
+// A socket layer whose connect starts but never completes, or never starts at all.
+class StuckSocket : public TSysSocket
+{
+public:
+    explicit StuckSocket(bool starts)
+        : m_starts(starts)
+    { }
+    bool Connect(const QString &, quint16) override { return m_starts; }
+    TState State() override { return m_starts ? ssConnecting : ssClosed; }
+    qint64 BytesAvailable() override { return 0; }
+
+private:
+    bool m_starts;
+};
+
+class InjectedConn : public TConnTCPfun
+{
+public:
+    InjectedConn(bool starts, int *created)
+        : TConnTCPfun(false)
+        , m_starts(starts)
+        , m_created(created)
+    { }
+    ~InjectedConn() override { Terminate(); }
+
+protected:
+    std::unique_ptr<TSysSocket> CreateSocket() override
+    {
+        ++*m_created;
+        return std::make_unique<StuckSocket>(m_starts);
+    }
+
+private:
+    bool m_starts;
+    int *m_created;
+};
+
+// The status sequence of a connect request whose attempts all stay pending.
+Statuses timedOutSequence(quint32 retries)
+{
+    Statuses expected { stConnecting };
+    for (quint32 i = 0; i < retries; ++i)
+        expected << stConnecting << stConnecting;
+    expected << stConnecting << stUnableToConnect << stConnectTimeout << stNotConnected << stDisconnected;
+    return expected;
+}
+
+bool ends(const Statuses &list, const Statuses &tail)
+{
+    return list.size() >= tail.size() && list.mid(list.size() - tail.size()) == tail;
+}
+
+} // namespace
+
+class TestConnTCP : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void identityAndDefaults();
+    void invalidParams_data();
+    void invalidParams();
+    void connectReceiveSendDisconnect();
+    void sendWhileNotConnected();
+    void refused();
+    void connectNeverCompletes();
+    void connectFailsInSocketLayer();
+    void peerCloses();
+    void receiveTimeout();
+    void toggleThreeTimes();
+    void silentConnectionCallsNobody();
+    void clearBufferDropsQueuedPackets();
+    void destructionWithPacketsInFlight();
+    void destroyedSubscriberIsSkipped();
+    void disconnectWhileConnectingClosesTheAttempt();
+
+private:
+    // Blocks this (the subscribers' thread, so deliveries pile up behind it) until the connection
+    // thread has queued the given number of packets.
+    static bool blockUntilQueued(const TConn &conn, quint32 packets)
+    {
+        QDeadlineTimer deadline(5000);
+        while (conn.PacketNumber() < packets && !deadline.hasExpired())
+            QThread::msleep(2);
+        return conn.PacketNumber() == packets;
+    }
+};
+
+void TestConnTCP::identityAndDefaults()
+{
+    TConnTCPfun conn(true);
+    QCOMPARE(conn.GetName(), QStringLiteral("TCP_Client_Fundamentals"));
+    QCOMPARE(conn.GetKind(), 2);
+    QVERIFY(conn.Silent);
+    QCOMPARE(int(conn.ConnectInterval), 1000);
+    QCOMPARE(quint32(conn.ConnectRetries), 5u);
+    QCOMPARE(int(conn.IdlePollInterval), 10);
+    QCOMPARE(int(conn.ReceiveTimeout), 60000);
+    QVERIFY(conn.ReceiveTimeoutEnabled);
+    QVERIFY(!conn.IsConnected());
+    QCOMPARE(conn.Host(), QString());
+    QCOMPARE(conn.Port(), 0);
+    conn.SetParams({ QStringLiteral("127.0.0.1"), QStringLiteral("7300"), QStringLiteral("extra") });
+    QCOMPARE(conn.Host(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(conn.Port(), 7300);
+}
+
+void TestConnTCP::invalidParams_data()
+{
+    QTest::addColumn<QStringList>("params");
+    QTest::newRow("no host") << QStringList { QString(), QStringLiteral("%1") };
+    QTest::newRow("port 0") << QStringList { QStringLiteral("127.0.0.1"), QStringLiteral("0") };
+    QTest::newRow("port not a number") << QStringList { QStringLiteral("127.0.0.1"), QStringLiteral("x") };
+    QTest::newRow("nothing set") << QStringList {};
+}
+
+void TestConnTCP::invalidParams()
+{
+    QFETCH(QStringList, params);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    for (QString &p : params)
+        p.replace(QStringLiteral("%1"), QString::number(server.serverPort()));
+
+    TConnTCPfun conn(false);
+    makeFast(conn);
+    ConnRecorder rec;
+    rec.subscribe(conn);
+    conn.SetParams(params);
+    QVERIFY(!conn.Connect());
+    QTest::qWait(200);
+    QCOMPARE(rec.statuses, (Statuses { stConnecting, stInvalidConnectionParams }));
+    QVERIFY(!server.hasPendingConnections());
+}
+
+void TestConnTCP::connectReceiveSendDisconnect()
+{
+    TConnTCPfun conn(false);
+    LoopbackSession session;
+    QVERIFY(session.open(conn));
+    ConnRecorder &rec = session.rec;
+    QCOMPARE(rec.statuses, (Statuses { stConnecting, stConnecting, stConnecting, stConnected }));
+
+    // Packets are numbered from 1 and carry their arrival time.
+    const double before = rm::nowAsDouble();
+    QVERIFY(session.write("\x03"
+                          "ABC"));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.packets.size(), 1, 5000);
+    QVERIFY(session.write("\x01\x09"));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.packets.size(), 2, 5000);
+    QCOMPARE(rec.packets[0].bytes,
+        QByteArray("\x03"
+                   "ABC"));
+    QCOMPARE(rec.packets[0].pid, 1u);
+    QCOMPARE(rec.packets[1].bytes, QByteArray("\x01\x09"));
+    QCOMPARE(rec.packets[1].pid, 2u);
+    QVERIFY(rec.packets[0].arrivalTime >= before);
+    QVERIFY(rec.packets[1].arrivalTime <= rm::nowAsDouble());
+
+    // Connect while connected only reports it.
+    rec.statuses.clear();
+    QVERIFY(!conn.Connect());
+    QTRY_COMPARE_WITH_TIMEOUT(rec.statuses, Statuses { stAlreadyConnected }, 2000);
+    QVERIFY(conn.IsConnected());
+
+    // Sent handlers see every byte given; the peer gets the count asked for.
+    conn.Send(QByteArray("\x02\x15\x00", 3));
+    conn.Send(QByteArray("0123456789"), 4);
+    QCOMPARE(rec.sent.size(), 2);
+    QCOMPARE(rec.sent[0].bytes, QByteArray("\x02\x15\x00", 3));
+    QCOMPARE(rec.sent[0].pid, 0xFFFFFFFFu);
+    QCOMPARE(rec.sent[1].bytes, QByteArray("0123456789"));
+    QByteArray got;
+    QTRY_VERIFY_WITH_TIMEOUT((got += session.peer->readAll()).size() >= 7, 5000);
+    QCOMPARE(got,
+        QByteArray("\x02\x15\x00"
+                   "0123",
+            7));
+
+    rec.statuses.clear();
+    conn.Disconnect(stDisconnected);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.statuses.contains(stDisconnected), 5000);
+    QCOMPARE(rec.statuses, (Statuses { stDisconnecting, stDisconnecting, stDisconnected }));
+    QVERIFY(!conn.IsConnected());
+    QTRY_COMPARE_WITH_TIMEOUT(session.peer->state(), QAbstractSocket::UnconnectedState, 5000);
+
+    // The object serves another cycle with a new socket; packet numbers go on.
+    rec.statuses.clear();
+    QVERIFY(conn.Connect());
+    QTRY_VERIFY_WITH_TIMEOUT(rec.statuses.contains(stConnected), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(session.server.hasPendingConnections(), 5000);
+    session.peer.reset(session.server.nextPendingConnection());
+    QVERIFY(session.write("\x01\x0c"));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.packets.size(), 3, 5000);
+    QCOMPARE(rec.packets[2].pid, 3u);
+}
+
+void TestConnTCP::sendWhileNotConnected()
+{
+    TConnTCPfun conn(false);
+    ConnRecorder rec;
+    rec.subscribe(conn);
+    conn.Send(QByteArray("abc"));
+    QTest::qWait(50);
+    QVERIFY(rec.sent.isEmpty());
+    QVERIFY(rec.statuses.isEmpty());
+}
+
+void TestConnTCP::refused()
+{
+    TConnTCPfun conn(false);
+    ConnRecorder rec;
+    QVERIFY(requestConnection(conn, rec, QStringLiteral("127.0.0.1"), QString::number(refusingPort())));
+    QTRY_VERIFY_WITH_TIMEOUT(rec.statuses.contains(stDisconnected), 10000);
+    QCOMPARE(rec.statuses, timedOutSequence(5));
+    QVERIFY(!conn.IsConnected());
+}
+
+void TestConnTCP::connectNeverCompletes()
+{
+    int sockets = 0;
+    InjectedConn conn(true, &sockets);
+    conn.ConnectRetries = 2;
+    ConnRecorder rec;
+    QVERIFY(requestConnection(conn, rec, QStringLiteral("127.0.0.1"), QStringLiteral("1")));
+    QTRY_VERIFY_WITH_TIMEOUT(rec.statuses.contains(stDisconnected), 10000);
+    QCOMPARE(rec.statuses, timedOutSequence(2));
+    // Each attempt connects the same pending socket again.
+    QCOMPARE(sockets, 1);
+}
+
+void TestConnTCP::connectFailsInSocketLayer()
+{
+    int sockets = 0;
+    InjectedConn conn(false, &sockets);
+    ConnRecorder rec;
+    QVERIFY(requestConnection(conn, rec, QStringLiteral("unresolvable.invalid"), QStringLiteral("1")));
+    QTRY_VERIFY_WITH_TIMEOUT(rec.statuses.contains(stDisconnected), 10000);
+    QCOMPARE(rec.statuses,
+        (Statuses {
+            stConnecting, stConnecting, stUnableToConnect, stSocketError, stNotConnected, stDisconnected }));
+}
+
+void TestConnTCP::peerCloses()
+{
+    TConnTCPfun conn(false);
+    LoopbackSession session;
+    QVERIFY(session.open(conn));
+    ConnRecorder &rec = session.rec;
+    // Bytes sent just before the close are still delivered.
+    QVERIFY(session.write("last"));
+    session.peer->close();
+    rec.statuses.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(rec.statuses.contains(stDisconnected), 5000);
+    QCOMPARE(rec.statuses, (Statuses { stDisconnecting, stDisconnecting, stDisconnected }));
+    QCOMPARE(rec.received(), QByteArray("last"));
+    QVERIFY(!conn.IsConnected());
+}
+
+void TestConnTCP::receiveTimeout()
+{
+    TConnTCPfun conn(false);
+    conn.ReceiveTimeout = 300;
+    LoopbackSession session;
+    QVERIFY(session.open(conn));
+    ConnRecorder &rec = session.rec;
+    // Received bytes restart the silence count.
+    QTest::qWait(200);
+    QVERIFY(session.write("x"));
+    QTest::qWait(200);
+    QVERIFY(conn.IsConnected());
+    rec.statuses.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(rec.statuses.contains(stDisconnected), 5000);
+    QCOMPARE(rec.statuses, (Statuses { stSocketError, stDisconnecting, stDisconnected }));
+}
+
+void TestConnTCP::toggleThreeTimes()
+{
+    TConnTCPfun conn(false);
+    ConnRecorder rec;
+    const TOnStatusEvent handler(&rec, &ConnRecorder::onStatus);
+    QVERIFY(conn.ToggleStatusHandler(handler));
+    QVERIFY(!conn.ToggleStatusHandler(handler));
+    conn.Connect(); // no parameters: two statuses, no attempt
+    QTest::qWait(100);
+    QVERIFY(rec.statuses.isEmpty());
+    QVERIFY(conn.ToggleStatusHandler(handler));
+    conn.Connect();
+    QTRY_COMPARE_WITH_TIMEOUT(rec.statuses.size(), 2, 2000);
+    QTest::qWait(50);
+    // Subscribed once, not twice.
+    QCOMPARE(rec.statuses, (Statuses { stConnecting, stInvalidConnectionParams }));
+
+    // Another object's handler of the same method is a subscription of its own.
+    ConnRecorder other;
+    QVERIFY(conn.ToggleStatusHandler(TOnStatusEvent(&other, &ConnRecorder::onStatus)));
+    conn.Connect();
+    QTRY_COMPARE_WITH_TIMEOUT(other.statuses.size(), 2, 2000);
+    QCOMPARE(rec.statuses.size(), 4);
+}
+
+void TestConnTCP::silentConnectionCallsNobody()
+{
+    TConnTCPfun conn(true);
+    LoopbackSession session;
+    QVERIFY(session.open(conn));
+    ConnRecorder &rec = session.rec;
+    QVERIFY(session.write("abc"));
+    QTRY_COMPARE_WITH_TIMEOUT(conn.PacketNumber(), 1u, 5000);
+    conn.Send("xyz");
+    QByteArray got;
+    QTRY_VERIFY_WITH_TIMEOUT((got += session.peer->readAll()) == "xyz", 5000);
+    QTest::qWait(50);
+    QVERIFY(rec.statuses.isEmpty());
+    QVERIFY(rec.packets.isEmpty());
+    QVERIFY(rec.sent.isEmpty());
+}
+
+void TestConnTCP::clearBufferDropsQueuedPackets()
+{
+    TConnTCPfun conn(false);
+    LoopbackSession session;
+    QVERIFY(session.open(conn));
+    ConnRecorder &rec = session.rec;
+
+    // While this thread is busy the first packet waits in its hand-over and the others queue.
+    quint32 queued = 0;
+    for (const char *chunk : { "a", "b", "c" }) {
+        QVERIFY(session.write(chunk));
+        QVERIFY(blockUntilQueued(conn, ++queued));
+    }
+    conn.ClearBuffer();
+    QTest::qWait(200);
+    QCOMPARE(rec.received(), QByteArray("a"));
+    // Later packets flow again.
+    QVERIFY(session.write("d"));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.received(), QByteArray("ad"), 5000);
+    QCOMPARE(rec.packets.last().pid, 4u);
+}
+
+void TestConnTCP::destructionWithPacketsInFlight()
+{
+    auto conn = std::make_unique<TConnTCPfun>(false);
+    LoopbackSession session;
+    QVERIFY(session.open(*conn));
+    ConnRecorder &rec = session.rec;
+    quint32 queued = 0;
+    for (const char *chunk : { "a", "b", "c" }) {
+        QVERIFY(session.write(chunk));
+        QVERIFY(blockUntilQueued(*conn, ++queued));
+    }
+    const qsizetype statusesBefore = rec.statuses.size();
+    conn.reset();
+    QTest::qWait(100);
+    QVERIFY(rec.packets.isEmpty());
+    QCOMPARE(rec.statuses.size(), statusesBefore);
+    QTRY_COMPARE_WITH_TIMEOUT(session.peer->state(), QAbstractSocket::UnconnectedState, 5000);
+}
+
+void TestConnTCP::destroyedSubscriberIsSkipped()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    TConnTCPfun conn(false);
+    makeFast(conn);
+    ConnRecorder survivor;
+    survivor.subscribe(conn);
+    auto gone = std::make_unique<ConnRecorder>();
+    gone->subscribe(conn);
+    conn.SetParams({ QStringLiteral("127.0.0.1"), QString::number(server.serverPort()) });
+    QVERIFY(conn.Connect());
+    gone.reset(); // never unsubscribed
+    QTRY_VERIFY_WITH_TIMEOUT(survivor.statuses.contains(stConnected), 5000);
+}
+
+void TestConnTCP::disconnectWhileConnectingClosesTheAttempt()
+{
+    int sockets = 0;
+    InjectedConn conn(true, &sockets);
+    conn.ConnectInterval = 20;
+    ConnRecorder rec;
+    QVERIFY(requestConnection(conn, rec, QStringLiteral("127.0.0.1"), QStringLiteral("1")));
+    QTRY_VERIFY_WITH_TIMEOUT(rec.statuses.size() >= 3, 5000);
+    conn.Disconnect(stDisconnected);
+    QTRY_VERIFY_WITH_TIMEOUT(ends(rec.statuses, { stNotConnected, stDisconnected }), 5000);
+    QVERIFY(rec.statuses.contains(stDisconnecting));
+    QVERIFY(!rec.statuses.contains(stConnectTimeout));
+    // The next request starts on a fresh socket.
+    QVERIFY(conn.Connect());
+    QTRY_COMPARE_WITH_TIMEOUT(sockets, 2, 5000);
+}
+
+QTEST_GUILESS_MAIN(TestConnTCP)
+#include "tst_conntcp.moc"
