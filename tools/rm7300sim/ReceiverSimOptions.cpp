@@ -1,0 +1,120 @@
+#include "ReceiverSimOptions.h"
+
+#include "DeviceMessages.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+bool readNumber(const QString &key, const QString &value, int min, int max, int &out, QString *error)
+{
+    bool ok = false;
+    const int v = value.toInt(&ok);
+    if (!ok || v < min || v > max) {
+        if (error)
+            *error = QStringLiteral("receiver %1 must be a whole number from %2 to %3").arg(key).arg(min).arg(max);
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+bool readFault(const QString &value, TReceiverConfig &config, QString *error)
+{
+    const QString kind = value.section(QLatin1Char(':'), 0, 0);
+    if (!faultFromName(kind, config.fault)) {
+        if (error)
+            *error = QStringLiteral("unknown receiver fault \"%1\" (none, wrong-serial, refuse:3..7, no-sections, "
+                                    "drop-mid-frame, silent)")
+                         .arg(value);
+        return false;
+    }
+    if (config.fault != rfRefuse)
+        return true;
+    int code = 3;
+    if (value.contains(QLatin1Char(':')) && !readNumber(QStringLiteral("refusal"), value.section(QLatin1Char(':'), 1), 3, 7, code, error))
+        return false;
+    config.refusal = quint8(code);
+    return true;
+}
+
+} // namespace
+
+void addReceiverOptions(QCommandLineParser &parser)
+{
+    parser.addOption({QStringLiteral("receiver"),
+                      QStringLiteral("Simulate a receiver (repeatable). SPEC is comma-separated key=value pairs: "
+                                     "name, serial, password, data (port), status (port), firmware (e.g. 04.06.00), "
+                                     "mode (0..255; 2 and above busy), push (yes: sends its settings after the "
+                                     "login; no: only on request), fault (none, wrong-serial, refuse:3..7, "
+                                     "no-sections, drop-mid-frame, silent), ftp-user, ftp-password, interval (ms "
+                                     "between status messages). Ports 0 pick free ones."),
+                      QStringLiteral("SPEC")});
+}
+
+bool receiverConfigFromSpec(const QString &spec, TReceiverConfig &config, QString *error)
+{
+    const QStringList pairs = spec.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &pair : pairs) {
+        const qsizetype eq = pair.indexOf(QLatin1Char('='));
+        if (eq <= 0) {
+            if (error)
+                *error = QStringLiteral("receiver option \"%1\" is not key=value").arg(pair);
+            return false;
+        }
+        const QString key = pair.left(eq).trimmed();
+        const QString value = pair.mid(eq + 1).trimmed();
+        int number = 0;
+        if (key == QLatin1String("name")) {
+            config.name = value;
+        } else if (key == QLatin1String("serial")) {
+            if (value.isEmpty() || value.size() > rm::SerialLength) {
+                if (error)
+                    *error = QStringLiteral("receiver serial must have 1 to 8 characters");
+                return false;
+            }
+            config.serial = value;
+        } else if (key == QLatin1String("password")) {
+            config.password = value;
+        } else if (key == QLatin1String("data") || key == QLatin1String("status")) {
+            if (!readNumber(key, value, 0, 65535, number, error))
+                return false;
+            (key == QLatin1String("data") ? config.dataPort : config.statusPort) = quint16(number);
+        } else if (key == QLatin1String("firmware")) {
+            config.firmware = value;
+        } else if (key == QLatin1String("mode")) {
+            if (!readNumber(key, value, 0, 255, number, error))
+                return false;
+            config.mode = quint8(number);
+        } else if (key == QLatin1String("push")) {
+            config.pushSections = value != QLatin1String("no");
+        } else if (key == QLatin1String("fault")) {
+            if (!readFault(value, config, error))
+                return false;
+        } else if (key == QLatin1String("ftp-user")) {
+            config.ftpUser = value;
+        } else if (key == QLatin1String("ftp-password")) {
+            config.ftpPassword = value;
+        } else if (key == QLatin1String("interval")) {
+            if (!readNumber(key, value, 50, 60000, number, error))
+                return false;
+            config.statusIntervalMs = number;
+        } else {
+            if (error)
+                *error = QStringLiteral("unknown receiver key \"%1\"").arg(key);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool receiverConfigsFromParser(const QCommandLineParser &parser, QList<TReceiverConfig> &configs, QString *error)
+{
+    for (const QString &spec : parser.values(QStringLiteral("receiver"))) {
+        TReceiverConfig config;
+        if (!receiverConfigFromSpec(spec, config, error))
+            return false;
+        configs.append(config);
+    }
+    return true;
+}
