@@ -1,0 +1,141 @@
+// Figures of the map: markers rebuilt by a fetch of the groups, and one render of many markers
+// on a large picture. Prints its figures; not a pass/fail test.
+#include "GMAdaptor.h"
+#include "GroupManager.h"
+#include "Map.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPainter>
+
+#include <cstdio>
+
+namespace {
+
+class TArea : public TPaintArea
+{
+public:
+    QSize size;
+    QSize AreaSize() const override { return size; }
+    void Invalidate() override { }
+    QPoint AreaToScreen(QPoint point) const override { return point; }
+    void SetAreaCursor(Qt::CursorShape) override { }
+};
+
+void fill(TGroupManager &groups, int count, bool batched)
+{
+    if (batched)
+        groups.BeginUpdate();
+    groups.Clear();
+    for (int i = 0; i < count; ++i) {
+        auto group = std::make_unique<TGroup>();
+        group->ID = i + 1;
+        group->Name = QStringLiteral("Group %1").arg(i + 1);
+        group->X = 25 + (i * 37) % 3900;
+        group->Y = 25 + (i * 53) % 2900;
+        group->Config = i % 3 == 0 ? 1 : 0;
+        groups.Append(std::move(group));
+    }
+    if (batched)
+        groups.EndUpdate();
+}
+
+QByteArray bigPicture()
+{
+    QImage image(4000, 3000, QImage::Format_RGB888);
+    QPainter p(&image);
+    for (int y = 0; y < 3000; y += 100)
+        for (int x = 0; x < 4000; x += 100)
+            p.fillRect(x, y, 100, 100, QColor::fromHsv((x / 100 * 7 + y / 100 * 13) % 360, 120, 230));
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
+double msSince(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    const QByteArray picture = bigPicture();
+
+    std::printf("Fetch of the groups, markers rebuilt and the map refreshed (554 x 400 view):\n");
+    for (int count : {1000, 2500, 5000, 10000, 20000}) {
+        TGroupManager groups;
+        TArea area;
+        area.size = QSize(554, 400);
+        TMap map;
+        map.AttachPaintBox(&area);
+        map.LoadPicture(picture);
+        auto adaptor = std::make_unique<TGroupManagerAdaptor>(groups);
+        TGroupManagerAdaptor *markers = adaptor.get();
+        map.SetAdaptor(std::move(adaptor));
+        const int before = markers->RebuildCount();
+        QElapsedTimer timer;
+        timer.start();
+        fill(groups, count, true);
+        std::printf("  %6d groups: %8.2f ms, %d rebuild(s), %.3f us per group\n", count, msSince(timer),
+                    markers->RebuildCount() - before, msSince(timer) * 1000.0 / count);
+    }
+
+    std::printf("The same without holding the container's reports back (one rebuild per group):\n");
+    for (int count : {500, 1000, 2000}) {
+        TGroupManager groups;
+        TMap map;
+        map.SetBufferSize(QSize(554, 400));
+        map.LoadPicture(picture);
+        map.SetAdaptor(std::make_unique<TGroupManagerAdaptor>(groups));
+        QElapsedTimer timer;
+        timer.start();
+        fill(groups, count, false);
+        std::printf("  %6d groups: %8.2f ms\n", count, msSince(timer));
+    }
+
+    std::printf("One render of 1000 markers on a 4000 x 3000 picture:\n");
+    for (QSize view : {QSize(554, 400), QSize(1920, 1080), QSize(3840, 2160)}) {
+        TGroupManager groups;
+        TArea area;
+        area.size = view;
+        TMap map;
+        map.AttachPaintBox(&area);
+        map.LoadPicture(picture);
+        map.SetAdaptor(std::make_unique<TGroupManagerAdaptor>(groups));
+        // Every marker inside the view, so that all of them are drawn.
+        QElapsedTimer timer;
+        timer.start();
+        groups.BeginUpdate();
+        for (int i = 0; i < 1000; ++i) {
+            auto group = std::make_unique<TGroup>();
+            group->ID = i + 1;
+            group->Name = QStringLiteral("Group %1").arg(i + 1);
+            group->X = 25 + (i * 37) % (view.width() - 60);
+            group->Y = 25 + (i * 53) % (view.height() - 60);
+            groups.Append(std::move(group));
+        }
+        groups.EndUpdate();
+        std::printf("  view %4d x %4d: fetch, rebuild and first render (every marker drawn): %6.2f ms\n",
+                    view.width(), view.height(), msSince(timer));
+        for (int zoom : {100, 150, 300}) {
+            map.SetZoom(zoom);
+            double best = 1e9;
+            double worst = 0;
+            for (int i = 0; i < 20; ++i) {
+                timer.restart();
+                map.Render();
+                best = std::min(best, msSince(timer));
+                worst = std::max(worst, msSince(timer));
+            }
+            std::printf("    zoom %3d%%: one render %6.2f ms (worst of 20: %6.2f ms)\n", zoom, best, worst);
+        }
+    }
+    return 0;
+}

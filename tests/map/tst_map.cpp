@@ -1,0 +1,370 @@
+#include "BitmapConvert.h"
+#include "GMAdaptor.h"
+#include "GroupManager.h"
+#include "Map.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QTest>
+
+namespace {
+
+class TFakeArea : public TPaintArea
+{
+public:
+    QSize size{200, 150};
+    int invalidated = 0;
+    Qt::CursorShape cursor = Qt::ArrowCursor;
+    QSize AreaSize() const override { return size; }
+    void Invalidate() override { ++invalidated; }
+    QPoint AreaToScreen(QPoint point) const override { return point + QPoint(1000, 2000); }
+    void SetAreaCursor(Qt::CursorShape shape) override { cursor = shape; }
+};
+
+QByteArray bmpOf(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
+// A picture whose every pixel tells its position: red = x mod 256, green = y mod 256.
+QImage pattern(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x % 256, y % 256, 77));
+    return image;
+}
+
+void addGroup(TGroupManager &groups, qint32 id, int x, int y, bool locked = false, const QString &name = QString())
+{
+    auto group = std::make_unique<TGroup>();
+    group->ID = id;
+    group->X = x;
+    group->Y = y;
+    group->Config = locked ? 1 : 0;
+    group->Name = name.isEmpty() ? QStringLiteral("G%1").arg(id) : name;
+    groups.Append(std::move(group));
+}
+
+struct Fixture
+{
+    TGroupManager groups;
+    TFakeArea area;
+    TMap map;
+    TGroupManagerAdaptor *adaptor = nullptr;
+
+    explicit Fixture(const QImage &picture = pattern(1000, 800))
+    {
+        map.AttachPaintBox(&area);
+        if (!picture.isNull())
+            map.LoadPicture(bmpOf(picture));
+        auto owned = std::make_unique<TGroupManagerAdaptor>(groups);
+        adaptor = owned.get();
+        map.SetAdaptor(std::move(owned));
+    }
+    TMapItem *item(int i) const { return adaptor->Items(i); }
+};
+
+} // namespace
+
+class TstMap : public QObject
+{
+    Q_OBJECT
+private slots:
+    void grayOfPixels()
+    {
+        QCOMPARE(rm::grayOf(200, 100, 50), 124);
+        QCOMPARE(rm::grayOf(255, 255, 255), 251);
+        Fixture f{QImage()};
+        QImage picture(2, 1, QImage::Format_RGB888);
+        picture.setPixel(0, 0, qRgb(200, 100, 50));
+        picture.setPixel(1, 0, qRgb(0, 0, 255));
+        QVERIFY(f.map.LoadPicture(bmpOf(picture)));
+        QCOMPARE(f.map.GrayPicture().pixel(0, 0), qRgb(124, 124, 124));
+        QCOMPARE(f.map.GrayPicture().pixel(1, 0), qRgb(31, 31, 31));
+        QCOMPARE(f.map.Picture().pixel(0, 0), qRgb(200, 100, 50));
+    }
+
+    void grayOfPalette()
+    {
+        QImage indexed(2, 2, QImage::Format_Indexed8);
+        indexed.setColorTable({qRgb(200, 100, 50), qRgb(10, 250, 30)});
+        indexed.fill(0);
+        indexed.setPixel(1, 1, 1);
+        const QImage gray = rm::grayCopy(indexed);
+        QCOMPARE(gray.format(), QImage::Format_Indexed8);
+        QCOMPARE(gray.colorTable(), (QList<QRgb>{qRgb(124, 124, 124), rm::grayRgb(qRgb(10, 250, 30))}));
+        QCOMPARE(rm::grayCopy(QImage(1, 1, QImage::Format_ARGB32)).format(), QImage::Format_ARGB32);
+        QImage alpha(1, 1, QImage::Format_ARGB32);
+        alpha.setPixel(0, 0, qRgba(200, 100, 50, 17));
+        QCOMPARE(rm::grayCopy(alpha).pixel(0, 0), qRgba(124, 124, 124, 17));
+    }
+
+    void loadingPictures()
+    {
+        Fixture f{QImage()};
+        int changed = 0;
+        f.map.OnPictureChanged = [&](TMap *) { ++changed; };
+        QString error;
+        QVERIFY(!f.map.LoadPicture(QByteArray("BM not really a bitmap"), &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(f.map.IsEmpty());
+        QVERIFY(f.map.LoadPicture(bmpOf(pattern(30, 20))));
+        QCOMPARE(changed, 1);
+        QVERIFY(!f.map.LoadPicture(QByteArray("junk"), &error));
+        QCOMPARE(f.map.Picture().size(), QSize(30, 20)); // a bad picture keeps the old one
+        QImage back;
+        QVERIFY(back.loadFromData(f.map.SavePicture(), "BMP"));
+        QCOMPARE(back.pixel(7, 5), qRgb(7, 5, 77));
+        QVERIFY(f.map.LoadPicture(QByteArray()));
+        QVERIFY(f.map.IsEmpty());
+        QCOMPARE(changed, 1); // clearing raises nothing
+        QVERIFY(f.map.SavePicture().isEmpty());
+    }
+
+    void zoomLimits_data()
+    {
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("310") << 310 << 100;
+        QTest::newRow("10") << 10 << 100;
+        QTest::newRow("300") << 300 << 300;
+        QTest::newRow("20") << 20 << 20;
+        QTest::newRow("110") << 110 << 110;
+    }
+
+    void zoomLimits()
+    {
+        QFETCH(int, percent);
+        QFETCH(int, expected);
+        Fixture f;
+        f.map.SetZoom(percent);
+        QCOMPARE(f.map.Zoom(), expected);
+        Fixture empty{QImage()};
+        empty.map.SetZoom(percent);
+        QCOMPARE(empty.map.Zoom(), 100);
+    }
+
+    void offsetsAreClamped()
+    {
+        Fixture f; // 1000 x 800 picture in a 200 x 150 view
+        f.map.SetOffsetX(900);
+        QCOMPARE(f.map.OffsetX(), 1000 - 201);
+        f.map.SetOffsetY(5000);
+        QCOMPARE(f.map.OffsetY(), 800 - 151);
+        f.map.SetOffsetX(-3);
+        QCOMPARE(f.map.OffsetX(), 799);
+        f.map.SetOffsetX(10);
+        QCOMPARE(f.map.OffsetX(), 10);
+
+        Fixture narrow(pattern(100, 100));
+        narrow.map.SetOffsetX(50);
+        QCOMPARE(narrow.map.OffsetX(), 0);
+    }
+
+    void markersFollowGroups()
+    {
+        Fixture f;
+        addGroup(f.groups, 1, 5, 300);
+        addGroup(f.groups, 2, 5, 300, true);
+        addGroup(f.groups, 3, 120, 40);
+        QCOMPARE(f.adaptor->Count(), 3);
+        QCOMPARE(f.item(0)->X(), 20); // 5 refused, normalised up to the width
+        QCOMPARE(f.item(0)->Y(), 300);
+        QCOMPARE(f.item(1)->X(), 0); // locked: stays where the refusal left it
+        QVERIFY(f.item(1)->Locked());
+        QCOMPARE(f.item(2)->X(), 120);
+        QCOMPARE(static_cast<TNamedMapItem *>(f.item(2))->Name(), QStringLiteral("G3"));
+
+        // Without a picture nothing is normalised.
+        Fixture empty{QImage()};
+        addGroup(empty.groups, 1, 5, 5);
+        QCOMPARE(empty.item(0)->X(), 0);
+    }
+
+    void oneRebuildPerFetch()
+    {
+        Fixture f;
+        const int before = f.adaptor->RebuildCount();
+        const int paintsBefore = f.area.invalidated;
+        f.groups.BeginUpdate();
+        f.groups.Clear();
+        for (int i = 1; i <= 500; ++i)
+            addGroup(f.groups, i, 10 * i, 30);
+        f.groups.EndUpdate();
+        QCOMPARE(f.adaptor->RebuildCount(), before + 1);
+        QCOMPARE(f.area.invalidated, paintsBefore + 1);
+        QCOMPARE(f.adaptor->Count(), 500);
+        QCOMPARE(f.item(0)->X(), 20);
+    }
+
+    void overlappingMarkers()
+    {
+        Fixture f;
+        addGroup(f.groups, 1, 100, 100);
+        addGroup(f.groups, 2, 115, 100);
+        f.item(0)->SetColor(qRgb(0, 255, 0));
+        f.item(1)->SetColor(qRgb(0, 0, 255));
+        QCOMPARE(f.map.ItemAt(107, 100), f.item(0));
+        QCOMPARE(f.map.ItemAt(112, 100), f.item(1));
+        QCOMPARE(f.map.ItemAt(124, 100), f.item(1));
+        QCOMPARE(f.map.ItemAt(125, 100), nullptr); // right edge excluded
+        QCOMPARE(f.map.ItemAt(90, 100), f.item(0));
+        QCOMPARE(f.map.ItemAt(89, 100), nullptr);
+        // Where both inner squares overlap, the first marker's colour shows (blink off).
+        if (f.map.Blink())
+            f.map.BlinkTick();
+        QCOMPARE(f.map.BackBuffer().pixel(103, 100), qRgb(0, 255, 0));
+        QCOMPARE(f.map.BackBuffer().pixel(107, 100), qRgb(255, 255, 255)); // first box over second
+        QCOMPARE(f.map.BackBuffer().pixel(112, 100), qRgb(0, 0, 255));
+        f.map.BlinkTick();
+        QCOMPARE(f.map.BackBuffer().pixel(103, 100), qRgb(255, 255, 255));
+    }
+
+    void rendering()
+    {
+        Fixture empty{QImage()};
+        addGroup(empty.groups, 1, 50, 50);
+        const QImage &noMap = empty.map.BackBuffer();
+        QCOMPARE(noMap.size(), QSize(200, 150));
+        QCOMPARE(noMap.pixel(0, 0), qRgb(0, 0, 0)); // frame
+        QCOMPARE(noMap.pixel(199, 149), qRgb(0, 0, 0));
+        QCOMPARE(noMap.pixel(5, 140), qRgb(255, 255, 255));
+        bool red = false;
+        for (int y = 60; y < 90 && !red; ++y)
+            for (int x = 40; x < 160 && !red; ++x)
+                red = qRed(noMap.pixel(x, y)) > 200 && qGreen(noMap.pixel(x, y)) < 80;
+        QVERIFY2(red, "\"No Map Image\" is drawn in red in the middle");
+        QCOMPARE(noMap.pixel(50, 50), qRgb(255, 255, 255)); // the marker is drawn without a picture
+        QCOMPARE(noMap.pixel(40, 40), qRgb(0, 0, 0));
+
+        Fixture f;
+        f.map.SetOffsetX(100);
+        f.map.SetOffsetY(40);
+        QCOMPARE(f.map.BackBuffer().pixel(10, 5), qRgb(110, 45, 77));
+        const QImage zoomText = f.map.BackBuffer().copy(150, 0, 49, 20);
+        QVERIFY(zoomText.pixel(0, 0) != zoomText.pixel(40, 10)); // the zoom text is there
+        QCOMPARE(f.map.BackBuffer().pixel(22, 8), qRgb(0, 0, 255)); // left arrow
+        QCOMPARE(f.map.BackBuffer().pixel(8, 22), qRgb(0, 0, 255)); // up arrow
+        f.map.SetGrayScale(true);
+        QCOMPARE(f.map.BackBuffer().pixel(10, 5), rm::grayRgb(qRgb(110, 45, 77)));
+        f.map.SetGrayScale(false);
+        f.map.SetZoom(200);
+        QCOMPARE(f.map.BackBuffer().pixel(60, 100), qRgb(130, 90, 77));
+    }
+
+    void namedMarkerDrawing()
+    {
+        TNamedMapItem item;
+        item.SetColor(qRgb(0, 128, 0));
+        QImage plain;
+        item.Draw(plain, false);
+        QCOMPARE(plain.size(), QSize(20, 20));
+        QCOMPARE(plain.pixel(0, 0), qRgb(0, 0, 0));
+        QCOMPARE(plain.pixel(10, 10), qRgb(0, 128, 0));
+        QCOMPARE(plain.pixel(3, 3), qRgb(255, 255, 255));
+        item.SetSelected(true);
+        item.SetLocked(true);
+        item.SetName(QStringLiteral("North"));
+        item.SetShowLabel(true);
+        QImage labelled;
+        item.Draw(labelled, false);
+        QVERIFY(labelled.width() > 30);
+        QCOMPARE(labelled.pixel(19, 5), qRgb(255, 0, 0)); // red frame when selected
+        QCOMPARE(labelled.pixel(2, 1), qRgb(255, 255, 0)); // the key
+        QCOMPARE(labelled.pixel(0, 1), qRgb(255, 0, 0));
+        QCOMPARE(labelled.pixel(26, labelled.height() - 3), qRgb(153, 255, 255));
+        QCOMPARE(qAlpha(labelled.pixel(labelled.width() - 1, 2)), 0);
+    }
+
+    void hoverRaisesEnterOncePerEntry()
+    {
+        Fixture f;
+        addGroup(f.groups, 1, 100, 100, true);
+        QList<QPoint> entered;
+        f.map.OnItemEnter = [&](TMap *, TMapItem *, int x, int y) { entered << QPoint(x, y); };
+        f.map.MouseMove(100, 100);
+        f.map.MouseMove(104, 98);
+        QCOMPARE(entered, (QList<QPoint>{QPoint(1100, 2100)}));
+        f.map.MouseMove(150, 150);
+        f.map.MouseMove(101, 101);
+        QCOMPARE(entered.size(), 2);
+    }
+
+    void draggingAndClicking()
+    {
+        Fixture f;
+        addGroup(f.groups, 1, 100, 100);
+        addGroup(f.groups, 2, 50, 50, true);
+        QList<TMapItem *> clicked;
+        f.map.OnItemClick = [&](TMap *, TMapItem *item, int, int) { clicked << item; };
+
+        // Without AllowDrag a press on a marker starts nothing.
+        f.map.MouseDown(100, 100);
+        f.map.MouseMove(130, 120);
+        f.map.MouseUp(130, 120);
+        QCOMPARE(f.item(0)->X(), 100);
+        QCOMPARE(clicked, (QList<TMapItem *>{f.item(0)}));
+        QVERIFY(f.item(0)->Selected());
+
+        f.map.AllowDrag = true;
+        f.map.SetZoom(200);
+        f.map.MouseDown(200, 200);
+        QVERIFY(f.map.Dragging());
+        QCOMPARE(f.area.cursor, Qt::ClosedHandCursor);
+        f.map.MouseMove(260, 300);
+        f.map.MouseUp(260, 300);
+        QCOMPARE(f.item(0)->X(), 130);
+        QCOMPARE(f.item(0)->Y(), 150);
+        QCOMPARE(f.area.cursor, Qt::ArrowCursor);
+
+        // A locked marker does not move; the release still reports it and selects it.
+        f.map.MouseDown(100, 100);
+        f.map.MouseMove(150, 150);
+        f.map.MouseUp(150, 150);
+        QCOMPARE(f.item(1)->X(), 50);
+        QCOMPARE(clicked.last(), f.item(1));
+        QVERIFY(f.item(1)->Selected());
+        QVERIFY(!f.item(0)->Selected());
+
+        // A press beside the markers pans.
+        f.map.SetZoom(100);
+        f.map.MouseDown(10, 140);
+        QCOMPARE(f.area.cursor, Qt::SizeAllCursor);
+        f.map.MouseMove(5, 130);
+        f.map.MouseUp(5, 130);
+        QCOMPARE(f.map.OffsetX(), 5);
+        QCOMPARE(f.map.OffsetY(), 10);
+        QCOMPARE(clicked.size(), 3);
+    }
+
+    void rebuildForgetsHeldMarkers()
+    {
+        Fixture f;
+        addGroup(f.groups, 1, 100, 100);
+        f.map.MouseDown(100, 100);
+        f.map.MouseUp(100, 100);
+        QVERIFY(f.map.SelectedItem());
+        addGroup(f.groups, 2, 60, 60); // rebuilds every marker
+        QCOMPARE(f.map.SelectedItem(), nullptr);
+        f.map.MouseUp(100, 100);
+    }
+
+    void adaptorEndsOnlyItsOwnSubscription()
+    {
+        TGroupManager groups;
+        auto first = std::make_unique<TGroupManagerAdaptor>(groups);
+        TGroupManagerAdaptor second(groups);
+        first.reset();
+        addGroup(groups, 1, 30, 30);
+        QCOMPARE(second.Count(), 1);
+    }
+};
+
+QTEST_MAIN(TstMap)
+#include "tst_map.moc"
