@@ -1,0 +1,38 @@
+#include "DeviceCommand.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+QString usage()
+{
+    return QStringLiteral("Command-line companion of the RM7300 administration console.\n\nUsage:\n")
+        + deviceCommandUsage();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("rm7300ctl"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    const QStringList args = app.arguments();
+    const QString command = args.value(1);
+    if (command == QLatin1String("device"))
+        return runDeviceCommand(args.mid(2), out, err);
+    if (command == QLatin1String("help") || command == QLatin1String("--help") || command == QLatin1String("-h")) {
+        out << usage();
+        return 0;
+    }
+    err << "rm7300ctl: " << (command.isEmpty() ? QStringLiteral("a command is needed")
+                                               : QStringLiteral("unknown command \"%1\"").arg(command))
+        << Qt::endl
+        << usage();
+    return 2;
+}
