@@ -2,6 +2,7 @@
 #include "GMAdaptor.h"
 #include "GroupManager.h"
 #include "Map.h"
+#include "PictureLoader.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -23,11 +24,7 @@ public:
 
 QByteArray bmpOf(const QImage &image)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    return bytes;
+    return rm::PictureToBmp(image);
 }
 
 // A picture whose every pixel tells its position: red = x mod 256, green = y mod 256.

@@ -1,0 +1,90 @@
+#include "PictureLoader.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QtEndian>
+
+namespace rm {
+namespace {
+
+// Flattens any picture onto a white bitmap of its size, as drawing it onto a new bitmap does.
+QImage onWhite(const QImage &picture)
+{
+    QImage bitmap(picture.size(), QImage::Format_RGB32);
+    bitmap.fill(Qt::white);
+    QPainter painter(&bitmap);
+    painter.drawImage(0, 0, picture);
+    painter.end();
+    return bitmap;
+}
+
+} // namespace
+
+bool IsWindowsMetafile(const QByteArray &head)
+{
+    if (head.size() >= 4 && qFromLittleEndian<quint32>(head.constData()) == 0x9AC6CDD7u)
+        return true; // placeable metafile
+    if (head.size() < 18)
+        return false;
+    const quint16 type = qFromLittleEndian<quint16>(head.constData());
+    const quint16 headerWords = qFromLittleEndian<quint16>(head.constData() + 2);
+    const quint16 version = qFromLittleEndian<quint16>(head.constData() + 4);
+    return (type == 1 || type == 2) && headerWords == 9 && (version == 0x0300 || version == 0x0100);
+}
+
+bool IsEnhancedMetafile(const QByteArray &head)
+{
+    return head.size() >= 44 && qFromLittleEndian<quint32>(head.constData()) == 1
+           && head.mid(40, 4) == QByteArray(" EMF");
+}
+
+TPictureLoad LoadPictureFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QImage(), QStringLiteral("Cannot open \"%1\": %2").arg(path, file.errorString())};
+    return LoadPictureData(file.readAll(), QFileInfo(path).fileName());
+}
+
+TPictureLoad LoadPictureData(const QByteArray &data, const QString &fileName)
+{
+    const QString name = fileName.isEmpty() ? QStringLiteral("the picture") : QStringLiteral("\"%1\"").arg(fileName);
+    if (data.isEmpty())
+        return {QImage(), QStringLiteral("%1 is empty").arg(name)};
+    if (IsEnhancedMetafile(data)) {
+        return {QImage(), QStringLiteral("%1 is an enhanced metafile (EMF), which can only be read on Windows; "
+                                         "save the map as WMF, BMP, JPEG or PNG")
+                              .arg(name)};
+    }
+    if (IsWindowsMetafile(data)) {
+        TPictureLoad metafile = ReadWindowsMetafile(data);
+        if (!metafile.ok())
+            metafile.Error = QStringLiteral("%1: %2").arg(name, metafile.Error);
+        else
+            metafile.Image = onWhite(metafile.Image);
+        return metafile;
+    }
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    QImage picture = reader.read();
+    if (picture.isNull())
+        return {QImage(), QStringLiteral("%1 is not a picture that can be read (%2)").arg(name, reader.errorString())};
+    return {onWhite(picture), QString()};
+}
+
+QByteArray PictureToBmp(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
+} // namespace rm
