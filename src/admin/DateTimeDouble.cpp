@@ -37,7 +37,12 @@ QDateTime doubleToDateTime(double value)
         whole += value >= 0 ? 1 : -1;
     }
     const QDate date = QDate::fromJulianDay(epochJulianDay() + static_cast<qint64>(whole));
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs)), Qt::LocalTime);
+    const QDateTime wall(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs)), Qt::LocalTime);
+    if (wall.isValid())
+        return wall;
+    // A wall time the clocks skipped when daylight saving time began: the moment that long after
+    // the start of the day, rather than an invalid value every caller would have to guard.
+    return date.startOfDay(Qt::LocalTime).addMSecs(msecs);
 }
 
 double nowAsDouble()

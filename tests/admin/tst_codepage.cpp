@@ -1,0 +1,107 @@
+#include "CodePage.h"
+
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+
+class TestCodePage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { rm::setCodePage(rm::DefaultCodePage); }
+    void codecsExist_data();
+    void codecsExist();
+    void roundTrip_data();
+    void roundTrip();
+    void unknownCodePageKeepsCurrent();
+    void otherThreadFollowsChange();
+    void zeroTerminated();
+};
+
+// The console depends on the platform's converters for the windows code pages (Qt built with
+// ICU); without them every non-ASCII text would be garbled silently.
+void TestCodePage::codecsExist_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("windows-1252") << QByteArray("windows-1252");
+    QTest::newRow("windows-1251") << QByteArray("windows-1251");
+    QTest::newRow("windows-1250") << QByteArray("windows-1250");
+}
+
+void TestCodePage::codecsExist()
+{
+    QFETCH(QByteArray, name);
+    QVERIFY2(rm::isCodePageAvailable(name), name.constData());
+    QVERIFY(!rm::isCodePageAvailable("no-such-code-page"));
+    QVERIFY(!rm::isCodePageAvailable(QByteArray()));
+}
+
+void TestCodePage::roundTrip_data()
+{
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("cyrillic 1251") << QByteArray("windows-1251") << QString::fromUtf8("Привет, Мир")
+                                   << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2, \xcc\xe8\xf0");
+    QTest::newRow("western 1252") << QByteArray("windows-1252") << QString::fromUtf8("Café €5 – Straße")
+                                  << QByteArray("Caf\xe9 \x80\x35 \x96 Stra\xdf\x65");
+    QTest::newRow("ascii") << QByteArray("windows-1251") << QStringLiteral("plain 123")
+                           << QByteArray("plain 123");
+}
+
+void TestCodePage::roundTrip()
+{
+    QFETCH(QByteArray, codePage);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QVERIFY(rm::setCodePage(codePage));
+    QCOMPARE(rm::codePage(), codePage);
+    QCOMPARE(rm::toAnsi(text), bytes);
+    QCOMPARE(rm::fromAnsi(bytes), text);
+}
+
+void TestCodePage::unknownCodePageKeepsCurrent()
+{
+    QVERIFY(rm::setCodePage("windows-1251"));
+    QVERIFY(!rm::setCodePage("no-such-code-page"));
+    QCOMPARE(rm::codePage(), QByteArray("windows-1251"));
+    QCOMPARE(rm::fromAnsi("\xc0"), QString::fromUtf8("А"));
+    // A character the code page lacks becomes a replacement, never a dropped byte.
+    QCOMPARE(rm::toAnsi(QString::fromUtf8("a€ü")).size(), 3);
+}
+
+// Converters are kept per thread; a change of code page must reach threads that converted before.
+void TestCodePage::otherThreadFollowsChange()
+{
+    QString before;
+    QString after;
+    std::atomic<bool> converted { false };
+    std::atomic<bool> changed { false };
+    QThread *thread = QThread::create([&] {
+        before = rm::fromAnsi("\xc0");
+        converted = true;
+        while (!changed)
+            QThread::msleep(1);
+        after = rm::fromAnsi("\xc0");
+    });
+    thread->start();
+    QVERIFY(QTest::qWaitFor([&] { return converted.load(); }, 5000));
+    QVERIFY(rm::setCodePage("windows-1251"));
+    changed = true;
+    QVERIFY(thread->wait(5000));
+    delete thread;
+    QCOMPARE(before, QString::fromUtf8("À"));
+    QCOMPARE(after, QString::fromUtf8("А"));
+}
+
+void TestCodePage::zeroTerminated()
+{
+    QCOMPARE(rm::fromAnsiZ(QByteArrayView("abc\0def", 7)), QStringLiteral("abc"));
+    QCOMPARE(rm::fromAnsiZ(QByteArrayView("abc", 3)), QStringLiteral("abc"));
+    QCOMPARE(rm::fromAnsi(QByteArrayView("a\0b", 3)).size(), 3);
+}
+
+QTEST_GUILESS_MAIN(TestCodePage)
+#include "tst_codepage.moc"
