@@ -3,7 +3,12 @@
 #include "CodePage.h"
 #include "RecordStream.h"
 
+#include <QtEndian>
+
+#include <zlib.h>
+
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -516,24 +521,160 @@ void TAdminData::Clear()
     TemplateRules.Clear();
 }
 
-TFetchResult DecodeFetchAll(QByteArrayView stream, TAdminData &data)
+struct TFetchAllDecoder::Impl
+{
+    explicit Impl(TAdminData &data)
+        : data(data)
+        , decoder(data)
+    { }
+
+    // Decodes the fields lying whole in the piece; returns where the first incomplete one starts.
+    qsizetype whole(QByteArrayView piece)
+    {
+        qsizetype at = 0;
+        while (piece.size() - at >= 4) {
+            const qsizetype length = fieldLength(piece.data() + at);
+            if (piece.size() - at < length)
+                break;
+            TFieldReader reader(piece.sliced(at, length));
+            reader.Next(field);
+            decodeOne();
+            at += length;
+        }
+        return at;
+    }
+
+    static qsizetype fieldLength(const char *header)
+    {
+        return 4 + qFromLittleEndian<quint16>(header) + qFromLittleEndian<quint16>(header + 2);
+    }
+
+    void decodeOne()
+    {
+        ++fields;
+        decoder.field(field);
+    }
+
+    TAdminData &data;
+    TFetchDecoder decoder;
+    TDRecord field;
+    QByteArray carry; // the start of a field the last piece cut
+    qsizetype fields = 0;
+    TFetchResult result;
+    bool finished = false;
+};
+
+TFetchAllDecoder::TFetchAllDecoder(TAdminData &data)
+    : d(std::make_unique<Impl>(data))
 {
     data.Clear();
     data.Devices.BeginUpdate();
     data.Groups.BeginUpdate();
     data.Templates.BeginUpdate();
-    TFetchDecoder decoder(data);
-    TFieldReader reader(stream);
-    TDRecord field;
-    qsizetype fields = 0;
-    while (reader.Next(field)) {
-        ++fields;
-        decoder.field(field);
+}
+
+TFetchAllDecoder::~TFetchAllDecoder()
+{
+    Finish();
+}
+
+void TFetchAllDecoder::Feed(QByteArrayView piece)
+{
+    if (d->finished)
+        return;
+    while (!d->carry.isEmpty() && !piece.isEmpty()) {
+        const qsizetype have = d->carry.size();
+        const qsizetype need = have < 4 ? 4 - have : Impl::fieldLength(d->carry.constData()) - have;
+        const qsizetype take = std::min(need, piece.size());
+        d->carry.append(piece.first(take));
+        piece = piece.sliced(take);
+        if (d->carry.size() >= 4 && d->carry.size() == Impl::fieldLength(d->carry.constData())) {
+            TFieldReader reader(d->carry);
+            reader.Next(d->field);
+            d->decodeOne();
+            d->carry.clear();
+        }
     }
-    TFetchResult result = decoder.finish();
-    result.Fields = fields;
-    data.Templates.EndUpdate();
-    data.Groups.EndUpdate();
-    data.Devices.EndUpdate();
-    return result;
+    const qsizetype used = d->whole(piece);
+    if (used < piece.size())
+        d->carry.append(piece.sliced(used));
+}
+
+TFetchResult TFetchAllDecoder::Finish()
+{
+    if (d->finished)
+        return d->result;
+    d->finished = true;
+    // A stream that ends inside a field: the field is taken with the bytes that are there.
+    if (!d->carry.isEmpty()) {
+        TFieldReader reader(d->carry);
+        while (reader.Next(d->field))
+            d->decodeOne();
+        d->carry.clear();
+    }
+    d->result = d->decoder.finish();
+    d->result.Fields = d->fields;
+    d->data.Templates.EndUpdate();
+    d->data.Groups.EndUpdate();
+    d->data.Devices.EndUpdate();
+    return d->result;
+}
+
+TFetchResult DecodeFetchAll(QByteArrayView stream, TAdminData &data)
+{
+    TFetchAllDecoder decoder(data);
+    decoder.Feed(stream);
+    return decoder.Finish();
+}
+
+bool DecodeFetchAnswer(
+    QByteArrayView compressed, QByteArrayView key, TAdminData &data, TFetchResult *result, QString *error)
+{
+    TFetchAllDecoder decoder(data);
+    z_stream zip;
+    std::memset(&zip, 0, sizeof zip);
+    if (inflateInit(&zip) != Z_OK) {
+        if (error)
+            *error = QStringLiteral("The answer could not be unpacked: out of memory.");
+        return false;
+    }
+    // Pieces small enough to stay in the processor's cache between inflating and decoding.
+    constexpr qsizetype PieceSize = 256 * 1024;
+    QByteArray piece(PieceSize, Qt::Uninitialized);
+    qsizetype position = 0;
+    qsizetype left = compressed.size();
+    const char *next = compressed.data();
+    int status = Z_OK;
+    while (status == Z_OK) {
+        if (zip.avail_in == 0 && left > 0) {
+            const qsizetype chunk = std::min<qsizetype>(left, 1 << 30);
+            zip.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(next));
+            zip.avail_in = static_cast<uInt>(chunk);
+            next += chunk;
+            left -= chunk;
+        }
+        zip.next_out = reinterpret_cast<Bytef *>(piece.data());
+        zip.avail_out = static_cast<uInt>(PieceSize);
+        status = inflate(&zip, Z_NO_FLUSH);
+        const qsizetype produced = PieceSize - static_cast<qsizetype>(zip.avail_out);
+        if (produced > 0) {
+            ScrambleBytes(key, piece.data(), produced, position);
+            decoder.Feed(QByteArrayView(piece.constData(), produced));
+            position += produced;
+        }
+        if (status == Z_BUF_ERROR && produced > 0)
+            status = Z_OK; // more output room was all it wanted
+    }
+    inflateEnd(&zip);
+    const TFetchResult decoded = decoder.Finish();
+    if (result)
+        *result = decoded;
+    if (status == Z_STREAM_END)
+        return true;
+    if (error) {
+        *error = status == Z_BUF_ERROR
+            ? QStringLiteral("The answer's data ends before its end mark.")
+            : QStringLiteral("The answer's data is damaged and could not be unpacked.");
+    }
+    return false;
 }

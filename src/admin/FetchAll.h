@@ -7,6 +7,8 @@
 
 #include <QByteArrayView>
 
+#include <memory>
+
 // The console's copy of the administration server's database: the six containers every fetch
 // empties and refills.
 struct TAdminData
@@ -40,3 +42,30 @@ struct TFetchResult
 // otherwise become the target of a later change or delete. Change notifications of the devices
 // and groups containers are held back and sent once at the end.
 TFetchResult DecodeFetchAll(QByteArrayView stream, TAdminData &data);
+
+// The same decoding for a stream handed over in pieces of any size, as it is inflated, so that the
+// whole stream never has to be held: at a million records that is over 100 MB saved.
+class TFetchAllDecoder
+{
+public:
+    // Empties the containers.
+    explicit TFetchAllDecoder(TAdminData &data);
+    ~TFetchAllDecoder();
+    TFetchAllDecoder(const TFetchAllDecoder &) = delete;
+    TFetchAllDecoder &operator=(const TFetchAllDecoder &) = delete;
+
+    void Feed(QByteArrayView piece);
+    // Ends the stream: a field cut short is taken with the bytes that are there and records still
+    // open are dropped. Later calls give the same result.
+    TFetchResult Finish();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// A fetch-all answer's data as it arrives (zlib stream of the scrambled record stream), inflated,
+// unscrambled with the key and decoded piece by piece. False, with an error text, when the data
+// is not a complete zlib stream; the containers then hold the records read before the fault.
+bool DecodeFetchAnswer(QByteArrayView compressed, QByteArrayView key, TAdminData &data,
+    TFetchResult *result = nullptr, QString *error = nullptr);

@@ -10,7 +10,7 @@ void TIdIndex::clear()
 {
     std::vector<Slot>().swap(m_slots);
     m_count = 0;
-    m_shift = 64;
+    m_bits = 0;
 }
 
 void TIdIndex::reserve(qsizetype count)
@@ -25,9 +25,14 @@ void TIdIndex::reserve(qsizetype count)
 
 qsizetype TIdIndex::slotOf(qint32 key) const
 {
-    // Fibonacci hashing spreads sequential server IDs over the whole table.
-    const quint64 h = static_cast<quint64>(static_cast<quint32>(key)) * 0x9E3779B97F4A7C15ull;
-    return static_cast<qsizetype>(h >> m_shift);
+    // Server IDs mostly count up: folding the high bits onto the low ones keeps neighbouring IDs in
+    // neighbouring slots (a fetch then walks the table in order instead of missing the cache on
+    // every record) while IDs that differ only in high bits still spread.
+    quint32 h = static_cast<quint32>(key);
+    h ^= h >> m_bits;
+    if (m_bits < 16)
+        h ^= h >> (2 * m_bits);
+    return static_cast<qsizetype>(h & (static_cast<quint32>(m_slots.size()) - 1));
 }
 
 qsizetype TIdIndex::find(qint32 key) const
@@ -70,7 +75,7 @@ void TIdIndex::grow(qsizetype capacity)
     int bits = 0;
     while ((qsizetype(1) << bits) < capacity)
         ++bits;
-    m_shift = 64 - bits;
+    m_bits = bits;
     m_count = 0;
     for (const Slot &slot : old) {
         if (slot.position != Empty)

@@ -33,10 +33,11 @@ private:
 
     std::vector<Slot> m_slots;
     qsizetype m_count = 0;
-    int m_shift = 64;
+    int m_bits = 0;
 };
 
 // An ordered list that owns its records and finds them by ID: the common part of the containers.
+// A record's ID must not change while it is in a list.
 // Small lists (a group's members) are searched in order; the index is built once a list grows
 // past a few records, so that a group costs no index memory.
 template <class T, bool NegativeIdsCompared = true> class TRecordList
@@ -56,16 +57,7 @@ public:
     // The first record with that ID, or none.
     T *FindByID(qint32 id) const
     {
-        if (!Comparable(id))
-            return nullptr;
-        if (!m_indexed) {
-            for (const auto &item : m_items) {
-                if (item->ID == id)
-                    return item.get();
-            }
-            return nullptr;
-        }
-        const qsizetype position = m_index.find(id);
+        const qsizetype position = positionOf(id);
         return position < 0 ? nullptr : m_items[static_cast<size_t>(position)].get();
     }
 
@@ -73,7 +65,17 @@ public:
     // caller and the answer is false.
     bool Add(std::unique_ptr<T> &record)
     {
-        if (!record || FindByID(record->ID))
+        if (!record)
+            return false;
+        const qint32 id = record->ID;
+        if (m_indexed) {
+            // One probe both checks and claims the ID.
+            if (Comparable(id) && !m_index.insertFirst(id, static_cast<qsizetype>(m_items.size())))
+                return false;
+            push(std::move(record));
+            return true;
+        }
+        if (positionOf(id) >= 0)
             return false;
         Append(std::move(record));
         return true;
@@ -85,20 +87,17 @@ public:
         if (!record)
             return;
         const qint32 id = record->ID;
-        m_items.push_back(std::move(record));
-        if (m_indexed) {
-            if (Comparable(id))
-                m_index.insertFirst(id, static_cast<qsizetype>(m_items.size()) - 1);
-        } else if (m_items.size() > LinearLimit) {
-            rebuildIndex();
-        }
-        Changed();
+        if (m_indexed && Comparable(id))
+            m_index.insertFirst(id, static_cast<qsizetype>(m_items.size()));
+        push(std::move(record));
     }
 
     void Clear()
     {
         m_items.clear();
         m_items.shrink_to_fit();
+        m_ids.clear();
+        m_ids.shrink_to_fit();
         m_index.clear();
         m_indexed = false;
         Changed();
@@ -108,6 +107,7 @@ public:
     void Reserve(qsizetype count)
     {
         m_items.reserve(static_cast<size_t>(count));
+        m_ids.reserve(static_cast<size_t>(count));
         if (static_cast<size_t>(count) > LinearLimit)
             m_index.reserve(count);
     }
@@ -123,6 +123,7 @@ protected:
     void RemoveAt(qsizetype position)
     {
         m_items.erase(m_items.begin() + position);
+        m_ids.erase(m_ids.begin() + position);
         if (m_indexed)
             rebuildIndex();
     }
@@ -130,19 +131,42 @@ protected:
 private:
     static constexpr size_t LinearLimit = 16;
 
+    qsizetype positionOf(qint32 id) const
+    {
+        if (!Comparable(id))
+            return -1;
+        if (m_indexed)
+            return m_index.find(id);
+        // The IDs sit in an array of their own so that this search touches no record.
+        for (size_t i = 0; i < m_ids.size(); ++i) {
+            if (m_ids[i] == id)
+                return static_cast<qsizetype>(i);
+        }
+        return -1;
+    }
+
+    void push(std::unique_ptr<T> record)
+    {
+        m_ids.push_back(record->ID);
+        m_items.push_back(std::move(record));
+        if (!m_indexed && m_items.size() > LinearLimit)
+            rebuildIndex();
+        Changed();
+    }
+
     void rebuildIndex()
     {
         m_index.clear();
-        m_index.reserve(static_cast<qsizetype>(m_items.size()));
-        for (size_t i = 0; i < m_items.size(); ++i) {
-            const qint32 id = m_items[i]->ID;
-            if (Comparable(id))
-                m_index.insertFirst(id, static_cast<qsizetype>(i));
+        m_index.reserve(static_cast<qsizetype>(m_ids.size()));
+        for (size_t i = 0; i < m_ids.size(); ++i) {
+            if (Comparable(m_ids[i]))
+                m_index.insertFirst(m_ids[i], static_cast<qsizetype>(i));
         }
         m_indexed = true;
     }
 
     std::vector<std::unique_ptr<T>> m_items;
+    std::vector<qint32> m_ids; // the records' IDs as they were added, in list order
     TIdIndex m_index;
     bool m_indexed = false;
 };

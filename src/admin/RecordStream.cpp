@@ -196,7 +196,7 @@ void ScrambleBytes(QByteArrayView key, char *data, qsizetype size, qsizetype str
         return;
     }
     // The key repeated into a pattern a whole number of keys long, so that the inner loop is a
-    // plain XOR of two arrays the compiler can vectorise.
+    // plain XOR of two arrays, eight bytes at a time.
     constexpr qsizetype Block = 4096;
     const qsizetype patternLength = (Block / keyLength + 1) * keyLength;
     std::vector<char> pattern(static_cast<size_t>(patternLength + keyLength));
@@ -207,7 +207,16 @@ void ScrambleBytes(QByteArrayView key, char *data, qsizetype size, qsizetype str
     while (done < size) {
         const qsizetype n = std::min(size - done, patternLength);
         char *out = data + done;
-        for (qsizetype i = 0; i < n; ++i)
+        qsizetype i = 0;
+        for (; i + 8 <= n; i += 8) {
+            quint64 word;
+            quint64 mask;
+            std::memcpy(&word, out + i, 8);
+            std::memcpy(&mask, start + i, 8);
+            word ^= mask;
+            std::memcpy(out + i, &word, 8);
+        }
+        for (; i < n; ++i)
             out[i] = static_cast<char>(out[i] ^ start[i]);
         done += n;
     }

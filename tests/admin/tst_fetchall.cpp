@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <zlib.h>
+
 namespace {
 
 // Builds a fetch-all answer the way the server lays it out.
@@ -47,6 +49,67 @@ QList<int> userIds(const TAdminData &data)
     return ids;
 }
 
+// Every value of every record, in container order, so that two decodes can be compared whole.
+QByteArray dump(const TAdminData &data)
+{
+    QByteArray out;
+    QTextStream text(&out);
+    for (const auto &u : data.Users)
+        text << "U" << u->ID << u->UID << u->Name << u->Info << u->GSM << u->Email << u->Expire << u->Created
+             << u->Modified << u->LastConnection << '\n';
+    for (const auto &d : data.Devices)
+        text << "D" << d->ID << d->IP << d->DataPort << d->StatusPort << d->Name << d->Serial << d->Password
+             << d->GSM << d->FTPUser << d->FTPPassword << d->Created << d->Modified
+             << d->Config.toBytes().toHex() << '\n';
+    for (const TGroupManager *groups : { &data.Groups, &data.Templates }) {
+        for (const auto &g : *groups) {
+            text << "G" << g->ID << g->Name << g->X << g->Y << g->Config << g->Created << g->Modified << '\n';
+            for (int i = 0; i < g->MemberCount(); ++i) {
+                const TGroupRule &m = *g->Members(i);
+                text << " M" << m.ID << m.GroupID << m.DeviceID << m.Created << m.Modified << '\n';
+            }
+        }
+    }
+    for (const TRuleManager *rules : { &data.Rules, &data.TemplateRules }) {
+        for (const auto &r : *rules)
+            text << "R" << r->ID << r->OwnerID << r->GroupID << r->Value.toHex() << r->RuleType << r->Created
+                 << r->Modified << '\n';
+    }
+    text.flush();
+    return out;
+}
+
+QByteArray sampleAnswer()
+{
+    TAnswer a;
+    a.user("1", "Ann").user("2", "Bob").user("1", "dup");
+    a.group("10").group("11").member("100", "10", "5").member("101", "11", "6").member("102", "12", "7");
+    a.device("5").device("6", QByteArray(16, '\1'));
+    a.f("RID", "20").f("RUID", "1").f("RGID", "10").f("RVALUE", "8750\tX").f("RTYPE", "0").t("RDTMOD", 1);
+    a.f("RID", "x").t("RDTMOD", 1);
+    a.f("TID", "30").f("TNAME", "T").t("TDTMOD", 2).f("TRID", "40").f("TRTID", "30").t("TRDTMOD", 3);
+    a.f("ID", "3").f("UNAME", "open at the end");
+    return a.stream;
+}
+
+QByteArray compressAnswer(QByteArray stream, QByteArrayView key)
+{
+    ScrambleStream(key, stream);
+    uLongf size = compressBound(static_cast<uLong>(stream.size()));
+    QByteArray out(static_cast<qsizetype>(size), Qt::Uninitialized);
+    compress2(reinterpret_cast<Bytef *>(out.data()), &size,
+        reinterpret_cast<const Bytef *>(stream.constData()), static_cast<uLong>(stream.size()),
+        Z_DEFAULT_COMPRESSION);
+    out.resize(static_cast<qsizetype>(size));
+    return out;
+}
+
+bool sameResult(const TFetchResult &a, const TFetchResult &b)
+{
+    return a.Fields == b.Fields && a.Added == b.Added && a.Duplicates == b.Duplicates
+        && a.Orphans == b.Orphans && a.Damaged == b.Damaged && a.Unclosed == b.Unclosed;
+}
+
 } // namespace
 
 class TestFetchAll : public QObject
@@ -66,6 +129,10 @@ private slots:
     void damagedRecordDropped();
     void containersEmptiedFirstAndToldOnce();
     void codePageText();
+    void piecesDecodeLikeWhole_data();
+    void piecesDecodeLikeWhole();
+    void compressedAnswer_data();
+    void compressedAnswer();
 };
 
 void TestFetchAll::everyKindAndField()
@@ -351,6 +418,82 @@ void TestFetchAll::codePageText()
     DecodeFetchAll(a.stream, data);
     QCOMPARE(data.Users.Items(0)->Name, QString::fromUtf8("Привет"));
     QCOMPARE(data.Rules.Items(0)->Value, QByteArray("8750\t\xc0")); // rule values keep their bytes
+}
+
+void TestFetchAll::piecesDecodeLikeWhole_data()
+{
+    QTest::addColumn<int>("cut");
+    QTest::newRow("whole") << 0;
+    QTest::newRow("cut inside the last field") << 3;
+    QTest::newRow("cut inside a header") << 22;
+}
+
+// Fed in pieces of every small size, the decoder must build exactly what one whole stream builds,
+// including a stream that ends inside a field.
+void TestFetchAll::piecesDecodeLikeWhole()
+{
+    QFETCH(int, cut);
+    const QByteArray stream = sampleAnswer().chopped(cut);
+    TAdminData whole;
+    const TFetchResult expected = DecodeFetchAll(stream, whole);
+    QVERIFY(expected.Added > 5);
+    const QByteArray expectedDump = dump(whole);
+    for (int piece : { 1, 2, 3, 4, 5, 7, 13, 64, 1000 }) {
+        TAdminData data;
+        TFetchAllDecoder decoder(data);
+        for (qsizetype at = 0; at < stream.size(); at += piece)
+            decoder.Feed(QByteArrayView(stream).sliced(at, std::min<qsizetype>(piece, stream.size() - at)));
+        decoder.Feed(QByteArrayView());
+        const TFetchResult result = decoder.Finish();
+        QVERIFY2(sameResult(result, expected), qPrintable(QString::number(piece)));
+        QCOMPARE(dump(data), expectedDump);
+        QVERIFY(sameResult(decoder.Finish(), expected));
+    }
+}
+
+void TestFetchAll::compressedAnswer_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::newRow("server password") << QByteArray("5820471369258041379625801473692850374169");
+    QTest::newRow("one byte") << QByteArray("k");
+    QTest::newRow("empty key leaves the stream plain") << QByteArray();
+}
+
+void TestFetchAll::compressedAnswer()
+{
+    QFETCH(QByteArray, key);
+    QByteArray stream = sampleAnswer();
+    // Big enough to span several inflate pieces.
+    for (int i = 0; i < 20000; ++i) {
+        TAnswer more;
+        more.user(QByteArray::number(1000 + i).constData(), "many");
+        stream += more.stream;
+    }
+    TAdminData whole;
+    const TFetchResult expected = DecodeFetchAll(stream, whole);
+    const QByteArray compressed = compressAnswer(stream, key);
+
+    TAdminData data;
+    TFetchResult result;
+    QString error;
+    QVERIFY(DecodeFetchAnswer(compressed, key, data, &result, &error));
+    QVERIFY(error.isEmpty());
+    QVERIFY(sameResult(result, expected));
+    QCOMPARE(data.Users.Count(), 20002);
+    QCOMPARE(dump(data), dump(whole));
+
+    // A cut or damaged answer is reported; the containers hold what was read before the fault.
+    QVERIFY(!DecodeFetchAnswer(QByteArrayView(compressed).chopped(20), key, data, &result, &error));
+    QVERIFY(error.contains(QStringLiteral("ends")));
+    QVERIFY(data.Users.Count() < 20002);
+    QByteArray damaged = compressed;
+    for (qsizetype i = 10; i < damaged.size(); i += 7)
+        damaged[i] = char(damaged[i] ^ 0x5A);
+    error.clear();
+    QVERIFY(!DecodeFetchAnswer(damaged, key, data, &result, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!DecodeFetchAnswer(QByteArrayView(), key, data, &result, &error));
+    QCOMPARE(data.Users.Count(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestFetchAll)

@@ -1,0 +1,427 @@
+// Measures how the fetch-all answer of a database of N records is taken in: (a) the floor, inflating
+// and unscrambling the answer, and (b) reading its fields and decoding them into the containers.
+// Each N runs in a child process of its own so that its peak memory is its own.
+//
+//   bench_fetch_all                 N = 10k, 100k and 1M
+//   bench_fetch_all 50000 200000    other sizes
+
+#include "FetchAll.h"
+#include "RecordStream.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QProcess>
+#include <QTextStream>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+// The default server password: the key the answer is scrambled with.
+const QByteArray Key = "5820471369258041379625801473692850374169";
+
+// Resident and peak resident memory in bytes (Linux), or -1.
+qint64 statusValue(const char *key)
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// A small fast generator, so that every run builds the same database.
+class TRandom
+{
+public:
+    quint32 next()
+    {
+        m_state ^= m_state << 13;
+        m_state ^= m_state >> 7;
+        m_state ^= m_state << 17;
+        return static_cast<quint32>(m_state >> 32);
+    }
+    quint32 below(quint32 n) { return next() % n; }
+
+private:
+    quint64 m_state = 0x9E3779B97F4A7C15ull;
+};
+
+// Writes the answer the way the server does: record stream, scrambled, zlib-compressed; piece by
+// piece so that generating a large database does not itself hold the whole stream.
+class TAnswerWriter
+{
+public:
+    TAnswerWriter()
+    {
+        std::memset(&m_zip, 0, sizeof m_zip);
+        deflateInit(&m_zip, Z_DEFAULT_COMPRESSION);
+    }
+
+    void text(QByteArrayView name, QByteArrayView data)
+    {
+        WriteField(m_piece, name, data);
+        if (m_piece.size() >= (1 << 20))
+            flush(false);
+    }
+    void number(QByteArrayView name, qint64 value) { text(name, QByteArray::number(value)); }
+    void time(QByteArrayView name, double value) { WriteDateTimeField(m_piece, name, value); }
+
+    QByteArray finish()
+    {
+        flush(true);
+        deflateEnd(&m_zip);
+        return m_compressed;
+    }
+    qint64 streamSize() const { return m_position; }
+
+private:
+    void flush(bool last)
+    {
+        ScrambleBytes(Key, m_piece.data(), m_piece.size(), m_position);
+        m_position += m_piece.size();
+        m_zip.next_in = reinterpret_cast<Bytef *>(m_piece.data());
+        m_zip.avail_in = static_cast<uInt>(m_piece.size());
+        int status = Z_OK;
+        do {
+            const qsizetype used = m_compressed.size();
+            m_compressed.resize(used + (1 << 18));
+            m_zip.next_out = reinterpret_cast<Bytef *>(m_compressed.data() + used);
+            m_zip.avail_out = 1 << 18;
+            status = deflate(&m_zip, last ? Z_FINISH : Z_NO_FLUSH);
+            m_compressed.resize(used + (1 << 18) - m_zip.avail_out);
+        } while (m_zip.avail_out == 0 || (last && status != Z_STREAM_END));
+        m_piece.clear();
+    }
+
+    z_stream m_zip;
+    QByteArray m_piece;
+    QByteArray m_compressed;
+    qint64 m_position = 0;
+};
+
+struct TCounts
+{
+    qint64 users, devices, groups, members, rules, templates, templateRules;
+};
+
+// A plausible mix: half the records are access rules, a quarter group memberships.
+TCounts countsFor(qint64 n)
+{
+    TCounts c;
+    c.users = n * 8 / 100;
+    c.devices = n * 10 / 100;
+    c.groups = std::max<qint64>(1, n / 100);
+    c.members = n * 25 / 100;
+    c.rules = n * 50 / 100;
+    c.templates = std::max<qint64>(1, n * 2 / 1000);
+    c.templateRules
+        = std::max<qint64>(0, n - c.users - c.devices - c.groups - c.members - c.rules - c.templates);
+    return c;
+}
+
+QByteArray digits(TRandom &random, int count)
+{
+    QByteArray out(count, '0');
+    for (char &c : out)
+        c = static_cast<char>('0' + random.below(10));
+    return out;
+}
+
+QByteArray hexDigits(TRandom &random, int count)
+{
+    static const char hex[] = "0123456789abcdef";
+    QByteArray out(count, '0');
+    for (char &c : out)
+        c = hex[random.below(16)];
+    return out;
+}
+
+double someTime(TRandom &random)
+{
+    return 44000 + random.below(2000) + random.below(86400) / 86400.0;
+}
+
+QByteArray buildAnswer(qint64 n, qint64 &streamSize)
+{
+    TRandom random;
+    TAnswerWriter w;
+    const TCounts c = countsFor(n);
+    for (qint64 id = 1; id <= c.users; ++id) {
+        w.number("ID", id);
+        w.text("UNAME", "User " + QByteArray::number(id));
+        w.text("UID", hexDigits(random, 40));
+        w.text("UINFO", random.below(10) < 7 ? QByteArray() : "Regional office, duty operator");
+        w.text("UGSM", "+49170" + digits(random, 7));
+        w.text("UEMAIL", "user" + QByteArray::number(id) + "@example.com");
+        w.time("UDTEXPIRE", someTime(random) + 400);
+        w.time("UDTCR", someTime(random));
+        w.time("UDTMOD", someTime(random));
+        w.time("UDTLASTCON", someTime(random));
+    }
+    for (qint64 id = 1; id <= c.devices; ++id) {
+        w.number("DID", id);
+        w.text("DIP",
+            "10." + QByteArray::number(id >> 16 & 255) + '.' + QByteArray::number(id >> 8 & 255) + '.'
+                + QByteArray::number(id & 255));
+        w.number("DDPORT", 5000);
+        w.number("DSPORT", 5001);
+        w.text("DNAME", "RM7300 Site " + QByteArray::number(id));
+        w.text("DSERIAL", "RM73" + digits(random, 8));
+        w.text("DPASS", hexDigits(random, 8));
+        w.text("DGSM", "+49171" + digits(random, 7));
+        w.text("DFTPU", "ftp" + QByteArray::number(id));
+        w.text("DFTPP", hexDigits(random, 10));
+        w.time("DDTCR", someTime(random));
+        w.time("DDTMOD", someTime(random));
+        TDeviceConfig config;
+        config.StreamIP = random.below(3) == 0 ? 0xC0A80000u + static_cast<quint32>(id & 0xFFFF) : 0;
+        config.StreamPort = config.StreamIP ? 8000 : 0;
+        w.text("DCONFIG", config.toBytes());
+    }
+    for (qint64 id = 1; id <= c.groups; ++id) {
+        w.number("GID", id);
+        w.text("GNAME", "Region " + QByteArray::number(id));
+        w.number("GX", random.below(4000));
+        w.number("GY", random.below(3000));
+        w.text("GCONFIG", QByteArray(1, char(random.below(2))));
+        w.time("GDTCR", someTime(random));
+        w.time("GDTMOD", someTime(random));
+    }
+    for (qint64 id = 1; id <= c.members; ++id) {
+        w.number("GRID", id);
+        w.number("GRGID", 1 + random.below(static_cast<quint32>(c.groups)));
+        w.number("GRDID", 1 + random.below(static_cast<quint32>(std::max<qint64>(1, c.devices))));
+        w.time("GRDTCR", someTime(random));
+        w.time("GRDTMOD", someTime(random));
+    }
+    auto rule = [&](const char *const names[7], qint64 id, qint64 owners) {
+        w.number(names[0], id);
+        w.number(names[1], 1 + random.below(static_cast<quint32>(std::max<qint64>(1, owners))));
+        w.number(names[2], 1 + random.below(static_cast<quint32>(c.groups)));
+        const quint32 kind = random.below(20);
+        int type = kind < 8 ? rtFrequency : kind < 11 ? rtRange : 2 + static_cast<int>(random.below(6));
+        QByteArray value;
+        if (type == rtFrequency) {
+            value = QByteArray::number(8700 + random.below(2100));
+            if (random.below(2))
+                value += "\tRadio" + QByteArray::number(random.below(100));
+        } else if (type == rtRange) {
+            const quint32 low = 8700 + random.below(1000);
+            value = QByteArray::number(low) + '-' + QByteArray::number(low + 100 + random.below(1000));
+        } else {
+            value = "1";
+        }
+        w.text(names[3], value);
+        w.number(names[4], type);
+        w.time(names[5], someTime(random));
+        w.time(names[6], someTime(random));
+    };
+    static const char *const ruleNames[7] = { "RID", "RUID", "RGID", "RVALUE", "RTYPE", "RDTCR", "RDTMOD" };
+    static const char *const templateRuleNames[7]
+        = { "TRID", "TRTID", "TRGID", "TRVALUE", "TRTYPE", "TRDTCR", "TRDTMOD" };
+    for (qint64 id = 1; id <= c.rules; ++id)
+        rule(ruleNames, id, c.users);
+    for (qint64 id = 1; id <= c.templates; ++id) {
+        w.number("TID", id);
+        w.text("TNAME", "Template " + QByteArray::number(id));
+        w.time("TDTCR", someTime(random));
+        w.time("TDTMOD", someTime(random));
+    }
+    for (qint64 id = 1; id <= c.templateRules; ++id)
+        rule(templateRuleNames, id, c.templates);
+    QByteArray answer = w.finish();
+    streamSize = w.streamSize();
+    return answer;
+}
+
+// The floor: what the server session must do with any answer before it can be read.
+QByteArray inflateAnswer(QByteArrayView compressed)
+{
+    z_stream zip;
+    std::memset(&zip, 0, sizeof zip);
+    inflateInit(&zip);
+    QByteArray out;
+    out.resize(compressed.size() * 4);
+    zip.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.data()));
+    zip.avail_in = static_cast<uInt>(compressed.size());
+    qsizetype used = 0;
+    int status = Z_OK;
+    while (status == Z_OK) {
+        if (used == out.size())
+            out.resize(out.size() * 2);
+        zip.next_out = reinterpret_cast<Bytef *>(out.data() + used);
+        zip.avail_out = static_cast<uInt>(std::min<qsizetype>(out.size() - used, 1 << 30));
+        const uInt before = zip.avail_out;
+        status = inflate(&zip, Z_NO_FLUSH);
+        used += before - zip.avail_out;
+    }
+    inflateEnd(&zip);
+    out.resize(used);
+    ScrambleStream(Key, out);
+    return out;
+}
+
+// Wall-clock and processor time; the machine is shared, so the ratios use processor time.
+struct TClock
+{
+    qint64 wall;
+    qint64 cpu;
+};
+
+TClock now()
+{
+    timespec cpu;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    return { QDateTime::currentMSecsSinceEpoch() * 1000000, qint64(cpu.tv_sec) * 1000000000 + cpu.tv_nsec };
+}
+
+TClock since(const TClock &start)
+{
+    const TClock end = now();
+    return { end.wall - start.wall, end.cpu - start.cpu };
+}
+
+// Each size runs in this many fresh processes and the fastest counts. Every run decodes into fresh
+// memory, as the console's first fetch does: runs within one process would reuse the memory the
+// previous run freed at some sizes and not at others (the allocator gives large freed areas back),
+// which skews the growth from one size to the next.
+constexpr int Repeats = 3;
+
+qint64 recordCount(const TAdminData &data)
+{
+    qint64 records = data.Users.Count() + data.Devices.Count() + data.Groups.Count() + data.Rules.Count()
+        + data.Templates.Count() + data.TemplateRules.Count();
+    for (const auto &group : data.Groups)
+        records += group->MemberCount();
+    return records;
+}
+
+// The way the Part describes it: the whole answer inflated and unscrambled into one stream (a),
+// then read field by field into the containers (b).
+int runWhole(qint64 n)
+{
+    const qint64 baseline = statusValue("VmRSS:");
+    qint64 streamSize = 0;
+    const QByteArray compressed = buildAnswer(n, streamSize);
+    TAdminData data;
+    TClock start = now();
+    const QByteArray stream = inflateAnswer(compressed);
+    const TClock floorTime = since(start);
+    if (stream.size() != streamSize) {
+        std::fprintf(stderr, "inflated %lld bytes, expected %lld\n", qint64(stream.size()), streamSize);
+        return 1;
+    }
+    start = now();
+    const TFetchResult result = DecodeFetchAll(stream, data);
+    const TClock decodeTime = since(start);
+    const qint64 peak = statusValue("VmHWM:");
+    std::printf("%lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld\n", n, streamSize,
+        qint64(compressed.size()), floorTime.cpu, floorTime.wall, decodeTime.cpu, decodeTime.wall,
+        peak >= 0 && baseline >= 0 ? peak - baseline : -1, recordCount(data), qint64(result.Fields),
+        qint64(result.Duplicates + result.Orphans + result.Damaged + result.Unclosed));
+    return 0;
+}
+
+// Inflating, unscrambling and decoding piece by piece: the whole stream is never held.
+int runStreamed(qint64 n)
+{
+    const qint64 baseline = statusValue("VmRSS:");
+    qint64 streamSize = 0;
+    const QByteArray compressed = buildAnswer(n, streamSize);
+    TAdminData data;
+    const TClock start = now();
+    if (!DecodeFetchAnswer(compressed, Key, data)) {
+        std::fprintf(stderr, "the answer did not decode\n");
+        return 1;
+    }
+    const TClock time = since(start);
+    const qint64 peak = statusValue("VmHWM:");
+    std::printf("%lld %lld %lld\n", time.cpu, time.wall, peak >= 0 && baseline >= 0 ? peak - baseline : -1);
+    return 0;
+}
+
+QList<QByteArray> runChildOnce(const QString &mode, qint64 n)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), { mode, QString::number(n) });
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return {};
+    return child.readAllStandardOutput().trimmed().split(' ');
+}
+
+// The fastest of the runs by the processor time in the given column.
+QList<QByteArray> runChild(const QString &mode, qint64 n, int cpuColumn)
+{
+    QList<QByteArray> best;
+    for (int i = 0; i < Repeats; ++i) {
+        const QList<QByteArray> run = runChildOnce(mode, n);
+        if (run.size() <= cpuColumn)
+            return {};
+        if (best.isEmpty() || run[cpuColumn].toLongLong() < best[cpuColumn].toLongLong())
+            best = run;
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.size() == 2 && args[0] == QStringLiteral("--whole"))
+        return runWhole(args[1].toLongLong());
+    if (args.size() == 2 && args[0] == QStringLiteral("--streamed"))
+        return runStreamed(args[1].toLongLong());
+    QList<qint64> sizes;
+    for (const QString &arg : args)
+        sizes.append(arg.toLongLong());
+    if (sizes.isEmpty())
+        sizes = { 10000, 100000, 1000000 };
+
+    std::printf("%8s %7s %6s | %15s %15s %5s %9s | %15s %9s | %s\n", "records", "S MB", "zip MB",
+        "(a) ms cpu/wall", "(b) ms cpu/wall", "b/a", "peak/S", "(c) ms cpu/wall", "peak/S",
+        "records / fields / left out");
+    double previous = 0;
+    for (qint64 n : sizes) {
+        const QList<QByteArray> v = runChild(QStringLiteral("--whole"), n, 5);
+        const QList<QByteArray> c = runChild(QStringLiteral("--streamed"), n, 0);
+        if (v.size() != 11 || c.size() != 3) {
+            std::fprintf(stderr, "run for %lld records failed\n", n);
+            return 1;
+        }
+        const double stream = v[1].toDouble();
+        auto ms = [](const QByteArray &ns) { return ns.toDouble() / 1e6; };
+        const double peak = v[7].toDouble();
+        const double streamedPeak = c[2].toDouble();
+        std::printf(
+            "%8lld %7.1f %6.1f | %7.1f/%7.1f %7.1f/%7.1f %5.2f %9.2f | %7.1f/%7.1f %9.2f | %s / %s / %s", n,
+            stream / 1e6, v[2].toDouble() / 1e6, ms(v[3]), ms(v[4]), ms(v[5]), ms(v[6]), ms(v[5]) / ms(v[3]),
+            peak / stream, ms(c[0]), ms(c[1]), streamedPeak / stream, v[8].constData(), v[9].constData(),
+            v[10].constData());
+        if (previous > 0)
+            std::printf("  (b) x%.1f", ms(v[5]) / previous);
+        std::printf("\n");
+        std::fflush(stdout);
+        previous = ms(v[5]);
+    }
+    std::printf(
+        "(a) inflate + unscramble the whole answer; (b) read its fields and decode them into the "
+        "containers;\n"
+        "(c) inflate, unscramble and decode piece by piece; fastest of %d processes, processor/wall time;\n"
+        "b/a and the growth of (b) use processor time; peak = peak resident memory above the run's start,\n"
+        "S = decoded stream size.\n",
+        Repeats);
+    return 0;
+}
