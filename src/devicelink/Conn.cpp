@@ -50,11 +50,7 @@ void TConn::Terminate()
 
 void TConn::Wake()
 {
-    {
-        std::lock_guard lock(m_wakeMutex);
-        m_woken = true;
-    }
-    m_wakeCondition.notify_all();
+    m_wakeup.Wake();
 }
 
 void TConn::Post(TConnStatus status)
@@ -194,21 +190,13 @@ void TConn::pause(int ms)
 {
     const auto until = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
     const auto slice = std::chrono::milliseconds(std::max(1, int(IdlePollInterval)));
-    std::unique_lock lock(m_wakeMutex);
     while (!m_terminated) {
         const auto now = Clock::now();
-        if (now >= until)
+        if (now >= until || m_wakeup.Sleep(std::min<Clock::duration>(slice, until - now)))
             break;
-        if (m_wakeCondition.wait_for(lock, std::min<Clock::duration>(slice, until - now),
-                [this] { return m_woken || m_terminated; })) {
-            m_woken = false;
-            break;
-        }
         // A pending connect is watched while the thread sleeps, as a completion notice would be.
-        lock.unlock();
         const bool wasConnected = m_connected;
         checkPendingConnect();
-        lock.lock();
         if (m_connected && !wasConnected)
             break;
     }

@@ -2,6 +2,7 @@
 
 #include "ConnStatus.h"
 #include "Handlers.h"
+#include "Wakeup.h"
 
 #include <QByteArray>
 #include <QString>
@@ -9,7 +10,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -137,7 +137,5 @@ private:
     std::thread m_thread;
     std::once_flag m_startOnce;
     std::atomic<bool> m_terminated { false };
-    std::mutex m_wakeMutex;
-    std::condition_variable m_wakeCondition;
-    bool m_woken = false;
+    TWakeup m_wakeup;
 };

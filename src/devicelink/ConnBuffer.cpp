@@ -2,13 +2,8 @@
 
 #include "Conn.h"
 
-#include <QMetaObject>
-#include <QObject>
-
 TBuffer::TBuffer(TConn &owner)
     : m_owner(owner)
-    , m_context(new QObject)
-    , m_open(std::make_shared<std::atomic<bool>>(true))
 {
     m_thread = std::thread([this] { run(); });
 }
@@ -16,8 +11,6 @@ TBuffer::TBuffer(TConn &owner)
 TBuffer::~TBuffer()
 {
     Stop();
-    // Deleting the context also removes hand-overs still waiting in the event queue.
-    delete m_context;
 }
 
 void TBuffer::PostPacket(QByteArray bytes, double arrivalTime, quint32 pid)
@@ -66,9 +59,9 @@ void TBuffer::Stop()
         m_queue.clear();
     }
     m_condition.notify_all();
+    m_gui.Stop();
     if (m_thread.joinable())
         m_thread.join();
-    m_open->store(false);
 }
 
 void TBuffer::run()
@@ -109,40 +102,14 @@ void TBuffer::flush(std::unique_lock<std::mutex> &lock)
     lock.lock();
 }
 
-template <typename F> void TBuffer::handOver(F &&call)
-{
-    quint64 ticket;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_stopping)
-            return;
-        ticket = ++m_posted;
-    }
-    QMetaObject::invokeMethod(
-        m_context,
-        [this, open = m_open, ticket, call = std::forward<F>(call)]() mutable {
-            if (!open->load())
-                return;
-            call();
-            {
-                std::lock_guard lock(m_mutex);
-                m_delivered = ticket;
-            }
-            m_condition.notify_all();
-        },
-        Qt::QueuedConnection);
-    std::unique_lock lock(m_mutex);
-    m_condition.wait(lock, [this, ticket] { return m_stopping || m_delivered >= ticket; });
-}
-
 void TBuffer::deliverPacket(TMessage message)
 {
-    handOver([this, message = std::move(message)] {
+    m_gui.Call([this, message = std::move(message)] {
         m_owner.dispatchPacket(message.bytes, message.arrivalTime, message.pid);
     });
 }
 
 void TBuffer::deliverStatuses(std::vector<TConnStatus> statuses)
 {
-    handOver([this, statuses = std::move(statuses)] { m_owner.dispatchStatuses(statuses); });
+    m_gui.Call([this, statuses = std::move(statuses)] { m_owner.dispatchStatuses(statuses); });
 }

@@ -1,18 +1,16 @@
 #pragma once
 
 #include "ConnStatus.h"
+#include "GuiCall.h"
 
 #include <QByteArray>
 
-#include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-class QObject;
 class TConn;
 
 // The delivery thread of a connection: takes received packets and statuses from the connection
@@ -49,17 +47,13 @@ private:
     void flush(std::unique_lock<std::mutex> &lock);
     void deliverPacket(TMessage message);
     void deliverStatuses(std::vector<TConnStatus> statuses);
-    template <typename F> void handOver(F &&call);
 
     TConn &m_owner;
-    QObject *m_context;
-    std::shared_ptr<std::atomic<bool>> m_open;
+    TGuiCall m_gui;
     std::mutex m_mutex;
     std::condition_variable m_condition;
     std::deque<TMessage> m_queue;
     bool m_flushRequested = false;
     bool m_stopping = false;
-    quint64 m_posted = 0;
-    quint64 m_delivered = 0;
     std::thread m_thread;
 };

@@ -46,7 +46,8 @@ public:
     virtual QString GetName() const;
     virtual int GetKind() const;
     // Subscribed to the connection's data and status handlers.
-    virtual void ConnectionData(TConn *conn, const QByteArray &data, qint32 size, double arrivalTime, quint32 pid);
+    virtual void ConnectionData(
+        TConn *conn, const QByteArray &data, qint32 size, double arrivalTime, quint32 pid);
     virtual void ConnectionStatus(TConn *conn, TConnStatus status);
     // The automaton's frames callback.
     virtual void AutomatonFrames(const TChangeArray &frames, int count);
