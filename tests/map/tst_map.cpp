@@ -1,5 +1,7 @@
 #include "BitmapConvert.h"
 #include "GMAdaptor.h"
+#include "DeviceManager.h"
+#include "GroupLines.h"
 #include "GroupManager.h"
 #include "Map.h"
 #include "PictureLoader.h"
@@ -350,6 +352,43 @@ private slots:
         addGroup(f.groups, 2, 60, 60); // rebuilds every marker
         QCOMPARE(f.map.SelectedItem(), nullptr);
         f.map.MouseUp(100, 100);
+    }
+
+    void balloonLines_data()
+    {
+        QTest::addColumn<QList<int>>("members");
+        QTest::addColumn<QStringList>("lines");
+        const QString a = QStringLiteral("North: 10.0.0.1 [ S1 ]");
+        const QString c = QStringLiteral("South: 10.0.0.3 [ S3 ]");
+        QTest::newRow("middle device missing") << QList<int>{1, 2, 3} << QStringList{a, c};
+        QTest::newRow("last device missing") << QList<int>{1, 2} << QStringList{a};
+        QTest::newRow("in member order") << QList<int>{3, 1} << QStringList{c, a};
+        QTest::newRow("no members") << QList<int>{} << QStringList{};
+    }
+
+    void balloonLines()
+    {
+        QFETCH(QList<int>, members);
+        QFETCH(QStringList, lines);
+        TDeviceManager devices;
+        for (int id : {1, 3}) {
+            auto device = std::make_unique<TDevice>();
+            device->ID = id;
+            device->Name = id == 1 ? QStringLiteral("North") : QStringLiteral("South");
+            device->IP = QStringLiteral("10.0.0.%1").arg(id);
+            device->Serial = QStringLiteral("S%1").arg(id);
+            devices.Append(std::move(device));
+        }
+        TGroup group;
+        group.ID = 9;
+        for (int i = 0; i < members.size(); ++i) {
+            auto member = std::make_unique<TGroupRule>();
+            member->ID = 100 + i;
+            member->GroupID = 9;
+            member->DeviceID = members[i];
+            QVERIFY(group.AddMember(member));
+        }
+        QCOMPARE(GroupDeviceLines(group, devices), lines);
     }
 
     void adaptorEndsOnlyItsOwnSubscription()
