@@ -1,8 +1,10 @@
 // Figures of the map: markers rebuilt by a fetch of the groups, and one render of many markers
 // on a large picture. Prints its figures; not a pass/fail test.
+#include "FetchAll.h"
 #include "GMAdaptor.h"
 #include "GroupManager.h"
 #include "Map.h"
+#include "RecordStream.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -41,6 +43,22 @@ void fill(TGroupManager &groups, int count, bool batched)
         groups.EndUpdate();
 }
 
+// A fetch-all stream holding that many groups.
+QByteArray groupStream(int count)
+{
+    QByteArray stream;
+    for (int i = 0; i < count; ++i) {
+        WriteIntField(stream, "GID", i + 1);
+        WriteField(stream, "GNAME", QStringLiteral("Group %1").arg(i + 1));
+        WriteIntField(stream, "GX", 25 + (i * 37) % 3900);
+        WriteIntField(stream, "GY", 25 + (i * 53) % 2900);
+        WriteField(stream, "GCONFIG", QByteArrayView(i % 3 == 0 ? "\x01" : "\x00", 1));
+        WriteDateTimeField(stream, "GDTCR", 45000.5);
+        WriteDateTimeField(stream, "GDTMOD", 45000.5);
+    }
+    return stream;
+}
+
 QByteArray bigPicture()
 {
     QImage image(4000, 3000, QImage::Format_RGB888);
@@ -68,23 +86,29 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     const QByteArray picture = bigPicture();
 
-    std::printf("Fetch of the groups, markers rebuilt and the map refreshed (554 x 400 view):\n");
+    std::printf("Fetch-all decode of the groups, markers rebuilt and the map refreshed (554 x 400 view):\n");
     for (int count : {1000, 2500, 5000, 10000, 20000}) {
-        TGroupManager groups;
+        const QByteArray stream = groupStream(count);
+        TAdminData data;
         TArea area;
         area.size = QSize(554, 400);
         TMap map;
         map.AttachPaintBox(&area);
         map.LoadPicture(picture);
-        auto adaptor = std::make_unique<TGroupManagerAdaptor>(groups);
+        auto adaptor = std::make_unique<TGroupManagerAdaptor>(data.Groups);
         TGroupManagerAdaptor *markers = adaptor.get();
         map.SetAdaptor(std::move(adaptor));
-        const int before = markers->RebuildCount();
         QElapsedTimer timer;
         timer.start();
-        fill(groups, count, true);
-        std::printf("  %6d groups: %8.2f ms, %d rebuild(s), %.3f us per group\n", count, msSince(timer),
-                    markers->RebuildCount() - before, msSince(timer) * 1000.0 / count);
+        DecodeFetchAll(stream, data);
+        const double withMap = msSince(timer);
+        TAdminData bare;
+        timer.restart();
+        DecodeFetchAll(stream, bare);
+        const double decodeOnly = msSince(timer);
+        std::printf("  %6d groups: %8.2f ms (decode alone %6.2f ms), %d markers, %d rebuild(s), %.3f us per group\n",
+                    count, withMap, decodeOnly, markers->Count(), markers->RebuildCount() - 1,
+                    withMap * 1000.0 / count);
     }
 
     std::printf("The same without holding the container's reports back (one rebuild per group):\n");
