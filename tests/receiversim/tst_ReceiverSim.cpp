@@ -6,6 +6,7 @@
 #include "StatusPort.h"
 
 #include <QTcpSocket>
+#include <QTextStream>
 #include <QTest>
 
 using namespace rm;
@@ -248,6 +249,30 @@ private slots:
 
         QVERIFY(receiverConfigFromSpec(QStringLiteral("fault=wrong-serial,serial=RM730001"), config, nullptr));
         QCOMPARE(TReceiverSim(config).reportedSerial(), QStringLiteral("RM73000X"));
+    }
+
+    void startFromCommandLine()
+    {
+        QObject parent;
+        QString out;
+        QTextStream stream(&out);
+        QList<TReceiverConfig> configs(2);
+        QVERIFY(receiverConfigFromSpec(QStringLiteral("serial=RM730001,firmware=02.07.00"), configs[0], nullptr));
+        QVERIFY(receiverConfigFromSpec(QStringLiteral("serial=RM730002"), configs[1], nullptr));
+        QString error;
+        QVERIFY2(startReceivers(configs, &parent, stream, nullptr, &error), qPrintable(error));
+        const auto receivers = parent.findChildren<TReceiverSim *>();
+        QCOMPARE(receivers.size(), 2);
+        QVERIFY(out.startsWith(QStringLiteral("receiver RM730001 (firmware 02.07.00) listening on data 127.0.0.1:%1 "
+                                              "status 127.0.0.1:%2\n")
+                                   .arg(receivers[0]->dataPort())
+                                   .arg(receivers[0]->statusPort())));
+
+        // A port in use is reported, not ignored.
+        TReceiverConfig clash;
+        clash.dataPort = receivers[1]->dataPort();
+        QVERIFY(!startReceivers({clash}, &parent, stream, nullptr, &error));
+        QVERIFY(error.contains(QStringLiteral("cannot listen")));
     }
 
     void badSpecs_data()

@@ -3,6 +3,7 @@
 #include "DeviceMessages.h"
 
 #include <QCommandLineParser>
+#include <QTextStream>
 
 namespace {
 
@@ -115,6 +116,29 @@ bool receiverConfigsFromParser(const QCommandLineParser &parser, QList<TReceiver
         if (!receiverConfigFromSpec(spec, config, error))
             return false;
         configs.append(config);
+    }
+    return true;
+}
+
+bool startReceivers(const QList<TReceiverConfig> &configs, QObject *parent, QTextStream &out, QTextStream *err,
+                    QString *error)
+{
+    for (const TReceiverConfig &config : configs) {
+        auto *receiver = new TReceiverSim(config, parent);
+        if (err) {
+            QObject::connect(receiver, &TReceiverSim::logLine, receiver,
+                             [err](const QString &line) { *err << "receiver " << line << Qt::endl; });
+        }
+        QString why;
+        if (!receiver->listen(&why)) {
+            if (error)
+                *error = QStringLiteral("receiver %1 cannot listen: %2").arg(config.serial, why);
+            delete receiver;
+            return false;
+        }
+        out << "receiver " << config.serial << " (firmware " << config.firmware << ") listening on data "
+            << config.address.toString() << ':' << receiver->dataPort() << " status " << config.address.toString()
+            << ':' << receiver->statusPort() << Qt::endl;
     }
     return true;
 }

@@ -6,6 +6,8 @@
 #include <QString>
 
 class QCommandLineParser;
+class QObject;
+class QTextStream;
 
 // The command-line options of the receiver half of the simulator.
 void addReceiverOptions(QCommandLineParser &parser);
@@ -13,3 +15,9 @@ void addReceiverOptions(QCommandLineParser &parser);
 bool receiverConfigsFromParser(const QCommandLineParser &parser, QList<TReceiverConfig> &configs, QString *error);
 // One --receiver specification: comma-separated key=value pairs (see the option's help).
 bool receiverConfigFromSpec(const QString &spec, TReceiverConfig &config, QString *error);
+
+// Creates and starts the receivers as children of parent, one line per receiver on out ("receiver
+// SERIAL listening on data ADDRESS:PORT status ADDRESS:PORT"); their log lines go to err unless
+// err is null. False with a message when one cannot listen.
+bool startReceivers(const QList<TReceiverConfig> &configs, QObject *parent, QTextStream &out, QTextStream *err,
+                    QString *error);
