@@ -25,14 +25,11 @@ void TIdIndex::reserve(qsizetype count)
 
 qsizetype TIdIndex::slotOf(qint32 key) const
 {
-    // Server IDs mostly count up: folding the high bits onto the low ones keeps neighbouring IDs in
-    // neighbouring slots (a fetch then walks the table in order instead of missing the cache on
-    // every record) while IDs that differ only in high bits still spread.
-    quint32 h = static_cast<quint32>(key);
-    h ^= h >> m_bits;
-    if (m_bits < 16)
-        h ^= h >> (2 * m_bits);
-    return static_cast<qsizetype>(h & (static_cast<quint32>(m_slots.size()) - 1));
+    // Fibonacci hashing scatters every pattern of IDs: runs of server IDs that a plainer hash
+    // would keep side by side could otherwise pile up into one long probe chain (IDs 1..400000
+    // next to 1048576.. made each insert walk the whole first run).
+    const quint64 h = static_cast<quint64>(static_cast<quint32>(key)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<qsizetype>(h >> (64 - m_bits));
 }
 
 qsizetype TIdIndex::find(qint32 key) const

@@ -50,6 +50,7 @@ class TestManagers : public QObject
 private slots:
     void firstIdWins_data();
     void firstIdWins();
+    void distantIdRanges();
     void itemsOutOfRange();
     void negativeRuleIdsNeverCompared();
     void newRuleRefusesSameValue();
@@ -100,6 +101,25 @@ void TestManagers::firstIdWins()
     users.Clear();
     QCOMPARE(users.Count(), 0);
     QVERIFY(!users.FindByID(-100));
+}
+
+// A server's IDs come in runs; two runs far apart must not slow the index down or confuse it.
+void TestManagers::distantIdRanges()
+{
+    TRuleManager rules;
+    QList<qint32> ids;
+    for (qint32 id = 1; id <= 300000; ++id)
+        ids.append(id);
+    for (qint32 id = 0; id < 50000; ++id)
+        ids.append((1 << 20) + id);
+    for (qint32 id : ids) {
+        auto r = rule(id, 1, 1, "1");
+        QVERIFY(rules.Add(r));
+    }
+    for (qsizetype i = 0; i < ids.size(); i += 997)
+        QCOMPARE(rules.FindByID(ids[i]), rules.Items(int(i)));
+    QVERIFY(!rules.FindByID(300001));
+    QVERIFY(!rules.FindByID((1 << 20) + 50000));
 }
 
 void TestManagers::itemsOutOfRange()
