@@ -80,5 +80,9 @@ struct TSerialCheck
     bool whileAuthenticated = false;
 };
 TSerialCheck checkSerial(const QString &received, const QString &expected, bool authenticated);
+// The debug line for a serial that arrives while authenticated, and what the device status line
+// gets appended on a mismatch.
+inline constexpr const char *SerialWhileAuthenticatedLine = "Get Serial While Authenticated!";
+inline constexpr const char *SerialMismatchSuffix = ", Serial Mismatch!";
 
 } // namespace rm
