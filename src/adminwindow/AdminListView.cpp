@@ -1,0 +1,120 @@
+#include "AdminListView.h"
+
+#include "AdminListModel.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Paints the cell as usual, then its share of the grid: a line along its right and bottom edge.
+class TGridDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Midlight));
+        const QRect r = option.rect;
+        painter->drawLine(r.topRight(), r.bottomRight());
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        painter->restore();
+    }
+};
+
+} // namespace
+
+TListHeader::TListHeader(QWidget *parent)
+    : QHeaderView(Qt::Horizontal, parent)
+{
+}
+
+void TListHeader::mousePressEvent(QMouseEvent *event)
+{
+    m_button = event->button();
+    QHeaderView::mousePressEvent(event);
+}
+
+TAdminTreeView::TAdminTreeView(TAdminListModel *model, QWidget *parent)
+    : QTreeView(parent)
+    , m_model(model)
+    , m_header(new TListHeader(this))
+{
+    setHeader(m_header);
+    setModel(model);
+    setItemDelegate(new TGridDelegate(this));
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAllColumnsShowFocus(true);
+    setExpandsOnDoubleClick(true);
+    setMinimumHeight(100);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+
+    m_header->setSectionsClickable(true);
+    m_header->setSectionsMovable(true);
+    m_header->setHighlightSections(true);
+    m_header->setSectionResizeMode(QHeaderView::Interactive);
+    m_header->setStretchLastSection(false);
+    m_header->setSortIndicatorShown(true);
+    m_header->setDefaultSectionSize(50);
+    const auto &columns = model->listColumns();
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].width > 0)
+            m_header->resizeSection(static_cast<int>(i), columns[i].width);
+    }
+    connect(m_header, &QHeaderView::sectionClicked, this, &TAdminTreeView::headerClicked);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &TAdminTreeView::syncSortIndicator);
+    connect(model, &QAbstractItemModel::modelReset, this, &TAdminTreeView::syncSortIndicator);
+    syncSortIndicator();
+}
+
+void TAdminTreeView::headerClicked(int section)
+{
+    if (m_header->pressedButton() == Qt::LeftButton)
+        m_model->HeaderClick(section);
+    // The header turns its indicator by itself on any click: put it back to the model's sort.
+    syncSortIndicator();
+}
+
+void TAdminTreeView::syncSortIndicator()
+{
+    m_header->setSortIndicator(m_model->sortColumn(), m_model->sortOrder());
+}
+
+QList<int> TAdminTreeView::columnWidths() const
+{
+    QList<int> widths;
+    for (int i = 0; i < m_header->count(); ++i)
+        widths.append(m_header->sectionSize(i));
+    return widths;
+}
+
+void TAdminTreeView::applyColumnWidths(const QList<int> &widths)
+{
+    for (int i = 0; i < widths.size() && i < m_header->count(); ++i) {
+        if (widths[i] >= 0)
+            m_header->resizeSection(i, widths[i]);
+    }
+}
+
+void TAdminTreeView::selectRow(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+void TAdminTreeView::drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const
+{
+    // The indentation belongs to the first column: it takes the row's colour as well.
+    const QVariant background = index.siblingAtColumn(0).data(Qt::BackgroundRole);
+    if (background.canConvert<QColor>() && !selectionModel()->isSelected(index))
+        painter->fillRect(rect, background.value<QColor>());
+    QTreeView::drawBranches(painter, rect, index);
+}

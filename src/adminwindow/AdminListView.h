@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QHeaderView>
+#include <QList>
+#include <QTreeView>
+
+class TAdminListModel;
+
+// The header of a list: remembers which button pressed it, since only left clicks sort.
+class TListHeader : public QHeaderView
+{
+    Q_OBJECT
+public:
+    explicit TListHeader(QWidget *parent = nullptr);
+    Qt::MouseButton pressedButton() const { return m_button; }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    Qt::MouseButton m_button = Qt::NoButton;
+};
+
+// One administration list: a tree view over its model with one selected row at a time, grid
+// lines, the model's row colours and sort band, sorting by a left click on a header.
+class TAdminTreeView : public QTreeView
+{
+    Q_OBJECT
+public:
+    explicit TAdminTreeView(TAdminListModel *model, QWidget *parent = nullptr);
+    TAdminListModel *listModel() const { return m_model; }
+
+    // Widths by column index, and the widths to set (-1 keeps a column as it is).
+    QList<int> columnWidths() const;
+    void applyColumnWidths(const QList<int> &widths);
+    // Selects the row, makes it current and scrolls it into the middle of the view.
+    void selectRow(const QModelIndex &index);
+
+protected:
+    void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
+
+private:
+    void headerClicked(int section);
+    void syncSortIndicator();
+
+    TAdminListModel *m_model;
+    TListHeader *m_header;
+};

@@ -1,0 +1,507 @@
+#include "AdminModels.h"
+
+#include "DateTimeDouble.h"
+#include "DeviceManager.h"
+#include "DialogHelpers.h"
+#include "GroupManager.h"
+#include "ListSort.h"
+#include "RuleManager.h"
+#include "RuleValues.h"
+#include "UserManager.h"
+
+#include <QHash>
+
+using ListSort::DoubleKey;
+using ListSort::IntKey;
+
+namespace {
+
+// Ranks of one text per item, as sort keys.
+template <class Text> void textKeys(size_t count, Text text, std::vector<quint64> &keys)
+{
+    std::vector<QStringView> texts(count);
+    for (size_t i = 0; i < count; ++i)
+        texts[i] = text(i);
+    const std::vector<quint32> ranks = ListSort::TextRanks(texts);
+    for (size_t i = 0; i < count; ++i)
+        keys[i] = ranks[i];
+}
+
+template <class Value> void valueKeys(size_t count, Value value, std::vector<quint64> &keys)
+{
+    for (size_t i = 0; i < count; ++i)
+        keys[i] = value(i);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TUserListModel::TUserListModel(QObject *parent)
+    : TRecordListModel({{"Name", 116}, {"UID", 0}, {"Info", 100}, {"GSM", 0}, {"Email", 0},
+                       {"Expire", 100}, {"Created", 100}, {"Modified", 100}, {"Last Conn", 100}},
+                      parent)
+{
+}
+
+QString TUserListModel::itemText(int item, int column) const
+{
+    const TUser &u = *m_records[static_cast<size_t>(item)];
+    switch (column) {
+    case colName: return u.Name;
+    case colUID: return u.UID;
+    case colInfo: return u.Info;
+    case colGSM: return u.GSM;
+    case colEmail: return u.Email;
+    case colExpire: return DateText(u.Expire);
+    case colCreated: return DateTimeText(u.Created);
+    case colModified: return DateTimeText(u.Modified);
+    case colLastConn: return DateTimeText(u.LastConnection);
+    }
+    return {};
+}
+
+QVariant TUserListModel::itemValue(int item, int column) const
+{
+    const TUser &u = *m_records[static_cast<size_t>(item)];
+    switch (column) {
+    case colName: return u.Name;
+    case colUID: return u.UID;
+    case colInfo: return u.Info;
+    case colGSM: return u.GSM;
+    case colEmail: return u.Email;
+    case colExpire: return u.Expire;
+    case colCreated: return u.Created;
+    case colModified: return u.Modified;
+    case colLastConn: return u.LastConnection;
+    }
+    return {};
+}
+
+QColor TUserListModel::itemTextColor(int item, int column) const
+{
+    if (column == colExpire && m_records[static_cast<size_t>(item)]->Expire < rm::nowAsDouble())
+        return QColor(Qt::red);
+    return {};
+}
+
+void TUserListModel::sortKeys(int column, std::vector<quint64> &keys) const
+{
+    const size_t n = m_records.size();
+    auto user = [this](size_t i) -> const TUser & { return *m_records[i]; };
+    switch (column) {
+    case colName: return textKeys(n, [&](size_t i) { return QStringView(user(i).Name); }, keys);
+    case colUID: return textKeys(n, [&](size_t i) { return QStringView(user(i).UID); }, keys);
+    case colInfo: return textKeys(n, [&](size_t i) { return QStringView(user(i).Info); }, keys);
+    case colGSM: return textKeys(n, [&](size_t i) { return QStringView(user(i).GSM); }, keys);
+    case colEmail: return textKeys(n, [&](size_t i) { return QStringView(user(i).Email); }, keys);
+    case colExpire: return valueKeys(n, [&](size_t i) { return DoubleKey(user(i).Expire); }, keys);
+    case colCreated: return valueKeys(n, [&](size_t i) { return DoubleKey(user(i).Created); }, keys);
+    case colModified: return valueKeys(n, [&](size_t i) { return DoubleKey(user(i).Modified); }, keys);
+    case colLastConn: return valueKeys(n, [&](size_t i) { return DoubleKey(user(i).LastConnection); }, keys);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TDeviceListModel::TDeviceListModel(QObject *parent)
+    : TRecordListModel({{"Name", 116}, {"IP", 80}, {"Data Port", 0}, {"Status Port", 0}, {"Serial", 70},
+                       {"Password", 0}, {"GSM", 0}, {"Stream IP", 0}, {"Stream Port", 0}, {"FTP User", 0},
+                       {"FTP Password", 0}, {"Created", 0}, {"Modified", 0}},
+                      parent)
+{
+}
+
+QString TDeviceListModel::itemText(int item, int column) const
+{
+    const TDevice &d = *m_records[static_cast<size_t>(item)];
+    switch (column) {
+    case colName: return d.Name;
+    case colIP: return d.IP;
+    case colDataPort: return QString::number(d.DataPort);
+    case colStatusPort: return QString::number(d.StatusPort);
+    case colSerial: return d.Serial;
+    case colPassword: return d.Password;
+    case colGSM: return d.GSM;
+    case colStreamIP: return IPToText(d.Config.StreamIP, false);
+    case colStreamPort: return QString::number(d.Config.StreamPort);
+    case colFTPUser: return d.FTPUser;
+    case colFTPPassword: return d.FTPPassword;
+    case colCreated: return DateTimeText(d.Created);
+    case colModified: return DateTimeText(d.Modified);
+    }
+    return {};
+}
+
+QVariant TDeviceListModel::itemValue(int item, int column) const
+{
+    const TDevice &d = *m_records[static_cast<size_t>(item)];
+    switch (column) {
+    case colDataPort: return d.DataPort;
+    case colStatusPort: return d.StatusPort;
+    case colStreamIP: return d.Config.StreamIP;
+    case colStreamPort: return d.Config.StreamPort;
+    case colCreated: return d.Created;
+    case colModified: return d.Modified;
+    default: return itemText(item, column);
+    }
+}
+
+void TDeviceListModel::sortKeys(int column, std::vector<quint64> &keys) const
+{
+    const size_t n = m_records.size();
+    auto device = [this](size_t i) -> const TDevice & { return *m_records[i]; };
+    switch (column) {
+    case colName: return textKeys(n, [&](size_t i) { return QStringView(device(i).Name); }, keys);
+    case colIP: return textKeys(n, [&](size_t i) { return QStringView(device(i).IP); }, keys);
+    case colSerial: return textKeys(n, [&](size_t i) { return QStringView(device(i).Serial); }, keys);
+    case colPassword: return textKeys(n, [&](size_t i) { return QStringView(device(i).Password); }, keys);
+    case colGSM: return textKeys(n, [&](size_t i) { return QStringView(device(i).GSM); }, keys);
+    case colFTPUser: return textKeys(n, [&](size_t i) { return QStringView(device(i).FTPUser); }, keys);
+    case colFTPPassword: return textKeys(n, [&](size_t i) { return QStringView(device(i).FTPPassword); }, keys);
+    case colDataPort: return valueKeys(n, [&](size_t i) { return IntKey(device(i).DataPort); }, keys);
+    case colStatusPort: return valueKeys(n, [&](size_t i) { return IntKey(device(i).StatusPort); }, keys);
+    case colStreamPort: return valueKeys(n, [&](size_t i) { return IntKey(device(i).Config.StreamPort); }, keys);
+    case colStreamIP: return valueKeys(n, [&](size_t i) { return quint64(device(i).Config.StreamIP); }, keys);
+    case colCreated: return valueKeys(n, [&](size_t i) { return DoubleKey(device(i).Created); }, keys);
+    case colModified: return valueKeys(n, [&](size_t i) { return DoubleKey(device(i).Modified); }, keys);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TGroupListModel::TGroupListModel(QObject *parent)
+    : TAdminListModel({{"Group Name", 120}, {"Devices", 120}, {"Created", 120}, {"Modified", 120}}, parent)
+{
+}
+
+void TGroupListModel::Fill(const TGroupManager &groups, const TDeviceManager &devices)
+{
+    refill([&] {
+        m_groups.clear();
+        m_groups.reserve(static_cast<size_t>(groups.Count()));
+        for (const auto &group : groups) {
+            TGroupRow row{group.get(), {}};
+            for (int i = 0; i < group->MemberCount(); ++i) {
+                const TGroupRule *membership = group->Members(i);
+                TDevice *device = devices.FindByID(membership->DeviceID);
+                if (device)
+                    row.Members.push_back({device, group->FindMemberByDevice(membership->DeviceID)});
+            }
+            m_groups.push_back(std::move(row));
+        }
+    });
+}
+
+void TGroupListModel::Clear()
+{
+    refill([this] { m_groups.clear(); });
+}
+
+TGroup *TGroupListModel::groupAt(const QModelIndex &index) const
+{
+    const int item = itemOf(index);
+    return item < 0 ? nullptr : m_groups[static_cast<size_t>(item)].Group;
+}
+
+const TGroupListModel::TMember *TGroupListModel::memberAt(const QModelIndex &index) const
+{
+    const int item = itemOf(index);
+    const int child = childOf(index);
+    if (item < 0 || child < 0)
+        return nullptr;
+    return &m_groups[static_cast<size_t>(item)].Members[static_cast<size_t>(child)];
+}
+
+int TGroupListModel::childCount(int item) const
+{
+    return static_cast<int>(m_groups[static_cast<size_t>(item)].Members.size());
+}
+
+QString TGroupListModel::itemText(int item, int column) const
+{
+    const TGroup &g = *m_groups[static_cast<size_t>(item)].Group;
+    switch (column) {
+    case colName: return g.Name;
+    case colDevices: return QString::number(g.MemberCount());
+    case colCreated: return DateTimeText(g.Created);
+    case colModified: return DateTimeText(g.Modified);
+    }
+    return {};
+}
+
+QVariant TGroupListModel::itemValue(int item, int column) const
+{
+    const TGroup &g = *m_groups[static_cast<size_t>(item)].Group;
+    switch (column) {
+    case colName: return g.Name;
+    case colDevices: return g.MemberCount();
+    case colCreated: return g.Created;
+    case colModified: return g.Modified;
+    }
+    return {};
+}
+
+QString TGroupListModel::childText(int item, int child, int column) const
+{
+    if (column != colDevices)
+        return {};
+    return m_groups[static_cast<size_t>(item)].Members[static_cast<size_t>(child)].Device->Name;
+}
+
+QVariant TGroupListModel::childValue(int item, int child, int column) const
+{
+    return column == colDevices ? QVariant(childText(item, child, column)) : QVariant();
+}
+
+void TGroupListModel::sortKeys(int column, std::vector<quint64> &keys) const
+{
+    const size_t n = m_groups.size();
+    auto group = [this](size_t i) -> const TGroup & { return *m_groups[i].Group; };
+    switch (column) {
+    case colName: return textKeys(n, [&](size_t i) { return QStringView(group(i).Name); }, keys);
+    case colDevices: return valueKeys(n, [&](size_t i) { return IntKey(group(i).MemberCount()); }, keys);
+    case colCreated: return valueKeys(n, [&](size_t i) { return DoubleKey(group(i).Created); }, keys);
+    case colModified: return valueKeys(n, [&](size_t i) { return DoubleKey(group(i).Modified); }, keys);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TRuleListModel::TRuleListModel(QObject *parent)
+    : TAdminListModel({{"Group Name", 120}, {"Rule Type", 120}, {"Rule Value", 120}, {"Created", 120},
+                       {"Modified", 100}},
+                      parent)
+{
+}
+
+void TRuleListModel::fill(qint32 ownerID, const TRuleManager &rules, const TGroupManager &groups)
+{
+    m_rules.clear();
+    // Most rules of an owner name a handful of groups: remember the last one found.
+    TGroup *group = nullptr;
+    qint32 groupID = 0;
+    bool found = false;
+    for (const auto &rule : rules) {
+        if (rule->OwnerID != ownerID)
+            continue;
+        if (!found || rule->GroupID != groupID) {
+            groupID = rule->GroupID;
+            group = groups.FindByID(groupID);
+            found = true;
+        }
+        m_rules.push_back({group, rule.get()});
+    }
+}
+
+void TRuleListModel::FillForUser(TUser *user, const TRuleManager &rules, const TGroupManager &groups)
+{
+    refill([&] {
+        m_user = user;
+        m_template = nullptr;
+        m_rules.clear();
+        if (user)
+            fill(user->ID, rules, groups);
+    });
+}
+
+void TRuleListModel::FillForTemplate(TGroup *templ, const TRuleManager &templateRules, const TGroupManager &groups)
+{
+    refill([&] {
+        m_user = nullptr;
+        m_template = templ;
+        m_rules.clear();
+        if (templ)
+            fill(templ->ID, templateRules, groups);
+    });
+}
+
+void TRuleListModel::Clear()
+{
+    refill([this] {
+        m_user = nullptr;
+        m_template = nullptr;
+        m_rules.clear();
+    });
+}
+
+TRule *TRuleListModel::ruleAt(const QModelIndex &index) const
+{
+    const int item = itemOf(index);
+    return item < 0 ? nullptr : m_rules[static_cast<size_t>(item)].Rule;
+}
+
+QString TRuleListModel::itemText(int item, int column) const
+{
+    const TRuleRow &row = m_rules[static_cast<size_t>(item)];
+    switch (column) {
+    case colGroup: return row.Group ? row.Group->Name : QString();
+    case colType: return RuleTypeName(row.Rule->RuleType);
+    case colValue: return RuleValueText(*row.Rule);
+    case colCreated: return DateTimeText(row.Rule->Created);
+    case colModified: return DateTimeText(row.Rule->Modified);
+    }
+    return {};
+}
+
+QVariant TRuleListModel::itemValue(int item, int column) const
+{
+    const TRuleRow &row = m_rules[static_cast<size_t>(item)];
+    switch (column) {
+    case colType: return int(row.Rule->RuleType);
+    case colCreated: return row.Rule->Created;
+    case colModified: return row.Rule->Modified;
+    default: return itemText(item, column);
+    }
+}
+
+void TRuleListModel::sortKeys(int column, std::vector<quint64> &keys) const
+{
+    const size_t n = m_rules.size();
+    switch (column) {
+    case colGroup: {
+        // Rank the few distinct groups once, not a million names; a missing group sorts as an
+        // empty name.
+        QHash<const TGroup *, quint32> known;
+        std::vector<QStringView> names;
+        std::vector<quint32> slotOf(n);
+        const TGroup *last = nullptr;
+        quint32 lastSlot = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const TGroup *group = m_rules[i].Group;
+            if (i == 0 || group != last) {
+                auto it = known.constFind(group);
+                if (it == known.constEnd()) {
+                    it = known.insert(group, static_cast<quint32>(names.size()));
+                    names.push_back(group ? QStringView(group->Name) : QStringView());
+                }
+                last = group;
+                lastSlot = *it;
+            }
+            slotOf[i] = lastSlot;
+        }
+        const std::vector<quint32> ranks = ListSort::TextRanks(names);
+        for (size_t i = 0; i < n; ++i)
+            keys[i] = ranks[slotOf[i]];
+        return;
+    }
+    case colType:
+        return valueKeys(n, [&](size_t i) { return quint64(m_rules[i].Rule->RuleType); }, keys);
+    case colValue: {
+        // The same value text stands for many rules: build each distinct one once.
+        QHash<QByteArray, quint32> known;
+        std::vector<QString> texts;
+        std::vector<quint32> slotOf(n);
+        QByteArray key;
+        for (size_t i = 0; i < n; ++i) {
+            const TRule &rule = *m_rules[i].Rule;
+            key.resize(0);
+            key.append(char(rule.RuleType)).append(rule.Value);
+            auto it = known.constFind(key);
+            if (it == known.constEnd()) {
+                it = known.insert(key, static_cast<quint32>(texts.size()));
+                texts.push_back(RuleValueText(rule));
+            }
+            slotOf[i] = *it;
+        }
+        std::vector<QStringView> views(texts.begin(), texts.end());
+        const std::vector<quint32> ranks = ListSort::TextRanks(views);
+        for (size_t i = 0; i < n; ++i)
+            keys[i] = ranks[slotOf[i]];
+        return;
+    }
+    case colCreated:
+        return valueKeys(n, [&](size_t i) { return DoubleKey(m_rules[i].Rule->Created); }, keys);
+    case colModified:
+        return valueKeys(n, [&](size_t i) { return DoubleKey(m_rules[i].Rule->Modified); }, keys);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TNameListModel::TNameListModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
+
+void TNameListModel::sortAndReset(std::vector<TItem> items)
+{
+    std::vector<QStringView> names(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        names[i] = *items[i].Name;
+    const std::vector<quint32> ranks = ListSort::TextRanks(names);
+    const std::vector<quint64> keys(ranks.begin(), ranks.end());
+    const std::vector<int> order = ListSort::StableOrder(keys, false);
+    beginResetModel();
+    m_items.clear();
+    m_items.reserve(items.size());
+    for (int i : order)
+        m_items.push_back(items[static_cast<size_t>(i)]);
+    endResetModel();
+}
+
+void TNameListModel::FillUsers(const TUserManager &users)
+{
+    std::vector<TItem> items;
+    items.reserve(static_cast<size_t>(users.Count()));
+    for (const auto &user : users)
+        items.push_back({&user->Name, user->ID, user.get(), nullptr});
+    sortAndReset(std::move(items));
+}
+
+void TNameListModel::FillTemplates(const TGroupManager &templates)
+{
+    std::vector<TItem> items;
+    items.reserve(static_cast<size_t>(templates.Count()));
+    for (const auto &templ : templates)
+        items.push_back({&templ->Name, templ->ID, nullptr, templ.get()});
+    sortAndReset(std::move(items));
+}
+
+void TNameListModel::Clear()
+{
+    beginResetModel();
+    m_items.clear();
+    endResetModel();
+}
+
+TUser *TNameListModel::userAt(int row) const
+{
+    return row >= 0 && row < rowCount() ? m_items[static_cast<size_t>(row)].User : nullptr;
+}
+
+TGroup *TNameListModel::templateAt(int row) const
+{
+    return row >= 0 && row < rowCount() ? m_items[static_cast<size_t>(row)].Template : nullptr;
+}
+
+qint32 TNameListModel::idAt(int row) const
+{
+    return row >= 0 && row < rowCount() ? m_items[static_cast<size_t>(row)].ID : -1;
+}
+
+int TNameListModel::rowOfID(qint32 id) const
+{
+    for (size_t row = 0; row < m_items.size(); ++row) {
+        if (m_items[row].ID == id)
+            return static_cast<int>(row);
+    }
+    return -1;
+}
+
+int TNameListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_items.size());
+}
+
+QVariant TNameListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const TItem &item = m_items[static_cast<size_t>(index.row())];
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return *item.Name;
+    if (role == TAdminListModel::RawValueRole)
+        return item.ID;
+    return {};
+}

@@ -1,0 +1,112 @@
+#include "ListSort.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace ListSort {
+namespace {
+
+inline char16_t fold(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+}
+
+// The first four folded code units as one number: if a's prefix is less than b's, so is a.
+quint64 prefixKey(QStringView text)
+{
+    quint64 key = 0;
+    for (int i = 0; i < 4; ++i) {
+        key <<= 16;
+        if (i < text.size())
+            key |= fold(text[i].unicode());
+    }
+    return key;
+}
+
+} // namespace
+
+int CompareText(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    const char16_t *pa = a.utf16();
+    const char16_t *pb = b.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t ca = fold(pa[i]);
+        const char16_t cb = fold(pb[i]);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+std::vector<quint32> TextRanks(const std::vector<QStringView> &texts)
+{
+    struct Entry
+    {
+        quint64 prefix;
+        quint32 index;
+    };
+    std::vector<Entry> entries(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+        entries[i] = {prefixKey(texts[i]), static_cast<quint32>(i)};
+    std::sort(entries.begin(), entries.end(), [&texts](const Entry &a, const Entry &b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        return CompareText(texts[a.index], texts[b.index]) < 0;
+    });
+    std::vector<quint32> ranks(texts.size());
+    quint32 rank = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0
+            && (entries[i].prefix != entries[i - 1].prefix
+                || CompareText(texts[entries[i].index], texts[entries[i - 1].index]) != 0))
+            ++rank;
+        ranks[entries[i].index] = rank;
+    }
+    return ranks;
+}
+
+quint64 DoubleKey(double value)
+{
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    // Negative doubles order backwards in their bits: flip them all; positives only get the sign.
+    return (bits & (quint64(1) << 63)) ? ~bits : bits | (quint64(1) << 63);
+}
+
+std::vector<int> StableOrder(const std::vector<quint64> &keys, bool descending)
+{
+    // A least-significant-byte radix sort: stable, linear, and it skips the bytes in which all
+    // keys agree (text ranks and small numbers need two or three passes).
+    const size_t n = keys.size();
+    std::vector<quint64> key(n);
+    std::vector<int> order(n);
+    quint64 differ = 0;
+    for (size_t i = 0; i < n; ++i) {
+        key[i] = descending ? ~keys[i] : keys[i];
+        order[i] = static_cast<int>(i);
+        differ |= key[i] ^ key[0];
+    }
+    std::vector<quint64> keyTmp(n);
+    std::vector<int> orderTmp(n);
+    for (int shift = 0; shift < 64; shift += 8) {
+        if (((differ >> shift) & 0xFF) == 0)
+            continue;
+        size_t count[257] = {};
+        for (size_t i = 0; i < n; ++i)
+            ++count[((key[i] >> shift) & 0xFF) + 1];
+        for (int b = 0; b < 256; ++b)
+            count[b + 1] += count[b];
+        for (size_t i = 0; i < n; ++i) {
+            const size_t slot = count[(key[i] >> shift) & 0xFF]++;
+            keyTmp[slot] = key[i];
+            orderTmp[slot] = order[i];
+        }
+        key.swap(keyTmp);
+        order.swap(orderTmp);
+    }
+    return order;
+}
+
+} // namespace ListSort

@@ -1,0 +1,217 @@
+#include "AdminLists.h"
+#include "ListFixture.h"
+
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace ListFixture;
+
+// The lists of the administration tabs over a database that is cleared and rebuilt the way a
+// fetch does it.
+class TstAdminLists : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void fillAndClear();
+    void listBoxChoosesRules();
+    void selectionKeptAcrossRefetch();
+    void deletedRecordLeavesNoSelection();
+    void groupSelectionRestored();
+    void groupsKeepEarlierSelectionWhenNoneSelected();
+    void selectedRow();
+    void headerLeftClickOnlySorts();
+    void columnWidths();
+
+private:
+    // What a fetch does: lists out, containers emptied and refilled, lists filled again.
+    void refetch(const std::function<void(TAdminData &)> &change = {});
+    std::unique_ptr<TAdminData> m_data;
+    std::unique_ptr<QWidget> m_window;
+    TAdminLists *m_lists = nullptr;
+};
+
+void TstAdminLists::init()
+{
+    m_data = std::make_unique<TAdminData>();
+    build(*m_data);
+    m_window = std::make_unique<QWidget>();
+    QWidget *pages[5];
+    for (QWidget *&page : pages)
+        page = new QWidget(m_window.get());
+    m_lists = new TAdminLists(m_data.get(), pages[0], pages[1], pages[2], pages[3], pages[4], m_window.get());
+    m_lists->FillAll();
+}
+
+void TstAdminLists::cleanup()
+{
+    m_window.reset();
+    m_data.reset();
+}
+
+void TstAdminLists::refetch(const std::function<void(TAdminData &)> &change)
+{
+    m_lists->RememberSelection();
+    m_lists->ClearLists();
+    m_data->Clear();
+    build(*m_data);
+    if (change)
+        change(*m_data);
+    m_lists->FillAll();
+}
+
+void TstAdminLists::fillAndClear()
+{
+    QCOMPARE(m_lists->usersModel()->rowCount(), 3);
+    QCOMPARE(m_lists->devicesModel()->rowCount(), 3);
+    QCOMPARE(m_lists->groupsModel()->rowCount(), 2);
+    QCOMPARE(m_lists->listUsersModel()->rowCount(), 3);
+    QCOMPARE(m_lists->listTemplatesModel()->rowCount(), 2);
+    // The rule lists wait for a choice in their list box.
+    QCOMPARE(m_lists->rulesModel()->rowCount(), 0);
+    QCOMPARE(m_lists->templateRulesModel()->rowCount(), 0);
+    QCOMPARE(m_lists->lbUsers->width(), 134);
+
+    m_lists->ClearLists();
+    for (QAbstractItemModel *model : std::initializer_list<QAbstractItemModel *>{
+             m_lists->usersModel(), m_lists->devicesModel(), m_lists->groupsModel(), m_lists->rulesModel(),
+             m_lists->templateRulesModel(), m_lists->listUsersModel(), m_lists->listTemplatesModel()})
+        QCOMPARE(model->rowCount(), 0);
+}
+
+void TstAdminLists::listBoxChoosesRules()
+{
+    QSignalSpy selection(m_lists, &TAdminLists::selectionChanged);
+    // lbUsers: Alice (2), bob (1), carl (3).
+    m_lists->lbUsers->setCurrentIndex(m_lists->listUsersModel()->index(0, 0));
+    QCOMPARE(m_lists->rulesModel()->rowCount(), 3);
+    QCOMPARE(m_lists->SelectedListUser()->ID, 2);
+    QVERIFY(!selection.isEmpty());
+    m_lists->lbUsers->setCurrentIndex(m_lists->listUsersModel()->index(1, 0));
+    QCOMPARE(m_lists->rulesModel()->rowCount(), 1);
+    QCOMPARE(m_lists->rulesModel()->user()->ID, 1);
+
+    m_lists->lbTemplates->setCurrentIndex(m_lists->listTemplatesModel()->index(1, 0));
+    QCOMPARE(m_lists->templateRulesModel()->rowCount(), 1);
+    QCOMPARE(m_lists->SelectedListTemplate()->ID, 20);
+}
+
+void TstAdminLists::selectionKeptAcrossRefetch()
+{
+    m_lists->vtrUsers->selectRow(m_lists->usersModel()->index(1, 0)); // bob
+    m_lists->vtrDevices->selectRow(m_lists->devicesModel()->index(2, 0));
+    m_lists->lbUsers->setCurrentIndex(m_lists->listUsersModel()->index(0, 0)); // Alice
+    m_lists->vtrRules->selectRow(m_lists->rulesModel()->index(2, 0));
+    const qint32 ruleID = m_lists->SelectedRow(m_lists->vtrRules).Rule->ID;
+    m_lists->lbTemplates->setCurrentIndex(m_lists->listTemplatesModel()->index(1, 0));
+    m_lists->vtrTemplates->selectRow(m_lists->templateRulesModel()->index(0, 0));
+
+    // The edited user now sorts elsewhere; the selection follows the record.
+    refetch([](TAdminData &data) { data.Users.FindByID(1)->Name = QStringLiteral("zed"); });
+
+    QCOMPARE(m_lists->SelectedRow(m_lists->vtrUsers).User->ID, 1);
+    QCOMPARE(m_lists->vtrUsers->currentIndex().row(), 2);
+    QCOMPARE(m_lists->SelectedRow(m_lists->vtrDevices).Device->ID, 3);
+    QCOMPARE(m_lists->SelectedListUser()->ID, 2);
+    QCOMPARE(m_lists->rulesModel()->rowCount(), 3);
+    QCOMPARE(m_lists->SelectedRow(m_lists->vtrRules).Rule->ID, ruleID);
+    QCOMPARE(m_lists->SelectedListTemplate()->ID, 20);
+    QCOMPARE(m_lists->SelectedRow(m_lists->vtrTemplates).Rule->ID, 2000);
+}
+
+void TstAdminLists::deletedRecordLeavesNoSelection()
+{
+    m_lists->vtrUsers->selectRow(m_lists->usersModel()->index(2, 0)); // carl
+    refetch([](TAdminData &data) {
+        data.Users.Clear();
+        addUser(data, 1, QStringLiteral("bob"), 0, 0);
+        addUser(data, 2, QStringLiteral("Alice"), 0, 0);
+    });
+    QCOMPARE(m_lists->SelectedRow(m_lists->vtrUsers).Level, -1);
+    QVERIFY(m_lists->vtrUsers->selectionModel()->selectedRows().isEmpty());
+}
+
+void TstAdminLists::groupSelectionRestored()
+{
+    TGroupListModel *groups = m_lists->groupsModel();
+    const QModelIndex north = groups->index(1, 0);
+    m_lists->vtrGroups->selectRow(groups->index(1, 0, north)); // member Tx2, membership 102
+    refetch();
+    TSelectedRow row = m_lists->SelectedRow(m_lists->vtrGroups);
+    QCOMPARE(row.Level, 1);
+    QCOMPARE(row.Membership->ID, 102);
+    QCOMPARE(row.Device->ID, 2);
+    QCOMPARE(m_lists->remembered().GroupID, -1);
+    QVERIFY(m_lists->vtrGroups->isExpanded(groups->index(1, 0)));
+
+    m_lists->vtrGroups->selectRow(groups->index(0, 0)); // east
+    refetch();
+    row = m_lists->SelectedRow(m_lists->vtrGroups);
+    QCOMPARE(row.Level, 0);
+    QCOMPARE(row.Group->ID, 11);
+    QCOMPARE(m_lists->remembered().MembershipID, -1);
+}
+
+void TstAdminLists::groupsKeepEarlierSelectionWhenNoneSelected()
+{
+    m_lists->vtrGroups->selectRow(m_lists->groupsModel()->index(1, 0)); // North
+    m_lists->RememberSelection();
+    m_lists->vtrGroups->clearSelection();
+    m_lists->vtrUsers->selectRow(m_lists->usersModel()->index(0, 0));
+    m_lists->RememberSelection();
+    QCOMPARE(m_lists->remembered().GroupID, 10);
+    m_lists->vtrUsers->clearSelection();
+    m_lists->RememberSelection();
+    QCOMPARE(m_lists->remembered().UserID, -1);
+}
+
+void TstAdminLists::selectedRow()
+{
+    QCOMPARE(m_lists->SelectedRow(m_lists->vtrDevices).Level, -1);
+    m_lists->vtrGroups->selectRow(m_lists->groupsModel()->index(1, 2));
+    TSelectedRow row = m_lists->SelectedRow(m_lists->vtrGroups);
+    QCOMPARE(row.Level, 0);
+    QCOMPARE(row.Group->ID, 10);
+    QCOMPARE(row.Membership, nullptr);
+    m_lists->lbUsers->setCurrentIndex(m_lists->listUsersModel()->index(0, 0));
+    m_lists->vtrRules->selectRow(m_lists->rulesModel()->index(0, 0));
+    row = m_lists->SelectedRow(m_lists->vtrRules);
+    QCOMPARE(row.Level, 0);
+    QCOMPARE(row.Rule->ID, 1002);
+    QCOMPARE(row.Group, nullptr); // its group is gone
+    QCOMPARE(row.User->ID, 2);
+}
+
+void TstAdminLists::headerLeftClickOnlySorts()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    TAdminTreeView *view = m_lists->vtrUsers;
+    view->resize(800, 300);
+    QHeaderView *header = view->header();
+    const QPoint created(header->sectionViewportPosition(TUserListModel::colCreated) + 10, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::RightButton, {}, created);
+    QCOMPARE(view->listModel()->sortColumn(), 0);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, created);
+    QCOMPARE(view->listModel()->sortColumn(), int(TUserListModel::colCreated));
+    QCOMPARE(header->sortIndicatorSection(), int(TUserListModel::colCreated));
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, created);
+    QCOMPARE(view->listModel()->sortOrder(), Qt::DescendingOrder);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+void TstAdminLists::columnWidths()
+{
+    TAdminTreeView *users = m_lists->vtrUsers;
+    QCOMPARE(users->columnWidths().mid(0, 3), QList<int>({116, 50, 100}));
+    users->applyColumnWidths({90, -1, 30});
+    QCOMPARE(users->columnWidths().mid(0, 3), QList<int>({90, 50, 30}));
+    QCOMPARE(m_lists->vtrDevices->columnWidths().value(1), 80);
+    QCOMPARE(m_lists->vtrRules->columnWidths(), QList<int>({120, 120, 120, 120, 100}));
+}
+
+QTEST_MAIN(TstAdminLists)
+#include "tst_adminlists.moc"

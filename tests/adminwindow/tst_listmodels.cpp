@@ -1,0 +1,333 @@
+#include "AdminModels.h"
+#include "ListFixture.h"
+#include "ListSort.h"
+#include "RuleValues.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace ListFixture;
+using namespace Qt::Literals::StringLiterals;
+
+class TstListModels : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void modelsPassTester();
+    void userCells();
+    void expiredInRed();
+    void deviceCells();
+    void groupMembers();
+    void ruleCells();
+    void colours();
+    void sortByColumnKind_data();
+    void sortByColumnKind();
+    void headerClicksFlipAndMoveBand();
+    void sortKeepsPersistentRows();
+    void stableForEqualKeys();
+    void compareTextFoldsOnlyAtoZ();
+    void nameListSorted();
+
+private:
+    QStringList column(const QAbstractItemModel &model, int column) const;
+    std::unique_ptr<TAdminData> m_data;
+};
+
+void TstListModels::init()
+{
+    m_data = std::make_unique<TAdminData>();
+    build(*m_data);
+}
+
+QStringList TstListModels::column(const QAbstractItemModel &model, int c) const
+{
+    QStringList texts;
+    for (int row = 0; row < model.rowCount(); ++row)
+        texts << model.index(row, c).data().toString();
+    return texts;
+}
+
+void TstListModels::modelsPassTester()
+{
+    TUserListModel users;
+    TDeviceListModel devices;
+    TGroupListModel groups;
+    TRuleListModel rules;
+    QAbstractItemModelTester t1(&users, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester t2(&devices, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester t3(&groups, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester t4(&rules, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    users.Fill(m_data->Users);
+    devices.Fill(m_data->Devices);
+    groups.Fill(m_data->Groups, m_data->Devices);
+    rules.FillForUser(m_data->Users.FindByID(2), m_data->Rules, m_data->Groups);
+    for (TAdminListModel *model : std::initializer_list<TAdminListModel *>{&users, &devices, &groups, &rules}) {
+        for (int c = 0; c < model->columnCount(); ++c) {
+            model->HeaderClick(c);
+            model->HeaderClick(c);
+        }
+    }
+    groups.Clear();
+    rules.Clear();
+    QCOMPARE(groups.rowCount(), 0);
+    QCOMPARE(rules.rowCount(), 0);
+}
+
+void TstListModels::userCells()
+{
+    TUserListModel users;
+    users.Fill(m_data->Users);
+    QCOMPARE(users.columnCount(), 9);
+    QCOMPARE(users.headerData(8, Qt::Horizontal).toString(), QStringLiteral("Last Conn"));
+    // Sorted by name: Alice, bob, carl.
+    QCOMPARE(column(users, 0), QStringList({QStringLiteral("Alice"), QStringLiteral("bob"), QStringLiteral("carl")}));
+    QCOMPARE(users.index(0, TUserListModel::colInfo).data().toString(), QStringLiteral("admin"));
+    QCOMPARE(users.index(1, TUserListModel::colInfo).data().toString(), QStringLiteral("N/A"));
+    QCOMPARE(users.index(1, TUserListModel::colUID).data().toString(), QStringLiteral("uid1"));
+    const QDateTime created = rm::doubleToDateTime(day(2024, 3, 1));
+    const QLocale locale;
+    QCOMPARE(users.index(1, TUserListModel::colCreated).data().toString(),
+             locale.toString(created.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+                 + locale.toString(created.time(), QLocale::ShortFormat));
+    QCOMPARE(users.index(1, TUserListModel::colExpire).data().toString(),
+             locale.toString(rm::doubleToDateTime(m_data->Users.FindByID(1)->Expire).date(), QLocale::ShortFormat));
+    QCOMPARE(users.index(1, TUserListModel::colCreated).data(TAdminListModel::RawValueRole).toDouble(), day(2024, 3, 1));
+    QCOMPARE(users.userAt(users.index(2, 3))->ID, 3);
+}
+
+void TstListModels::expiredInRed()
+{
+    TUserListModel users;
+    users.Fill(m_data->Users);
+    // Alice expired yesterday.
+    QCOMPARE(users.index(0, TUserListModel::colExpire).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    QVERIFY(!users.index(0, TUserListModel::colName).data(Qt::ForegroundRole).isValid());
+    QVERIFY(!users.index(1, TUserListModel::colExpire).data(Qt::ForegroundRole).isValid());
+}
+
+void TstListModels::deviceCells()
+{
+    TDeviceListModel devices;
+    devices.Fill(m_data->Devices);
+    QCOMPARE(devices.columnCount(), 13);
+    QCOMPARE(devices.index(0, TDeviceListModel::colStreamIP).data().toString(), QStringLiteral("200.0.0.1"));
+    QCOMPARE(devices.index(1, TDeviceListModel::colStreamIP).data().toString(), QStringLiteral("10.0.0.1"));
+    QCOMPARE(devices.index(2, TDeviceListModel::colStreamIP).data().toString(), QStringLiteral("0.0.0.0"));
+    QCOMPARE(devices.index(1, TDeviceListModel::colDataPort).data().toString(), QStringLiteral("400"));
+    QCOMPARE(devices.index(1, TDeviceListModel::colDataPort).data(TAdminListModel::RawValueRole).toInt(), 400);
+    QCOMPARE(devices.index(0, TDeviceListModel::colSerial).data().toString(), QStringLiteral("N/A"));
+}
+
+void TstListModels::groupMembers()
+{
+    TGroupListModel groups;
+    groups.Fill(m_data->Groups, m_data->Devices);
+    // "east" before "North": case does not count.
+    QCOMPARE(column(groups, 0), QStringList({QStringLiteral("east"), QStringLiteral("North")}));
+    const QModelIndex north = groups.index(1, 0);
+    QCOMPARE(groups.index(1, TGroupListModel::colDevices).data().toString(), QStringLiteral("3"));
+    QCOMPARE(groups.rowCount(north), 2);
+    QCOMPARE(groups.index(0, TGroupListModel::colDevices, north).data().toString(), QStringLiteral("Tx1"));
+    QCOMPARE(groups.index(1, TGroupListModel::colDevices, north).data().toString(), QStringLiteral("Tx2"));
+    // Member rows leave their other cells empty.
+    QCOMPARE(groups.index(0, TGroupListModel::colName, north).data().toString(), QString());
+    QCOMPARE(groups.index(0, TGroupListModel::colCreated, north).data().toString(), QString());
+    QCOMPARE(groups.memberAt(groups.index(1, 0, north))->Membership->ID, 102);
+    QCOMPARE(groups.groupAt(groups.index(1, 0, north))->ID, 10);
+    QCOMPARE(groups.parent(groups.index(1, 0, north)), north);
+    QCOMPARE(groups.rowCount(groups.index(0, 0)), 0);
+
+    // After a sort the member rows follow their group.
+    groups.HeaderClick(TGroupListModel::colName);
+    QCOMPARE(groups.index(0, 0).data().toString(), QStringLiteral("North"));
+    QCOMPARE(groups.index(1, TGroupListModel::colDevices, groups.index(0, 0)).data().toString(), QStringLiteral("Tx2"));
+    QCOMPARE(groups.parent(groups.index(1, 0, groups.index(0, 0))).row(), 0);
+}
+
+void TstListModels::ruleCells()
+{
+    TRuleListModel rules;
+    rules.FillForUser(m_data->Users.FindByID(2), m_data->Rules, m_data->Groups);
+    QCOMPARE(rules.rowCount(), 3);
+    QCOMPARE(rules.headerData(4, Qt::Horizontal).toString(), QStringLiteral("Modified"));
+    // The rule of the missing group shows N/A and sorts as an empty name, first.
+    QCOMPARE(column(rules, 0), QStringList({QStringLiteral("N/A"), QStringLiteral("east"), QStringLiteral("North")}));
+    QCOMPARE(rules.index(0, TRuleListModel::colValue).data().toString(), QStringLiteral("107.95 MHz"));
+    QCOMPARE(rules.index(1, TRuleListModel::colType).data().toString(), QStringLiteral("Allow RDS"));
+    QCOMPARE(rules.index(1, TRuleListModel::colValue).data().toString(), QStringLiteral("N/A"));
+    QCOMPARE(rules.index(2, TRuleListModel::colValue).data().toString(), RuleValueText(*m_data->Rules.FindByID(1000)));
+    QCOMPARE(rules.user()->ID, 2);
+
+    TRuleListModel templateRules;
+    templateRules.FillForTemplate(m_data->Templates.FindByID(20), m_data->TemplateRules, m_data->Groups);
+    QCOMPARE(column(templateRules, 1), QStringList({QStringLiteral("Allow Listen")}));
+    QCOMPARE(templateRules.templ()->ID, 20);
+}
+
+void TstListModels::colours()
+{
+    QCOMPARE(TAdminListModel::EvenRowColor(), QColor(0xDD, 0xFF, 0xCC));
+    QCOMPARE(TAdminListModel::OddChildColor(), QColor(0xF0, 0xFF, 0xFF));
+    TGroupListModel groups;
+    groups.Fill(m_data->Groups, m_data->Devices);
+    const QModelIndex north = groups.index(1, 0);
+    QCOMPARE(groups.index(0, 1).data(Qt::BackgroundRole).value<QColor>(), TAdminListModel::EvenRowColor());
+    QVERIFY(!groups.index(1, 1).data(Qt::BackgroundRole).isValid());
+    QVERIFY(!groups.index(0, 1, north).data(Qt::BackgroundRole).isValid());
+    QCOMPARE(groups.index(1, 1, north).data(Qt::BackgroundRole).value<QColor>(), TAdminListModel::OddChildColor());
+    // The sort column is grey in every row.
+    for (int row = 0; row < 2; ++row)
+        QCOMPARE(groups.index(row, 0).data(Qt::BackgroundRole).value<QColor>(), TAdminListModel::SortColumnColor());
+    QCOMPARE(groups.index(1, 0, north).data(Qt::BackgroundRole).value<QColor>(), TAdminListModel::SortColumnColor());
+}
+
+void TstListModels::sortByColumnKind_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QStringList>("ascending"); // names in order
+    QTest::addColumn<QStringList>("descending"); // empty: the reverse of ascending
+    QTest::newRow("user text") << u"users"_s << int(TUserListModel::colName)
+                               << QStringList{u"Alice"_s, u"bob"_s, u"carl"_s} << QStringList();
+    QTest::newRow("user date") << u"users"_s << int(TUserListModel::colCreated)
+                               << QStringList{u"Alice"_s, u"bob"_s, u"carl"_s} << QStringList();
+    QTest::newRow("device number") << u"devices"_s << int(TDeviceListModel::colDataPort)
+                                   << QStringList{u"Tx2"_s, u"Tx1"_s, u"Tx3"_s} << QStringList();
+    // Unsigned: 200.0.0.1 comes after 10.0.0.1.
+    QTest::newRow("device stream address") << u"devices"_s << int(TDeviceListModel::colStreamIP)
+                                           << QStringList{u"Tx3"_s, u"Tx2"_s, u"Tx1"_s} << QStringList();
+    // Equal keys keep their fill order in both directions.
+    QTest::newRow("rule type") << u"rules"_s << int(TRuleListModel::colType)
+                               << QStringList{u"8750"_s, u"10795"_s, u"1"_s} << QStringList{u"1"_s, u"8750"_s, u"10795"_s};
+    QTest::newRow("rule value") << u"rules"_s << int(TRuleListModel::colValue)
+                                << QStringList{u"1"_s, u"8750"_s, u"10795"_s} << QStringList();
+}
+
+void TstListModels::sortByColumnKind()
+{
+    QFETCH(QString, list);
+    QFETCH(int, column);
+    QFETCH(QStringList, ascending);
+    QFETCH(QStringList, descending);
+    TUserListModel users;
+    TDeviceListModel devices;
+    TRuleListModel rules;
+    TAdminListModel *model = nullptr;
+    std::function<QString(int)> name;
+    if (list == QLatin1String("users")) {
+        users.Fill(m_data->Users);
+        model = &users;
+        name = [&](int row) { return users.userAt(users.index(row, 0))->Name; };
+    } else if (list == QLatin1String("devices")) {
+        devices.Fill(m_data->Devices);
+        model = &devices;
+        name = [&](int row) { return devices.deviceAt(devices.index(row, 0))->Name; };
+    } else {
+        rules.FillForUser(m_data->Users.FindByID(2), m_data->Rules, m_data->Groups);
+        model = &rules;
+        name = [&](int row) { return QString::fromLatin1(rules.ruleAt(rules.index(row, 0))->Value); };
+    }
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model->sort(column, Qt::AscendingOrder);
+    QStringList names;
+    for (int row = 0; row < model->rowCount(); ++row)
+        names << name(row);
+    QCOMPARE(names, ascending);
+    model->sort(column, Qt::DescendingOrder);
+    names.clear();
+    for (int row = 0; row < model->rowCount(); ++row)
+        names << name(row);
+    if (descending.isEmpty()) {
+        descending = ascending;
+        std::reverse(descending.begin(), descending.end());
+    }
+    QCOMPARE(names, descending);
+}
+
+void TstListModels::headerClicksFlipAndMoveBand()
+{
+    TUserListModel users;
+    users.Fill(m_data->Users);
+    QSignalSpy changed(&users, &QAbstractItemModel::dataChanged);
+    users.HeaderClick(TUserListModel::colCreated);
+    QCOMPARE(users.sortColumn(), int(TUserListModel::colCreated));
+    QCOMPARE(users.sortOrder(), Qt::AscendingOrder);
+    QCOMPARE(users.userAt(users.index(0, 0))->ID, 2); // oldest first
+    QCOMPARE(users.index(0, TUserListModel::colCreated).data(Qt::BackgroundRole).value<QColor>(),
+             TAdminListModel::SortColumnColor());
+    QCOMPARE(users.index(1, TUserListModel::colName).data(Qt::BackgroundRole).isValid(), false);
+    QVERIFY(!changed.isEmpty());
+    users.HeaderClick(TUserListModel::colCreated);
+    QCOMPARE(users.sortOrder(), Qt::DescendingOrder);
+    QCOMPARE(users.userAt(users.index(0, 0))->ID, 3); // newest first
+    users.HeaderClick(TUserListModel::colName);
+    QCOMPARE(users.sortOrder(), Qt::AscendingOrder);
+    QCOMPARE(users.index(1, TUserListModel::colName).data(Qt::BackgroundRole).value<QColor>(),
+             TAdminListModel::SortColumnColor());
+    // A refill keeps the sort column and direction.
+    users.HeaderClick(TUserListModel::colName);
+    users.Fill(m_data->Users);
+    QCOMPARE(users.sortOrder(), Qt::DescendingOrder);
+    QCOMPARE(users.userAt(users.index(0, 0))->Name, QStringLiteral("carl"));
+}
+
+void TstListModels::sortKeepsPersistentRows()
+{
+    TGroupListModel groups;
+    groups.Fill(m_data->Groups, m_data->Devices);
+    const QPersistentModelIndex member = groups.index(1, 0, groups.index(1, 0));
+    const QPersistentModelIndex east = groups.index(0, 2);
+    groups.HeaderClick(0);
+    QCOMPARE(east.row(), 1);
+    QCOMPARE(east.column(), 2);
+    QCOMPARE(groups.groupAt(east)->Name, QStringLiteral("east"));
+    QCOMPARE(member.parent().row(), 0);
+    QCOMPARE(groups.memberAt(member)->Device->Name, QStringLiteral("Tx2"));
+}
+
+void TstListModels::stableForEqualKeys()
+{
+    TAdminData data;
+    for (int i = 0; i < 6; ++i)
+        addUser(data, i + 1, i % 2 ? QStringLiteral("same") : QStringLiteral("SAME"), day(2024, 1, 1), 0);
+    TUserListModel users;
+    users.Fill(data.Users);
+    for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        users.sort(TUserListModel::colCreated, order);
+        for (int row = 0; row < 6; ++row)
+            QCOMPARE(users.userAt(users.index(row, 0))->ID, row + 1);
+    }
+}
+
+void TstListModels::compareTextFoldsOnlyAtoZ()
+{
+    using ListSort::CompareText;
+    QCOMPARE(CompareText(u"abc", u"ABC"), 0);
+    QVERIFY(CompareText(u"a", u"B") < 0);
+    QVERIFY(CompareText(u"ab", u"abc") < 0);
+    // Folding goes to upper case: "_" (0x5F) sorts after every letter.
+    QVERIFY(CompareText(u"_", u"z") > 0);
+    QVERIFY(CompareText(u"é", u"É") != 0);
+    const std::vector<QStringView> texts = {u"b", u"A", u"a", u"", u"B"};
+    QCOMPARE(ListSort::TextRanks(texts), (std::vector<quint32>{2, 1, 1, 0, 2}));
+}
+
+void TstListModels::nameListSorted()
+{
+    TNameListModel names;
+    QAbstractItemModelTester tester(&names, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    names.FillUsers(m_data->Users);
+    QCOMPARE(column(names, 0), QStringList({QStringLiteral("Alice"), QStringLiteral("bob"), QStringLiteral("carl")}));
+    QCOMPARE(names.userAt(1)->ID, 1);
+    QCOMPARE(names.rowOfID(3), 2);
+    QCOMPARE(names.rowOfID(42), -1);
+    names.FillTemplates(m_data->Templates);
+    QCOMPARE(column(names, 0), QStringList({QStringLiteral("advanced"), QStringLiteral("Basic")}));
+    QCOMPARE(names.templateAt(1)->ID, 20);
+    QCOMPARE(names.userAt(1), nullptr);
+}
+
+QTEST_MAIN(TstListModels)
+#include "tst_listmodels.moc"
