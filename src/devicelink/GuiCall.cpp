@@ -16,18 +16,20 @@ TGuiCall::~TGuiCall()
 
 bool TGuiCall::Call(std::function<void()> call)
 {
-    quint64 ticket;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_stopping)
-            return false;
-        ticket = ++m_posted;
-    }
+    std::unique_lock lock(m_mutex);
+    if (m_stopping)
+        return false;
+    const quint64 ticket = ++m_posted;
+    // Posting under the mutex, which the call takes first, makes the hand-over of its captures
+    // visible to thread checkers that cannot see into Qt's own event queue lock.
     QMetaObject::invokeMethod(
         m_context,
         [this, open = m_open, ticket, call = std::move(call)] {
-            if (!open->load())
-                return;
+            {
+                std::lock_guard lock(m_mutex);
+                if (!open->load())
+                    return;
+            }
             call();
             {
                 std::lock_guard lock(m_mutex);
@@ -36,7 +38,6 @@ bool TGuiCall::Call(std::function<void()> call)
             m_condition.notify_all();
         },
         Qt::QueuedConnection);
-    std::unique_lock lock(m_mutex);
     m_condition.wait(lock, [this, ticket] { return m_stopping || m_done >= ticket; });
     return m_done >= ticket;
 }

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
+
 namespace {
 
 using Statuses = QList<TConnStatus>;
@@ -28,7 +30,7 @@ private:
 class InjectedConn : public TConnTCPfun
 {
 public:
-    InjectedConn(bool starts, int *created)
+    InjectedConn(bool starts, std::atomic<int> *created)
         : TConnTCPfun(false)
         , m_starts(starts)
         , m_created(created)
@@ -44,7 +46,7 @@ protected:
 
 private:
     bool m_starts;
-    int *m_created;
+    std::atomic<int> *m_created;
 };
 
 // The status sequence of a connect request whose attempts all stay pending.
@@ -230,7 +232,7 @@ void TestConnTCP::refused()
 
 void TestConnTCP::connectNeverCompletes()
 {
-    int sockets = 0;
+    std::atomic<int> sockets = 0;
     InjectedConn conn(true, &sockets);
     conn.ConnectRetries = 2;
     ConnRecorder rec;
@@ -243,7 +245,7 @@ void TestConnTCP::connectNeverCompletes()
 
 void TestConnTCP::connectFailsInSocketLayer()
 {
-    int sockets = 0;
+    std::atomic<int> sockets = 0;
     InjectedConn conn(false, &sockets);
     ConnRecorder rec;
     QVERIFY(requestConnection(conn, rec, QStringLiteral("unresolvable.invalid"), QStringLiteral("1")));
@@ -387,7 +389,7 @@ void TestConnTCP::destroyedSubscriberIsSkipped()
 
 void TestConnTCP::disconnectWhileConnectingClosesTheAttempt()
 {
-    int sockets = 0;
+    std::atomic<int> sockets = 0;
     InjectedConn conn(true, &sockets);
     conn.ConnectInterval = 20;
     ConnRecorder rec;
