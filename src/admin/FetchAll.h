@@ -34,13 +34,14 @@ struct TFetchResult
     qsizetype Unclosed = 0; // records opened again or left open at the end before their closing field
 };
 
-// Empties the containers and fills them from a fetch-all record stream (inflated and unscrambled).
+// Empties the containers and fills them from a fetch-all record stream (inflated and unscrambled);
+// views that point at records must let go of them first.
 // Each record runs from its opening field (its ID) to its closing field; fields of unknown names,
 // and fields of a kind with no open record, are skipped. Groups must come before their
 // memberships. A record holding a number that is not a decimal 32-bit integer (a type not 0..255),
 // or a date-time shorter than 8 bytes, is left out whole: a record with a misread ID could
-// otherwise become the target of a later change or delete. Change notifications of the devices
-// and groups containers are held back and sent once at the end.
+// otherwise become the target of a later change or delete. Change notifications of the devices,
+// groups and templates containers are held back and sent once at the end.
 TFetchResult DecodeFetchAll(QByteArrayView stream, TAdminData &data);
 
 // The same decoding for a stream handed over in pieces of any size, as it is inflated, so that the

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -38,8 +39,11 @@ private:
 
 // An ordered list that owns its records and finds them by ID: the common part of the containers.
 // A record's ID must not change while it is in a list.
-// Small lists (a group's members) are searched in order; the index is built once a list grows
-// past a few records, so that a group costs no index memory.
+//
+// The server sends its records in ID order, so while the IDs only grow the ID array is itself
+// sorted: a new ID is checked against the last one and lookups are binary searches, with no index
+// to build or keep in the cache. The first ID out of order switches the list to the hash index
+// (small lists, such as a group's members, are then searched in order).
 template <class T, bool NegativeIdsCompared = true> class TRecordList
 {
 public:
@@ -68,16 +72,16 @@ public:
         if (!record)
             return false;
         const qint32 id = record->ID;
-        if (m_indexed) {
-            // One probe both checks and claims the ID.
-            if (Comparable(id) && !m_index.insertFirst(id, static_cast<qsizetype>(m_items.size())))
+        if (!staysSorted(id)) {
+            if (m_mode == Indexed) {
+                // One probe both checks and claims the ID.
+                if (Comparable(id) && !m_index.insertFirst(id, static_cast<qsizetype>(m_items.size())))
+                    return false;
+            } else if (positionOf(id) >= 0) {
                 return false;
-            push(std::move(record));
-            return true;
+            }
         }
-        if (positionOf(id) >= 0)
-            return false;
-        Append(std::move(record));
+        push(std::move(record));
         return true;
     }
 
@@ -87,7 +91,7 @@ public:
         if (!record)
             return;
         const qint32 id = record->ID;
-        if (m_indexed && Comparable(id))
+        if (!staysSorted(id) && m_mode == Indexed && Comparable(id))
             m_index.insertFirst(id, static_cast<qsizetype>(m_items.size()));
         push(std::move(record));
     }
@@ -99,7 +103,7 @@ public:
         m_ids.clear();
         m_ids.shrink_to_fit();
         m_index.clear();
-        m_indexed = false;
+        m_mode = Sorted;
         Changed();
     }
 
@@ -108,8 +112,6 @@ public:
     {
         m_items.reserve(static_cast<size_t>(count));
         m_ids.reserve(static_cast<size_t>(count));
-        if (static_cast<size_t>(count) > LinearLimit)
-            m_index.reserve(count);
     }
 
     auto begin() const { return m_items.begin(); }
@@ -124,19 +126,43 @@ protected:
     {
         m_items.erase(m_items.begin() + position);
         m_ids.erase(m_ids.begin() + position);
-        if (m_indexed)
+        if (m_mode == Indexed)
             rebuildIndex();
     }
 
 private:
+    enum TMode { Sorted, Linear, Indexed };
     static constexpr size_t LinearLimit = 16;
+
+    // True when the ID keeps the list in ascending ID order (and so cannot be present yet);
+    // otherwise the list leaves that order for good.
+    bool staysSorted(qint32 id)
+    {
+        if (m_mode != Sorted)
+            return false;
+        if (Comparable(id) && (m_ids.empty() || id > m_ids.back()))
+            return true;
+        if (m_ids.size() > LinearLimit)
+            rebuildIndex();
+        else
+            m_mode = Linear;
+        return false;
+    }
 
     qsizetype positionOf(qint32 id) const
     {
         if (!Comparable(id))
             return -1;
-        if (m_indexed)
+        switch (m_mode) {
+        case Sorted: {
+            const auto at = std::lower_bound(m_ids.begin(), m_ids.end(), id);
+            return at != m_ids.end() && *at == id ? at - m_ids.begin() : -1;
+        }
+        case Indexed:
             return m_index.find(id);
+        case Linear:
+            break;
+        }
         // The IDs sit in an array of their own so that this search touches no record.
         for (size_t i = 0; i < m_ids.size(); ++i) {
             if (m_ids[i] == id)
@@ -149,7 +175,7 @@ private:
     {
         m_ids.push_back(record->ID);
         m_items.push_back(std::move(record));
-        if (!m_indexed && m_items.size() > LinearLimit)
+        if (m_mode == Linear && m_items.size() > LinearLimit)
             rebuildIndex();
         Changed();
     }
@@ -162,13 +188,13 @@ private:
             if (Comparable(m_ids[i]))
                 m_index.insertFirst(m_ids[i], static_cast<qsizetype>(i));
         }
-        m_indexed = true;
+        m_mode = Indexed;
     }
 
     std::vector<std::unique_ptr<T>> m_items;
     std::vector<qint32> m_ids; // the records' IDs as they were added, in list order
     TIdIndex m_index;
-    bool m_indexed = false;
+    TMode m_mode = Sorted;
 };
 
 // A list whose owner is told after every Append and Clear. During a bulk load the owner can hold

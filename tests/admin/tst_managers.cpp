@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 std::unique_ptr<TUser> user(qint32 id, const char *name)
@@ -65,42 +67,60 @@ private slots:
     void newUserUIDTimeText();
 };
 
-// Lists past the linear-search size are looked up through the index; both paths must keep the
-// first record of an ID.
+// A list finds its IDs by binary search while they arrive in ascending order, in order while it
+// is short and through the hash index otherwise; every path must keep the first record of an ID.
 void TestManagers::firstIdWins_data()
 {
     QTest::addColumn<int>("count");
-    QTest::newRow("short list") << 3;
-    QTest::newRow("indexed list") << 5000;
+    QTest::addColumn<QString>("order");
+    for (int count : { 3, 16, 17, 5000 }) {
+        for (const char *order : { "ascending", "descending", "interleaved" })
+            QTest::addRow("%d %s", count, order) << count << QString::fromLatin1(order);
+    }
 }
 
 void TestManagers::firstIdWins()
 {
     QFETCH(int, count);
+    QFETCH(QString, order);
+    QList<qint32> ids;
+    for (int i = 0; i < count; ++i)
+        ids.append(i * 7 - 100);
+    if (order == QStringLiteral("descending"))
+        std::reverse(ids.begin(), ids.end());
+    if (order == QStringLiteral("interleaved"))
+        std::stable_partition(ids.begin(), ids.end(), [](qint32 id) { return id % 2 == 0; });
     TUserManager users;
-    for (int i = 0; i < count; ++i) {
-        auto u = user(i * 7 - 100, "first");
+    for (qint32 id : ids) {
+        auto u = user(id, "first");
         QVERIFY(users.Add(u));
         QVERIFY(!u);
     }
-    for (int i = 0; i < count; ++i) {
-        auto dup = user(i * 7 - 100, "second");
+    for (qint32 id : ids) {
+        auto dup = user(id, "second");
         QVERIFY(!users.Add(dup));
         QVERIFY(dup); // still the caller's
     }
     QCOMPARE(users.Count(), count);
+    // Append takes a duplicate without a check; lookups still find the first.
+    users.Append(user(ids.first(), "appended"));
     users.Append(user(7, "appended"));
-    QCOMPARE(users.Count(), count + 1);
+    QCOMPARE(users.Count(), count + 2);
     for (int i = 0; i < count; ++i) {
-        TUser *found = users.FindByID(i * 7 - 100);
+        TUser *found = users.FindByID(ids[i]);
         QVERIFY(found);
         QCOMPARE(found, users.Items(i));
         QCOMPARE(found->Name, QStringLiteral("first"));
     }
+    QCOMPARE(users.FindByID(7), users.Items(count + 1));
     QVERIFY(!users.FindByID(count * 7));
+    QVERIFY(!users.FindByID(-99));
     users.Clear();
     QCOMPARE(users.Count(), 0);
     QVERIFY(!users.FindByID(-100));
+    auto again = user(-100, "after clear");
+    QVERIFY(users.Add(again));
+    QCOMPARE(users.FindByID(-100)->Name, QStringLiteral("after clear"));
 }
 
 // A server's IDs come in runs; two runs far apart must not slow the index down or confuse it.
