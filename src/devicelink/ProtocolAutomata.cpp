@@ -26,8 +26,11 @@ int TProtocolAutomata::GetVersion() const
 
 void TProtocolAutomata::Feed(QByteArrayView bytes)
 {
+    m_stamp.reset();
+    m_feeding = true;
     for (char c : bytes)
         Step(static_cast<quint8>(c));
+    m_feeding = false;
     if (m_finished.isEmpty())
         return;
     if (!m_onFrames) {
@@ -53,7 +56,11 @@ void TProtocolAutomata::SetOnFrames(const TOnFramesEvent &handler)
 
 TChange &TProtocolAutomata::NewChange()
 {
-    m_finished.append(TChange { rm::nowAsDouble(), QByteArray(), 0 });
+    // Reading the local time costs more than stepping a frame; the frames of one chunk are
+    // finished within microseconds of each other, so they share one reading.
+    if (!m_stamp || !m_feeding)
+        m_stamp = rm::nowAsDouble();
+    m_finished.append(TChange { *m_stamp, QByteArray(), 0 });
     return m_finished.last();
 }
 

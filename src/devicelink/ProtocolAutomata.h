@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // One finished frame: its payload and the local time at which its last byte was processed.
 struct TChange
 {
@@ -55,6 +57,8 @@ protected:
 private:
     TOnFramesEvent m_onFrames;
     TChangeArray m_finished;
+    std::optional<double> m_stamp; // the time of the chunk being fed
+    bool m_feeding = false;
 };
 
 // The RM7300 framing: one length byte (1 to 255), then that many payload bytes; a zero length
