@@ -15,6 +15,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+// Writing to a socket the peer has closed must give an error, not end the program with SIGPIPE.
+#ifndef MSG_NOSIGNAL
+#define MSG_NOSIGNAL 0
+#endif
+
 namespace {
 
 bool resolveIPv4(const QString &host, quint32 &address)
@@ -58,11 +63,16 @@ bool TSysSocket::Connect(const QString &host, quint16 port)
         m_error = QStringLiteral("Host not found: %1").arg(host);
         return false;
     }
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (m_fd < 0) {
         setError(errno);
         return false;
     }
+    ::fcntl(m_fd, F_SETFD, FD_CLOEXEC);
+#ifdef SO_NOSIGPIPE
+    const int noSigPipe = 1;
+    ::setsockopt(m_fd, SOL_SOCKET, SO_NOSIGPIPE, &noSigPipe, sizeof noSigPipe);
+#endif
     const int size = BufferSize;
     ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     ::setsockopt(m_fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
