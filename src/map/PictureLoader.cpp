@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
-#include <QtEndian>
 
 namespace rm {
 namespace {
@@ -23,22 +22,33 @@ QImage onWhite(const QImage &picture)
 
 } // namespace
 
+namespace {
+
+quint32 littleEndian(const QByteArray &bytes, qsizetype at, int size)
+{
+    quint32 value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<uchar>(bytes.at(at + i));
+    return value;
+}
+
+} // namespace
+
 bool IsWindowsMetafile(const QByteArray &head)
 {
-    if (head.size() >= 4 && qFromLittleEndian<quint32>(head.constData()) == 0x9AC6CDD7u)
+    if (head.size() >= 4 && littleEndian(head, 0, 4) == 0x9AC6CDD7u)
         return true; // placeable metafile
     if (head.size() < 18)
         return false;
-    const quint16 type = qFromLittleEndian<quint16>(head.constData());
-    const quint16 headerWords = qFromLittleEndian<quint16>(head.constData() + 2);
-    const quint16 version = qFromLittleEndian<quint16>(head.constData() + 4);
+    const quint32 type = littleEndian(head, 0, 2);
+    const quint32 headerWords = littleEndian(head, 2, 2);
+    const quint32 version = littleEndian(head, 4, 2);
     return (type == 1 || type == 2) && headerWords == 9 && (version == 0x0300 || version == 0x0100);
 }
 
 bool IsEnhancedMetafile(const QByteArray &head)
 {
-    return head.size() >= 44 && qFromLittleEndian<quint32>(head.constData()) == 1
-           && head.mid(40, 4) == QByteArray(" EMF");
+    return head.size() >= 44 && littleEndian(head, 0, 4) == 1 && head.mid(40, 4) == QByteArray(" EMF");
 }
 
 TPictureLoad LoadPictureFile(const QString &path)
