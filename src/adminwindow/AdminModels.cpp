@@ -5,6 +5,7 @@
 #include "DialogHelpers.h"
 #include "GroupManager.h"
 #include "ListSort.h"
+#include "RecordStream.h"
 #include "RuleManager.h"
 #include "RuleValues.h"
 #include "UserManager.h"
@@ -26,6 +27,42 @@ template <class Text> void textKeys(size_t count, Text text, std::vector<quint64
     for (size_t i = 0; i < count; ++i)
         keys[i] = ranks[i];
 }
+
+// The value texts of rules for sorting. Ranges are mostly distinct pairs of a few frequencies:
+// their texts are put together from the text of each end, made once per frequency.
+class TRangeTexts
+{
+public:
+    QString text(const TRule &rule)
+    {
+        if (rule.RuleType != rtRange)
+            return RuleValueText(rule);
+        const QByteArrayView value(rule.Value);
+        const qsizetype dash = value.indexOf('-');
+        qint32 number = 0;
+        if (dash < 0 || !ParseDecimalInt32(value.first(dash), number)
+            || !ParseDecimalInt32(value.sliced(dash + 1), number))
+            return RuleValueText(rule);
+        return frequency(value.first(dash)) + QStringLiteral(" - ") + frequency(value.sliced(dash + 1))
+            + QStringLiteral(" MHz");
+    }
+
+private:
+    // The text of one frequency as a channel rule shows it, without its unit.
+    QString frequency(QByteArrayView number)
+    {
+        const QByteArray key = number.toByteArray();
+        auto it = m_texts.constFind(key);
+        if (it == m_texts.constEnd()) {
+            TRule channel;
+            channel.RuleType = rtFrequency;
+            channel.Value = key;
+            it = m_texts.insert(key, RuleValueText(channel).chopped(4));
+        }
+        return *it;
+    }
+    QHash<QByteArray, QString> m_texts;
+};
 
 template <class Value> void valueKeys(size_t count, Value value, std::vector<quint64> &keys)
 {
@@ -392,6 +429,7 @@ void TRuleListModel::sortKeys(int column, std::vector<quint64> &keys) const
         QHash<QByteArray, quint32> known;
         std::vector<QString> texts;
         std::vector<quint32> slotOf(n);
+        TRangeTexts ranges;
         QByteArray key;
         for (size_t i = 0; i < n; ++i) {
             const TRule &rule = *m_rules[i].Rule;
@@ -400,7 +438,7 @@ void TRuleListModel::sortKeys(int column, std::vector<quint64> &keys) const
             auto it = known.constFind(key);
             if (it == known.constEnd()) {
                 it = known.insert(key, static_cast<quint32>(texts.size()));
-                texts.push_back(RuleValueText(rule));
+                texts.push_back(ranges.text(rule));
             }
             slotOf[i] = *it;
         }

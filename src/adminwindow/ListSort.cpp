@@ -12,11 +12,12 @@ inline char16_t fold(char16_t c)
     return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
 }
 
-// The first four folded code units as one number: if a's prefix is less than b's, so is a.
-quint64 prefixKey(QStringView text)
+// Four folded code units from position `from` as one number; with the following words it
+// orders texts as CompareText does, as far as it reaches.
+quint64 prefixWord(QStringView text, qsizetype from)
 {
     quint64 key = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (qsizetype i = from; i < from + 4; ++i) {
         key <<= 16;
         if (i < text.size())
             key |= fold(text[i].unicode());
@@ -42,25 +43,34 @@ int CompareText(QStringView a, QStringView b)
 
 std::vector<quint32> TextRanks(const std::vector<QStringView> &texts)
 {
+    // The first twelve code units decide most comparisons as plain numbers; only texts that agree
+    // that far are compared in full.
     struct Entry
     {
-        quint64 prefix;
+        quint64 prefix[3];
         quint32 index;
+        bool longer; // the text goes on beyond the prefix
     };
     std::vector<Entry> entries(texts.size());
-    for (size_t i = 0; i < texts.size(); ++i)
-        entries[i] = {prefixKey(texts[i]), static_cast<quint32>(i)};
-    std::sort(entries.begin(), entries.end(), [&texts](const Entry &a, const Entry &b) {
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix;
-        return CompareText(texts[a.index], texts[b.index]) < 0;
-    });
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const QStringView text = texts[i];
+        entries[i] = {{prefixWord(text, 0), prefixWord(text, 4), prefixWord(text, 8)},
+                      static_cast<quint32>(i), text.size() > 12};
+    }
+    auto compare = [&texts](const Entry &a, const Entry &b) {
+        for (int w = 0; w < 3; ++w) {
+            if (a.prefix[w] != b.prefix[w])
+                return a.prefix[w] < b.prefix[w] ? -1 : 1;
+        }
+        if (a.longer && b.longer)
+            return CompareText(texts[a.index].sliced(12), texts[b.index].sliced(12));
+        return CompareText(texts[a.index], texts[b.index]);
+    };
+    std::sort(entries.begin(), entries.end(), [&compare](const Entry &a, const Entry &b) { return compare(a, b) < 0; });
     std::vector<quint32> ranks(texts.size());
     quint32 rank = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
-        if (i > 0
-            && (entries[i].prefix != entries[i - 1].prefix
-                || CompareText(texts[entries[i].index], texts[entries[i - 1].index]) != 0))
+        if (i > 0 && compare(entries[i], entries[i - 1]) != 0)
             ++rank;
         ranks[entries[i].index] = rank;
     }

@@ -27,6 +27,7 @@ private slots:
     void headerClicksFlipAndMoveBand();
     void sortKeepsPersistentRows();
     void stableForEqualKeys();
+    void valueSortFollowsShownText();
     void compareTextFoldsOnlyAtoZ();
     void nameListSorted();
 
@@ -301,6 +302,28 @@ void TstListModels::stableForEqualKeys()
     }
 }
 
+void TstListModels::valueSortFollowsShownText()
+{
+    TAdminData data;
+    build(data);
+    const QList<QByteArray> values = {"8750-10800", "10000-8800", "9000", "9000\tZed", "9000\talpha", "x-1", "8700-9000",
+                                      "12345678-1", "-5-9000", "abc", "10795"};
+    qint32 id = 5000;
+    for (const QByteArray &value : values)
+        addRule(data.Rules, id++, 3, 10, value.contains('-') ? 1 : 0, value);
+    addRule(data.Rules, id++, 3, 10, 5, "1");
+    TRuleListModel rules;
+    rules.FillForUser(data.Users.FindByID(3), data.Rules, data.Groups);
+    for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        rules.sort(TRuleListModel::colValue, order);
+        for (int row = 1; row < rules.rowCount(); ++row) {
+            const int c = ListSort::CompareText(RuleValueText(*rules.ruleAt(rules.index(row - 1, 0))),
+                                                RuleValueText(*rules.ruleAt(rules.index(row, 0))));
+            QVERIFY2(order == Qt::AscendingOrder ? c <= 0 : c >= 0, qPrintable(QString::number(row)));
+        }
+    }
+}
+
 void TstListModels::compareTextFoldsOnlyAtoZ()
 {
     using ListSort::CompareText;
@@ -312,6 +335,10 @@ void TstListModels::compareTextFoldsOnlyAtoZ()
     QVERIFY(CompareText(u"é", u"É") != 0);
     const std::vector<QStringView> texts = {u"b", u"A", u"a", u"", u"B"};
     QCOMPARE(ListSort::TextRanks(texts), (std::vector<quint32>{2, 1, 1, 0, 2}));
+    // Texts that agree beyond the part compared as numbers.
+    const std::vector<QStringView> longer = {u"abcdefghijklmnoZ", u"ABCDEFGHIJKLMNOa", u"abcdefghijkl",
+                                             u"abcdefghijklmnoa", u"abcdefghijk"};
+    QCOMPARE(ListSort::TextRanks(longer), (std::vector<quint32>{3, 2, 1, 2, 0}));
 }
 
 void TstListModels::nameListSorted()
