@@ -52,6 +52,7 @@ void TMainForm::FormCreate()
     createActions();
     createMenuAndToolBar();
     createPages();
+    createLists();
     createStatusBar();
     createTray();
 
@@ -266,6 +267,7 @@ void TMainForm::ApplyConfig()
     // Qt always shows one tab; an index outside the tabs keeps the current one.
     if (Config.ActivePage >= 0 && Config.ActivePage < pcMain->count())
         pcMain->setCurrentIndex(Config.ActivePage);
+    ApplyListColumns();
 }
 
 void TMainForm::SaveForm()
@@ -284,6 +286,7 @@ void TMainForm::SaveForm()
         Config.Y = y();
     }
     Config.ActivePage = pcMain->currentIndex();
+    StoreListColumns();
 
     if (!DM->SaveConfig(Config)) {
         ShowMessageBox(QStringLiteral("The settings could not be saved to \"%1\": %2")

@@ -17,6 +17,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QSystemTrayIcon;
 class QTabWidget;
+class TAdminLists;
+struct TAdminData;
 
 // The administration console's main window.
 class TMainForm : public TBaseForm
@@ -51,6 +53,12 @@ public:
     // Enables the actions from the active tab, the selection and the connection.
     void updateActions();
 
+    // The administration lists (MainFormLists.cpp). They hold references into the containers:
+    // ClearLists runs before the containers are emptied, FillLists after they are refilled.
+    TAdminLists *lists() const { return m_lists; }
+    void ClearLists();
+    void FillLists(TAdminData *data);
+
 protected:
     bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -65,6 +73,10 @@ private:
     void createTray();
     void Button1Click();
     void trayTimerTick();
+    void createLists();
+    void ApplyListColumns();
+    void StoreListColumns();
+    QList<QString *> listColumnTexts();
 
     TAppConfig Config;
     std::unique_ptr<TDM> DM;
@@ -75,6 +87,7 @@ private:
     QTabWidget *pcMain = nullptr;
     QPlainTextEdit *memStatus = nullptr;
     QPushButton *Button1 = nullptr;
+    TAdminLists *m_lists = nullptr;
     std::array<QLabel *, 3> m_panels{};
 
     QSystemTrayIcon *m_tray = nullptr;

@@ -1,0 +1,108 @@
+#include "AdminLists.h"
+#include "FetchAll.h"
+#include "MainForm.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TstMainFormLists : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void listsInTheirTabs();
+    void popupMenus_data();
+    void popupMenus();
+    void columnWidthsFromAndToConfig();
+    void fillAndClear();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+};
+
+void TstMainFormLists::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    qputenv("RM7300ADM_HOME", m_home->path().toLocal8Bit());
+}
+
+void TstMainFormLists::listsInTheirTabs()
+{
+    TMainForm form;
+    TAdminLists *lists = form.lists();
+    QVERIFY(lists);
+    QCOMPARE(lists->vtrUsers->parentWidget(), form.page(TMainForm::tsUsers));
+    QCOMPARE(lists->vtrDevices->parentWidget(), form.page(TMainForm::tsDevices));
+    QCOMPARE(lists->vtrGroups->parentWidget(), form.page(TMainForm::tsGroups));
+    QCOMPARE(lists->lbUsers->parentWidget(), form.page(TMainForm::tsRules));
+    QCOMPARE(lists->vtrTemplates->parentWidget(), form.page(TMainForm::tsTemplates));
+}
+
+void TstMainFormLists::popupMenus_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("users") << QStringLiteral("popUsers")
+                           << QStringList{QStringLiteral("_ac_NewUser"), QStringLiteral("_ac_EditUser"),
+                                          QStringLiteral("_ac_ApplyTemplate"), QStringLiteral("_ac_DeleteUser")};
+    QTest::newRow("groups") << QStringLiteral("popGroups")
+                            << QStringList{QStringLiteral("_ac_NewGroup"), QStringLiteral("_ac_EditGroup"),
+                                           QStringLiteral("_ac_DeleteGroup"), QString(),
+                                           QStringLiteral("_ac_AddDevice"), QStringLiteral("_ac_RemoveDevice"),
+                                           QString(), QStringLiteral("_ac_EditDevice")};
+    QTest::newRow("rules") << QStringLiteral("popRules")
+                           << QStringList{QStringLiteral("_ac_EditRules"), QStringLiteral("_ac_DeleteRule"),
+                                          QStringLiteral("_ac_DeleteAllRules"), QString(),
+                                          QStringLiteral("_ac_EditUser"), QStringLiteral("_ac_ApplyTemplate")};
+}
+
+void TstMainFormLists::popupMenus()
+{
+    QFETCH(QString, menu);
+    QFETCH(QStringList, items);
+    TMainForm form;
+    auto *popup = form.findChild<QMenu *>(menu);
+    QVERIFY(popup);
+    QStringList names;
+    for (QAction *item : popup->actions())
+        names << (item->isSeparator() ? QString() : item->objectName());
+    QCOMPARE(names, items);
+}
+
+void TstMainFormLists::columnWidthsFromAndToConfig()
+{
+    TMainForm form;
+    form.PrepareForm();
+    form.config().UserColumns = QStringLiteral("90,60,");
+    form.config().RuleColumns = QStringLiteral("130");
+    form.ApplyConfig();
+    TAdminLists *lists = form.lists();
+    QCOMPARE(lists->vtrUsers->columnWidths().mid(0, 3), QList<int>({90, 60, 100}));
+    // A text without a comma sets nothing.
+    QCOMPARE(lists->vtrRules->columnWidths().value(0), 120);
+    form.SaveForm();
+    QCOMPARE(form.config().UserColumns, QStringLiteral("90,60,100,50,50,100,100,100,100,"));
+    QCOMPARE(form.config().GroupColumns, QStringLiteral("120,120,120,120,"));
+}
+
+void TstMainFormLists::fillAndClear()
+{
+    TMainForm form;
+    TAdminData data;
+    auto user = std::make_unique<TUser>();
+    user->ID = 4;
+    user->Name = QStringLiteral("Ann");
+    data.Users.Add(user);
+    form.FillLists(&data);
+    QCOMPARE(form.lists()->usersModel()->rowCount(), 1);
+    QCOMPARE(form.lists()->listUsersModel()->rowCount(), 1);
+    form.ClearLists();
+    data.Clear();
+    QCOMPARE(form.lists()->usersModel()->rowCount(), 0);
+}
+
+QTEST_MAIN(TstMainFormLists)
+#include "tst_mainformlists.moc"
