@@ -26,8 +26,8 @@ struct TRule
     qint32 ID = 0; // -1 while only in the rule editor, 0 in an add request
     qint32 OwnerID = 0;
     qint32 GroupID = 0;
+    quint8 RuleType = rtFrequency; // ahead of Value, in the gap after the IDs
     QByteArray Value; // single-byte text, kept byte for byte as received
-    quint8 RuleType = rtFrequency;
     double Created = 0; // set by the server
     double Modified = 0; // set by the server
 };
