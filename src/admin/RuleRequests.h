@@ -1,0 +1,56 @@
+#pragma once
+
+#include "RecordStream.h"
+#include "RuleManager.h"
+
+#include <QList>
+#include <QString>
+
+class TGroup;
+
+// The function codes and the record builder of one kind of rule: a user's rules or a template's.
+struct TRuleCodeSet
+{
+    QString Add;
+    QString Update;
+    QString Delete;
+    TRecordStream (*Record)(const TRule &rule);
+};
+const TRuleCodeSet &UserRuleCodes();
+const TRuleCodeSet &TemplateRuleCodes();
+
+// One request to send: a function code and its record stream.
+struct TRuleRequest
+{
+    QString Code;
+    QByteArray Data;
+    bool operator==(const TRuleRequest &) const = default;
+};
+
+// The requests of a rule action in sending order, or why none can be sent: a record that does not
+// fit in the record stream spoils the whole batch, so that the server never gets half of an edit.
+struct TRuleRequests
+{
+    QList<TRuleRequest> Requests;
+    QString Error;
+    bool ok() const { return Error.isEmpty(); }
+};
+
+// The requests that make the server's rules of one owner equal to the rule editor's copy: for each
+// rule in memory, in order, an update when the copy holds it with another value, a delete when the
+// copy no longer holds it (rules of other owners are left alone); then an add for every rule the
+// copy made (ID -1), in copy order. No request at all when nothing changed.
+TRuleRequests RuleEditRequests(
+    const TRuleManager &memory, const TRuleManager &copy, qint32 ownerID, const TRuleCodeSet &codes);
+
+// One delete request carrying every rule of the owner, in container order; none when the owner
+// has no rules.
+TRuleRequests DeleteAllRulesRequest(const TRuleManager &rules, qint32 ownerID, const TRuleCodeSet &codes);
+
+// One user-rule add request carrying, for each template in order and each of its rules in container
+// order, a rule for the user with the template rule's group, value and type, unless the user
+// already has an equivalent rule (same rule, same channel with another alias, same range with its
+// ends swapped, same permission). The user's rules are those in memory when the action starts: rules
+// appended here are not compared with each other. None when there is nothing to add.
+TRuleRequests ApplyTemplatesRequest(const TRuleManager &userRules, qint32 userID,
+    const QList<const TGroup *> &templates, const TRuleManager &templateRules);
