@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -220,9 +221,8 @@ void TestStatusPortScanner::onlyFirstBytesOfAnswer()
         connect(peer.get(), &QTcpSocket::readyRead, this, [&] {
             peer->readAll();
             peer->write("first");
-            peer->flush();
-            QThread::msleep(200); // the scanner takes what has arrived meanwhile
-            peer->write("later");
+            // The scanner takes what has arrived at the pass that first finds bytes.
+            QTimer::singleShot(300, peer.get(), [&] { peer->write("later"); });
         });
     });
     QVERIFY(scanner->AddTextTarget(
