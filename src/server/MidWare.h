@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+// The MidWare application-server wire format: request and answer lines carrying record buffers.
+// Everything here is pure and shared by the console's client and the simulator's server; the
+// sockets only move bytes in and out of these functions.
+namespace mw {
+
+inline constexpr char EscSep = '\x7F';
+inline constexpr char FldSep = '\x12';
+inline constexpr char RecSep = '\x14';
+
+enum TFieldType : int { mwString = 0, mwBlob = 1 };
+
+struct TField
+{
+    QByteArray data;   // unescaped bytes
+    int type = mwString;
+
+    bool operator==(const TField &) const = default;
+};
+using TRecord = QList<TField>;
+using TRecords = QList<TRecord>;
+
+// One record buffer: separators, the records (each field escaped and terminated), the end mark.
+// No records, or one empty record, gives the empty buffer 7F 12 14 14 14.
+QByteArray encodeBuffer(const TRecords &records);
+
+// Reads a record buffer, taking the separators from its first three bytes. False, with a reason
+// in *error, for a buffer that is cut short or holds an invalid escape; metadata blocks are
+// skipped.
+bool decodeBuffer(QByteArrayView buffer, TRecords &records, QString *error = nullptr);
+
+// Field `field` of record `record`, or nullptr when it is missing.
+const TField *fieldAt(const TRecords &records, qsizetype record, qsizetype field);
+
+// "CODE" + space + buffer + CR LF.
+QByteArray requestLine(QByteArrayView functionCode, const TRecords &records);
+// Decimal status + space + buffer + CR LF.
+QByteArray answerLine(int status, const TRecords &records);
+
+// A line without its end: the head before the first space (function code or status), then the
+// buffer after all following spaces.
+struct TLineParts
+{
+    QByteArray head;
+    QByteArray buffer;
+};
+TLineParts splitLine(QByteArrayView line);
+
+// Lines of length 3 or more starting with '^' are datagrams, never requests or answers.
+bool isDatagram(QByteArrayView line);
+
+// A status head as a 32-bit signed decimal number; false when it is anything else.
+bool parseStatus(QByteArrayView head, int &status);
+
+// The largest line either side accepts: a whole database travels in one answer line.
+inline constexpr qsizetype DefaultMaxLineLength = 256 * 1024 * 1024;
+
+// Splits a byte stream into lines ending in LF (a CR before it is dropped). Bytes are appended as
+// they arrive in any chunking; lines come out whole. A line that grows beyond the limit before its
+// end arrives makes the reader fail for good: the connection can no longer be trusted.
+class TLineReader
+{
+public:
+    enum TResult { rsLine, rsIncomplete, rsTooLong };
+
+    explicit TLineReader(qsizetype maxLineLength = DefaultMaxLineLength);
+
+    void append(QByteArrayView bytes);
+    // Takes the next complete line into `line`.
+    TResult next(QByteArray &line);
+    void clear();
+    qsizetype pending() const { return m_buffer.size() - m_start; }
+
+private:
+    QByteArray m_buffer;
+    qsizetype m_start = 0;   // first byte not yet returned
+    qsizetype m_scanned = 0; // bytes from m_start already known to hold no LF
+    qsizetype m_max;
+    bool m_failed = false;
+};
+
+} // namespace mw

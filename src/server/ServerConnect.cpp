@@ -1,0 +1,366 @@
+#include "ServerConnect.h"
+
+#include "CodePage.h"
+#include "Commands.h"
+#include "Zlib.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+constexpr qsizetype MaxKeyLength = 40;
+
+// Scrambling is a repeating-key XOR, so the same call undoes it.
+void scramble(const QByteArray &key, QByteArray &data)
+{
+    if (key.isEmpty())
+        return;
+    for (qsizetype i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(data[i] ^ key[i % key.size()]);
+}
+
+qint32 winsockError(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError: return seRefused;
+    case QAbstractSocket::HostNotFoundError: return seHostNotFound;
+    case QAbstractSocket::SocketTimeoutError: return seTimedOut;
+    case QAbstractSocket::NetworkError: return seConnectionReset;
+    default: return seClosedPrematurely;
+    }
+}
+
+} // namespace
+
+QString ServerStateText(TServerState state)
+{
+    switch (state) {
+    case ssUnknown: return QStringLiteral("Unknown");
+    case ssConnected: return QStringLiteral("Connected");
+    case ssConnectFailed: return QStringLiteral("Connect Failed");
+    case ssClosed: return QStringLiteral("Close");
+    case ssReady: return QStringLiteral("Ready");
+    case ssRequestFail: return QStringLiteral("Request Fail");
+    case ssFail: return QStringLiteral("Fail");
+    case ssWrongServer: return QStringLiteral("Wrong Server");
+    }
+    return QStringLiteral("Unknown");
+}
+
+QString ServerErrorText(qint32 error)
+{
+    switch (error) {
+    case seClosedPrematurely: return QStringLiteral("The connection closed before the answer arrived.");
+    case seAddressInvalid: return QStringLiteral("The server address or port is not usable.");
+    case seConnectionReset: return QStringLiteral("The connection was reset.");
+    case seTimedOut: return QStringLiteral("The connection timed out.");
+    case seRefused: return QStringLiteral("The server refused the connection.");
+    case seHostNotFound: return QStringLiteral("The server's host name was not found.");
+    case seBadAnswer: return QStringLiteral("The server's answer could not be read.");
+    case seBadData: return QStringLiteral("The server's data could not be unpacked.");
+    default: return QStringLiteral("Error %1.").arg(error);
+    }
+}
+
+TServerConnect::TServerConnect(QObject *parent)
+    : QObject(parent)
+{
+}
+
+TServerConnect::~TServerConnect()
+{
+    OnServerEvent = nullptr;
+    OnBeforeRequest = nullptr;
+    Disconnect();
+}
+
+QByteArray TServerConnect::ScrambleKey(const QString &password)
+{
+    return rm::toAnsi(password).left(MaxKeyLength);
+}
+
+QByteArray TServerConnect::BuildRequest(const QString &functionCode, const QString &password, QByteArray *data)
+{
+    mw::TRecord record{mw::TField{rm::toAnsi(password), mw::mwString}};
+    if (data) {
+        scramble(ScrambleKey(password), *data);
+        record.append(mw::TField{rm::zlibCompress(*data), mw::mwBlob});
+    }
+    return mw::requestLine(functionCode.toLatin1(), {record});
+}
+
+void TServerConnect::SendRequest(const QString &functionCode, QByteArray *data)
+{
+    if (OnBeforeRequest)
+        OnBeforeRequest(this, functionCode, data);
+    m_queue.push_back(TPending{functionCode, BuildRequest(functionCode, Password, data)});
+    if (!m_socket)
+        openConnection();
+    else
+        pump();
+}
+
+bool TServerConnect::IsConnected() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+int TServerConnect::PendingRequests() const
+{
+    return static_cast<int>(m_queue.size()) + m_onWire;
+}
+
+void TServerConnect::openConnection()
+{
+    ++m_generation;
+    m_reader.clear();
+    m_connected = false;
+    m_bannerOk = false;
+    m_onWire = 0;
+    m_socket = new QTcpSocket(this);
+    connect(m_socket, &QTcpSocket::connected, this, &TServerConnect::onConnected);
+    connect(m_socket, &QTcpSocket::readyRead, this, &TServerConnect::readSocket);
+    connect(m_socket, &QTcpSocket::disconnected, this, &TServerConnect::onDisconnected);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &TServerConnect::onSocketError);
+    if (Port < 1 || Port > 65535) {
+        // Reported from the event loop, like every other connection failure.
+        const quint64 generation = m_generation;
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation != m_generation || !m_socket)
+                return;
+            m_lastError = QStringLiteral("Port %1 is not a TCP port.").arg(Port);
+            failConnect(seAddressInvalid);
+        });
+        return;
+    }
+    m_socket->connectToHost(Host, static_cast<quint16>(Port));
+}
+
+void TServerConnect::detachSocket()
+{
+    QTcpSocket *socket = m_socket;
+    m_socket = nullptr;
+    ++m_generation;
+    m_onWire = 0;
+    m_connected = false;
+    m_bannerOk = false;
+    m_reader.clear();
+    if (socket) {
+        disconnect(socket, nullptr, this, nullptr);
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
+void TServerConnect::onConnected()
+{
+    m_connected = true;
+    m_state = ssConnected;
+    notify(ssConnected, QString(), 0);
+}
+
+void TServerConnect::onSocketError()
+{
+    if (!m_socket)
+        return;
+    const QAbstractSocket::SocketError error = m_socket->error();
+    m_lastError = m_socket->errorString();
+    if (!m_connected) {
+        failConnect(winsockError(error));
+        return;
+    }
+    // A close by the peer is a normal end of the session; anything else is a failure.
+    closeSession(error != QAbstractSocket::RemoteHostClosedError, seClosedPrematurely);
+}
+
+void TServerConnect::failConnect(qint32 requestError)
+{
+    detachSocket();
+    const std::size_t unanswered = m_queue.size();
+    m_queue.clear();
+    m_state = ssConnectFailed;
+    notify(ssConnectFailed, QStringLiteral("E"), 0);
+    failRequests(unanswered, requestError);
+}
+
+void TServerConnect::failRequests(std::size_t count, qint32 error)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        m_state = ssRequestFail;
+        m_lastCode.clear();
+        notify(ssRequestFail, QStringLiteral("E"), error);
+    }
+}
+
+void TServerConnect::onDisconnected()
+{
+    if (!m_socket)
+        return;
+    closeSession(false, seClosedPrematurely);
+}
+
+void TServerConnect::closeSession(bool withError, qint32 requestError)
+{
+    // An answer that arrived together with the close still counts.
+    if (m_socket && m_bannerOk) {
+        const quint64 generation = m_generation;
+        readSocket();
+        if (generation != m_generation)
+            return;
+    }
+    const auto unanswered = static_cast<std::size_t>(PendingRequests());
+    m_queue.clear();
+    detachSocket();
+    m_state = withError ? ssFail : ssClosed;
+    notify(m_state, withError ? QStringLiteral("E") : QString(), 0);
+    failRequests(unanswered, requestError);
+}
+
+void TServerConnect::Disconnect()
+{
+    if (!m_socket)
+        return;
+    closeSession(false, seClosedPrematurely);
+}
+
+void TServerConnect::readSocket()
+{
+    // A message box shown by the owner runs an event loop; bytes that arrive meanwhile wait until
+    // the line being handled is done, so answers keep their order.
+    if (m_reading) {
+        m_readAgain = true;
+        return;
+    }
+    m_reading = true;
+    do {
+        m_readAgain = false;
+        drainSocket();
+    } while (m_readAgain && m_socket);
+    m_reading = false;
+}
+
+void TServerConnect::drainSocket()
+{
+    if (!m_socket)
+        return;
+    const quint64 generation = m_generation;
+    m_reader.append(m_socket->readAll());
+    QByteArray line;
+    while (generation == m_generation) {
+        const mw::TLineReader::TResult result = m_reader.next(line);
+        if (result == mw::TLineReader::rsIncomplete)
+            return;
+        if (result == mw::TLineReader::rsTooLong) {
+            if (m_onWire > 0)
+                --m_onWire;
+            answerFault(seBadAnswer, QStringLiteral("The server sent a line longer than %1 bytes.")
+                                         .arg(mw::DefaultMaxLineLength));
+            // The line's end cannot be found any more: the rest of this connection is lost.
+            if (generation == m_generation)
+                closeSession(true, seClosedPrematurely);
+            return;
+        }
+        handleLine(line);
+    }
+}
+
+void TServerConnect::handleLine(const QByteArray &line)
+{
+    if (!m_bannerOk) {
+        CheckBanner(line);
+        return;
+    }
+    if (mw::isDatagram(line))
+        return;
+    if (m_onWire > 0)
+        --m_onWire;
+    const quint64 generation = m_generation;
+    RequestDone(line);
+    if (generation == m_generation)
+        pump();
+}
+
+void TServerConnect::CheckBanner(const QByteArray &banner)
+{
+    if (banner == ExpectedBanner) {
+        m_bannerOk = true;
+        pump();
+        return;
+    }
+    const quint64 generation = m_generation;
+    m_state = ssWrongServer;
+    notify(ssWrongServer, QString(), 0);
+    // The request that opened the connection is never sent.
+    if (generation == m_generation && m_socket)
+        closeSession(false, seClosedPrematurely);
+}
+
+void TServerConnect::RequestDone(const QByteArray &answer)
+{
+    m_lastCode.clear();
+    const mw::TLineParts parts = mw::splitLine(answer);
+    int status = 0;
+    if (!mw::parseStatus(parts.head, status)) {
+        answerFault(seBadAnswer, QStringLiteral("The answer status \"%1\" is not a number.")
+                                     .arg(QString::fromLatin1(parts.head.left(20).toPercentEncoding(" "))));
+        return;
+    }
+    mw::TRecords records;
+    QString error;
+    if (!mw::decodeBuffer(parts.buffer, records, &error)) {
+        answerFault(seBadAnswer, QStringLiteral("The answer's record buffer is invalid: %1.").arg(error));
+        return;
+    }
+    const mw::TField *code = mw::fieldAt(records, 0, 0);
+    m_lastCode = code ? rm::fromAnsi(code->data) : QString();
+    if (status != rm::asSuccess) {
+        m_state = ssRequestFail;
+        notify(ssRequestFail, m_lastCode, status);
+        return;
+    }
+    m_state = ssRequestFail;
+    const mw::TField *data = mw::fieldAt(records, 0, 1);
+    if (rm::IsFetchCode(m_lastCode)) {
+        if (!data) {
+            answerFault(seBadData, QStringLiteral("The %1 answer carries no data.").arg(m_lastCode));
+            return;
+        }
+        QByteArray stream;
+        if (!rm::zlibInflate(data->data, stream, MaxAnswerStreamSize, &error)) {
+            answerFault(seBadData, QStringLiteral("The %1 answer's data: %2.").arg(m_lastCode, error));
+            return;
+        }
+        scramble(ScrambleKey(Password), stream);
+        m_answerStream = std::move(stream);
+        m_state = ssReady;
+    } else if (rm::ChangeCodes().contains(m_lastCode)) {
+        m_answerStream = data ? data->data : QByteArray();
+        m_state = ssReady;
+    }
+    notify(m_state, m_lastCode, status);
+}
+
+void TServerConnect::answerFault(qint32 error, const QString &text)
+{
+    m_lastError = text;
+    m_state = ssRequestFail;
+    notify(ssRequestFail, QStringLiteral("E"), error);
+}
+
+void TServerConnect::pump()
+{
+    if (!m_socket || !m_bannerOk || m_onWire > 0 || m_queue.empty()
+        || m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    TPending next = std::move(m_queue.front());
+    m_queue.pop_front();
+    ++m_onWire;
+    m_socket->write(next.line);
+}
+
+void TServerConnect::notify(TServerState state, const QString &code, qint32 value)
+{
+    if (OnServerEvent)
+        OnServerEvent(state, code, value);
+}
