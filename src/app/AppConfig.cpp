@@ -1,6 +1,7 @@
 #include "AppConfig.h"
 
 #include "CodePage.h"
+#include "Commands.h"
 #include "IniFile.h"
 
 namespace {
@@ -12,7 +13,7 @@ const QByteArray Map = QByteArrayLiteral("Map");
 TAppConfig makeDefaultConfig()
 {
     TAppConfig c;
-    c.ServerPassword = QStringLiteral("5820471369258041379625801473692850374169");
+    c.ServerPassword = rm::DefaultServerPassword;
     c.ServerHost = QStringLiteral("127.0.0.1");
     c.UserColumns = QStringLiteral("116,50,100,50,50,100,100,100,100");
     c.DeviceColumns = QStringLiteral("116,80,50,50,70,50,50,50,50,50,50,50,50");

@@ -3,6 +3,8 @@
 #include "AppPaths.h"
 #include "Artwork.h"
 #include "CodePage.h"
+#include "Commands.h"
+#include "FetchAll.h"
 #include "Version.h"
 
 #include <QAction>
@@ -235,7 +237,8 @@ void TMainForm::updateActions()
     // Each action is enabled by the rules of its own feature; until a feature is built its actions
     // stay disabled. Exit is always available.
     for (int i = 0; i < ActionCount; ++i)
-        m_actions[static_cast<size_t>(i)]->setEnabled(i == _ac_Exit);
+        m_actions[static_cast<size_t>(i)]->setEnabled(i == _ac_Exit || i == _ac_Connect);
+    updateConnectAction();
 }
 
 void TMainForm::PrepareForm()
@@ -246,12 +249,15 @@ void TMainForm::PrepareForm()
         AddStatusLine(QStringLiteral("Unknown code page \"%1\"; using %2")
                           .arg(QString::fromLatin1(Config.CodePage), QString::fromLatin1(rm::codePage())));
     }
+    createServerSession();
     m_prepared = true;
 }
 
 void TMainForm::StartForm()
 {
     ApplyConfig();
+    m_server->SendRequest(rm::FetchAllCode);
+    updateActions();
 }
 
 void TMainForm::ApplyConfig()
@@ -275,6 +281,7 @@ void TMainForm::SaveForm()
     if (m_saved || !m_prepared)
         return;
     m_saved = true;
+    releaseServerSession();
 
     if (isMaximized()) {
         Config.Maximized = true;

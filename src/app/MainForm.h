@@ -3,6 +3,7 @@
 #include "AppConfig.h"
 #include "BaseForm.h"
 #include "MainActions.h"
+#include "ServerConnect.h"
 
 #include <QIcon>
 #include <QList>
@@ -59,6 +60,14 @@ public:
     void ClearLists();
     void FillLists(TAdminData *data);
 
+    // The administration server session and the six containers (MainFormServer.cpp).
+    TServerConnect *serverConnect() const { return m_server.get(); }
+    TAdminData *adminData() const { return m_data.get(); }
+    void OnServerEvent(TServerState state, const QString &code, qint32 value);
+    void ProcessAnswer(const QByteArray &stream, const QString &code, qint32 value);
+    // Empties the lists, then the containers they show.
+    void ClearAll();
+
 protected:
     bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -77,11 +86,18 @@ private:
     void ApplyListColumns();
     void StoreListColumns();
     QList<QString *> listColumnTexts();
+    void createServerSession();
+    void releaseServerSession();
+    void StatusHandling(const QString &code, qint32 value);
+    void _ac_ConnectExecute();
+    void updateConnectAction();
 
     TAppConfig Config;
     std::unique_ptr<TDM> DM;
     bool m_prepared = false;
     bool m_saved = false;
+    std::unique_ptr<TServerConnect> m_server;
+    std::unique_ptr<TAdminData> m_data;
 
     std::array<QAction *, ActionCount> m_actions{};
     QTabWidget *pcMain = nullptr;

@@ -1,0 +1,149 @@
+// The main window's side of the administration server: the session, the six containers, the
+// reactions to every state the session reports and the Connect action.
+#include "MainForm.h"
+
+#include "AdminLists.h"
+#include "Artwork.h"
+#include "Commands.h"
+#include "FetchAll.h"
+
+#include <QAction>
+#include <QPixmap>
+
+namespace {
+constexpr int ConnectPicture = 13;
+constexpr int DisconnectPicture = 14;
+} // namespace
+
+void TMainForm::createServerSession()
+{
+    m_server = std::make_unique<TServerConnect>();
+    m_server->Host = Config.ServerHost;
+    m_server->Port = Config.ServerPort;
+    m_server->Password = Config.ServerPassword;
+    m_server->OnServerEvent = [this](TServerState state, const QString &code, qint32 value) {
+        OnServerEvent(state, code, value);
+    };
+    m_server->OnBeforeRequest = [this](TServerConnect *, const QString &functionCode, const QByteArray *) {
+        if (functionCode == rm::FetchAllCode && m_lists)
+            m_lists->RememberSelection();
+    };
+    m_data = std::make_unique<TAdminData>();
+    FillLists(m_data.get());
+    connect(action(_ac_Connect), &QAction::triggered, this, &TMainForm::_ac_ConnectExecute,
+            Qt::UniqueConnection);
+}
+
+void TMainForm::releaseServerSession()
+{
+    // The session goes first: closing it must not reach containers that are being freed.
+    m_server.reset();
+    ClearLists();
+    m_lists->setData(nullptr);
+    m_data.reset();
+    updateActions();
+}
+
+void TMainForm::ClearAll()
+{
+    ClearLists();
+    if (m_data)
+        m_data->Clear();
+}
+
+void TMainForm::OnServerEvent(TServerState state, const QString &code, qint32 value)
+{
+    AddStatusLine(ServerStateText(state) + QLatin1Char(':') + code + QLatin1Char(':') + QString::number(value));
+    switch (state) {
+    case ssConnected:
+        SetServerStatusText(QStringLiteral("Server Connected"));
+        break;
+    case ssConnectFailed:
+        ShowMessageBox(QStringLiteral("Unable to Connect to Server!"), TMsgKind::mkError, QMessageBox::Ok);
+        SetServerStatusText(QStringLiteral("Unable to Connect to Server!"));
+        break;
+    case ssClosed:
+        ClearAll();
+        SetServerStatusText(QStringLiteral("Server Disconnected"));
+        break;
+    case ssReady:
+        if (m_server)
+            ProcessAnswer(m_server->AnswerStream(), code, value);
+        break;
+    case ssRequestFail:
+        StatusHandling(code, value);
+        break;
+    case ssWrongServer:
+        ShowMessageBox(QStringLiteral("Wrong Server Identification"), TMsgKind::mkError, QMessageBox::Ok);
+        SetServerStatusText(QStringLiteral("Wrong Server Identification"));
+        break;
+    case ssUnknown:
+    case ssFail:
+        break;
+    }
+    updateActions();
+}
+
+void TMainForm::StatusHandling(const QString &code, qint32 value)
+{
+    const QString sessionEnd = rm::SessionEndMessage(value);
+    if (!sessionEnd.isEmpty()) {
+        ShowMessageBox(sessionEnd, TMsgKind::mkError, QMessageBox::Ok);
+        if (m_server)
+            m_server->Disconnect();
+    }
+    if (code == rm::FetchAllCode && value == rm::asFetchNoData && m_server)
+        ProcessAnswer(m_server->AnswerStream(), code, value);
+    const QString message = rm::AnswerMessage(code, value);
+    if (!message.isEmpty())
+        ShowMessageBox(message, TMsgKind::mkError, QMessageBox::Ok);
+    // An answer the session could not read: say so, since the data shown is now older than the
+    // server's.
+    if (code == QLatin1String("E") && (value == seBadAnswer || value == seBadData) && m_server) {
+        ShowMessageBox(ServerErrorText(value) + QStringLiteral("\r\n") + m_server->LastErrorText(),
+                       TMsgKind::mkError, QMessageBox::Ok);
+    }
+}
+
+void TMainForm::ProcessAnswer(const QByteArray &stream, const QString &code, qint32 value)
+{
+    if (code == rm::FetchAllCode) {
+        if (!m_data)
+            return;
+        ClearLists();
+        DecodeFetchAll(stream, *m_data);
+        FillLists(m_data.get());
+        return;
+    }
+    if (rm::IsReloadCode(code) && value == rm::asSuccess && m_server)
+        m_server->SendRequest(rm::FetchAllCode);
+}
+
+void TMainForm::_ac_ConnectExecute()
+{
+    if (!m_server)
+        return;
+    // A connection attempt still in progress counts as connected here, so that the operator can
+    // abandon it instead of queuing another load behind it.
+    if (m_server->IsOpen())
+        m_server->Disconnect();
+    else
+        m_server->SendRequest(rm::FetchAllCode);
+    updateActions();
+}
+
+void TMainForm::updateConnectAction()
+{
+    QAction *connectAction = action(_ac_Connect);
+    const bool open = m_server && m_server->IsOpen();
+    const int picture = open ? DisconnectPicture : ConnectPicture;
+    if (connectAction->property("picture").toInt() == picture)
+        return;
+    const QString caption = open ? QStringLiteral("Disconnect") : QStringLiteral("Connect");
+    connectAction->setProperty("picture", picture);
+    connectAction->setText(caption);
+    connectAction->setToolTip(caption);
+    connectAction->setStatusTip(caption);
+    // The menu bar's item follows the picture through the action's change notification.
+    connectAction->setIcon(QIcon(QPixmap::fromImage(Artwork::actionPicture(picture))));
+}

@@ -1,0 +1,408 @@
+#include "AdminDatabase.h"
+#include "AdminServerSim.h"
+#include "Commands.h"
+#include "FetchAll.h"
+#include "MidWare.h"
+#include "RecordStream.h"
+#include "ServerConnect.h"
+#include "Zlib.h"
+
+#include <QTcpServer>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString Password = QStringLiteral("sim-secret");
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+// A seeded simulator on an ephemeral loopback port and a session pointed at it, recording every
+// notification as its status-log text.
+class Fixture
+{
+public:
+    explicit Fixture(const std::function<void(TAdminSimOptions &)> &tune = {})
+    {
+        QString error;
+        if (!db.open(QString(), &error) || !db.seedDemo(&error))
+            qFatal("database: %s", qPrintable(error));
+        TAdminSimOptions options;
+        options.port = 0;
+        options.password = Password;
+        if (tune)
+            tune(options);
+        sim = std::make_unique<TAdminServerSim>(db, options);
+        if (!sim->listen(&error))
+            qFatal("listen: %s", qPrintable(error));
+        session.Host = QStringLiteral("127.0.0.1");
+        session.Port = sim->port();
+        session.Password = Password;
+        session.OnServerEvent = [this](TServerState state, const QString &code, qint32 value) {
+            events.append(ServerStateText(state) + QLatin1Char(':') + code + QLatin1Char(':')
+                          + QString::number(value));
+        };
+    }
+
+    bool waitForEvents(qsizetype count, int ms = 5000)
+    {
+        return QTest::qWaitFor([&] { return events.size() >= count; }, ms);
+    }
+
+    TAdminDatabase db;
+    std::unique_ptr<TAdminServerSim> sim;
+    TServerConnect session;
+    QStringList events;
+};
+
+} // namespace
+
+class TestServerConnect : public QObject
+{
+    Q_OBJECT
+private slots:
+    void goldenFetchRequest();
+    void goldenUserUpdateRequest();
+    void connectAndFetch();
+    void wrongBanner_data();
+    void wrongBanner();
+    void refusedPort();
+    void refusalsAreClassified_data();
+    void refusalsAreClassified();
+    void backToBackRequests_data();
+    void backToBackRequests();
+    void requestsWhileConnectingWaitForBanner();
+    void closeBeforeAnswer();
+    void wrongPassword();
+    void badAnswersKeepSession_data();
+    void badAnswersKeepSession();
+    void unknownEchoedCode();
+    void disconnectIdleGivesOneClose();
+    void serverIdleClose();
+    void silentServerCanBeLeft();
+    void invalidPort();
+};
+
+void TestServerConnect::goldenFetchRequest()
+{
+    QCOMPARE(TServerConnect::BuildRequest(QStringLiteral("ADMING"), QStringLiteral("pw"), nullptr).toHex(' '),
+             hex("41 44 4D 49 4E 47 20 7F 12 14 70 77 12 14 14 0D 0A").toHex(' '));
+}
+
+void TestServerConnect::goldenUserUpdateRequest()
+{
+    TUser user;
+    user.ID = 7;
+    user.UID = QStringLiteral("u");
+    user.Name = QStringLiteral("N");
+    TRecordStream record = UserRecord(user);
+    QVERIFY(record.ok());
+    QCOMPARE(record.Stream.toHex(' '),
+             hex("02 00 01 00 49 44 37 03 00 01 00 55 49 44 75 05 00 01 00 55 4e 41 4d 45 4e 05 00 00 00 55 49 4e"
+                 " 46 4f 04 00 00 00 55 47 53 4d 06 00 00 00 55 45 4d 41 49 4c 09 00 08 00 55 44 54 45 58 50 49 52"
+                 " 45 00 00 00 00 00 00 00 00")
+                 .toHex(' '));
+    // The same stream XORed with "ab" from its first byte.
+    const QByteArray scrambled = hex("63 62 60 62 28 26 56 61 61 63 61 37 28 26 14 67 61 63 61 37 2f 23 2c 27 2f"
+                                     " 67 61 62 61 37 28 2c 27 2d 65 62 61 62 34 25 32 2f 67 62 61 62 34 27 2c 23"
+                                     " 28 2e 68 62 69 62 34 26 35 27 39 32 28 30 24 62 61 62 61 62 61 62 61");
+
+    QByteArray data = record.Stream;
+    const QByteArray line = TServerConnect::BuildRequest(QStringLiteral("ADMINUE"), QStringLiteral("ab"), &data);
+    QCOMPARE(data.toHex(' '), scrambled.toHex(' ')); // the caller's stream is scrambled in place
+
+    const QByteArray head = hex("41 44 4D 49 4E 55 45 20 7F 12 14 61 62 12 7F 54 31");
+    const QByteArray tail = hex("12 14 14 0D 0A");
+    QVERIFY(line.startsWith(head));
+    QVERIFY(line.endsWith(tail));
+    mw::TRecords records;
+    QVERIFY(mw::decodeBuffer(mw::splitLine(line.chopped(2)).buffer, records));
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records[0].size(), 2);
+    QCOMPARE(records[0][1].type, int(mw::mwBlob));
+    QByteArray inflated;
+    QVERIFY(rm::zlibInflate(records[0][1].data, inflated, 1000));
+    QCOMPARE(inflated.toHex(' '), scrambled.toHex(' '));
+}
+
+void TestServerConnect::connectAndFetch()
+{
+    Fixture f;
+    f.session.SendRequest(rm::FetchAllCode);
+    QVERIFY(f.waitForEvents(2));
+    QCOMPARE(f.events, QStringList({QStringLiteral("Connected::0"), QStringLiteral("Ready:ADMING:200")}));
+    QCOMPARE(f.session.State(), ssReady);
+    QCOMPARE(f.session.LastCode(), QStringLiteral("ADMING"));
+    QVERIFY(f.session.IsConnected());
+
+    TAdminData data;
+    DecodeFetchAll(f.session.AnswerStream(), data);
+    QCOMPARE(data.Users.Count(), f.db.count(QStringLiteral("users")));
+    QCOMPARE(data.Devices.Count(), 20);
+    QCOMPARE(data.Groups.Count(), f.db.count(QStringLiteral("groups")));
+    QCOMPARE(data.Rules.Count(), f.db.count(QStringLiteral("rules")));
+    QCOMPARE(data.Templates.Count(), f.db.count(QStringLiteral("templates")));
+    QCOMPARE(data.TemplateRules.Count(), f.db.count(QStringLiteral("template_rules")));
+    int members = 0;
+    for (const auto &group : data.Groups)
+        members += group->MemberCount();
+    QCOMPARE(members, f.db.count(QStringLiteral("memberships")));
+    QCOMPARE(data.Users.Items(0)->Name, QStringLiteral("Ivan Petrov"));
+    QCOMPARE(data.Devices.Items(0)->IP, QStringLiteral("127.0.0.1"));
+    QCOMPARE(data.Devices.Items(0)->DataPort, 7301);
+    QCOMPARE(data.Devices.Items(19)->StatusPort, 7420);
+}
+
+void TestServerConnect::wrongBanner_data()
+{
+    QTest::addColumn<QByteArray>("banner");
+    QTest::newRow("trailing blank") << QByteArray("RM7300SRV5 ");
+    QTest::newRow("lower case") << QByteArray("rm7300srv5");
+    QTest::newRow("library default") << QByteArray("Welcome to MidWare server");
+    QTest::newRow("empty line") << QByteArray();
+}
+
+void TestServerConnect::wrongBanner()
+{
+    QFETCH(QByteArray, banner);
+    Fixture f([&](TAdminSimOptions &o) { o.banner = banner; });
+    f.session.SendRequest(rm::FetchAllCode);
+    QVERIFY(f.waitForEvents(4));
+    QCOMPARE(f.events, QStringList({QStringLiteral("Connected::0"), QStringLiteral("Wrong Server::0"),
+                                    QStringLiteral("Close::0"), QStringLiteral("Request Fail:E:10004")}));
+    QTest::qWait(50);
+    QCOMPARE(f.sim->requestCount(), 0);
+    QVERIFY(!f.session.IsOpen());
+}
+
+void TestServerConnect::refusedPort()
+{
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    TServerConnect session;
+    QStringList events;
+    session.OnServerEvent = [&](TServerState s, const QString &c, qint32 v) {
+        events.append(ServerStateText(s) + QLatin1Char(':') + c + QLatin1Char(':') + QString::number(v));
+    };
+    session.Host = QStringLiteral("127.0.0.1");
+    session.Port = port;
+    session.Password = Password;
+    session.SendRequest(rm::FetchAllCode);
+    QTRY_COMPARE_WITH_TIMEOUT(events.size(), 2, 5000);
+    QCOMPARE(events, QStringList({QStringLiteral("Connect Failed:E:0"), QStringLiteral("Request Fail:E:10061")}));
+    QVERIFY(!session.IsOpen());
+}
+
+void TestServerConnect::refusalsAreClassified_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("status");
+    for (const QString &code : rm::ChangeCodes()) {
+        for (int status : {201, 202, 203})
+            QTest::addRow("%s %d", qPrintable(code), status) << code << status;
+    }
+    QTest::newRow("ADMING 400") << rm::FetchAllCode << 400;
+}
+
+void TestServerConnect::refusalsAreClassified()
+{
+    QFETCH(QString, code);
+    QFETCH(int, status);
+    Fixture f([&](TAdminSimOptions &o) { o.forcedStatus.insert(code, status); });
+    QByteArray data("\x02\x00\x01\x00ID0", 7);
+    f.session.SendRequest(code, code == rm::FetchAllCode ? nullptr : &data);
+    QVERIFY(f.waitForEvents(2));
+    QCOMPARE(f.events.last(), QStringLiteral("Request Fail:%1:%2").arg(code).arg(status));
+    QCOMPARE(f.session.LastCode(), code);
+}
+
+void TestServerConnect::backToBackRequests_data()
+{
+    QTest::addColumn<bool>("async");
+    QTest::newRow("synchronous server") << false;
+    QTest::newRow("asynchronous server") << true;
+}
+
+void TestServerConnect::backToBackRequests()
+{
+    QFETCH(bool, async);
+    Fixture f([&](TAdminSimOptions &o) {
+        o.async = async;
+        o.answerDelayMs = 30;
+    });
+    f.session.SendRequest(rm::FetchAllCode);
+    QVERIFY(f.waitForEvents(2));
+    const int usersBefore = f.db.count(QStringLiteral("users"));
+
+    TUser user;
+    user.UID = QStringLiteral("00000000000000000000000000000000000000ff");
+    user.Name = QStringLiteral("Back To Back");
+    QByteArray stream = UserRecord(user).Stream;
+    f.session.SendRequest(QStringLiteral("ADMINUA"), &stream);
+    f.session.SendRequest(rm::FetchAllCode);
+    QCOMPARE(f.session.PendingRequests(), 2);
+    QVERIFY(f.waitForEvents(4));
+    QCOMPARE(f.events.mid(2), QStringList({QStringLiteral("Ready:ADMINUA:200"), QStringLiteral("Ready:ADMING:200")}));
+    QCOMPARE(f.db.count(QStringLiteral("users")), usersBefore + 1);
+    TAdminData data;
+    DecodeFetchAll(f.session.AnswerStream(), data);
+    QCOMPARE(data.Users.Count(), usersBefore + 1);
+}
+
+void TestServerConnect::requestsWhileConnectingWaitForBanner()
+{
+    Fixture f([](TAdminSimOptions &o) { o.bannerDelayMs = 100; });
+    f.session.SendRequest(rm::FetchAllCode);
+    f.session.SendRequest(QStringLiteral("NOSUCH"));
+    f.session.SendRequest(rm::FetchAllCode);
+    QVERIFY(f.waitForEvents(4));
+    // NOSUCH is answered 401 with the code echoed; it is reported under that code.
+    QCOMPARE(f.events, QStringList({QStringLiteral("Connected::0"), QStringLiteral("Ready:ADMING:200"),
+                                    QStringLiteral("Request Fail:NOSUCH:401"), QStringLiteral("Ready:ADMING:200")}));
+    QCOMPARE(f.sim->requestCount(), 3);
+}
+
+void TestServerConnect::closeBeforeAnswer()
+{
+    Fixture f([](TAdminSimOptions &o) { o.closeAfter = 1; });
+    f.session.SendRequest(rm::FetchAllCode);
+    QVERIFY(f.waitForEvents(3));
+    QCOMPARE(f.events, QStringList({QStringLiteral("Connected::0"), QStringLiteral("Close::0"),
+                                    QStringLiteral("Request Fail:E:10004")}));
+    QVERIFY(!f.session.IsOpen());
+}
+
+void TestServerConnect::wrongPassword()
+{
+    Fixture f;
+    f.session.Password = QStringLiteral("not the password");
+    f.session.SendRequest(rm::FetchAllCode);
+    QVERIFY(f.waitForEvents(2));
+    QCOMPARE(f.events.last(), QStringLiteral("Request Fail:ADMING:601"));
+    QVERIFY(f.session.AnswerStream().isEmpty());
+}
+
+void TestServerConnect::badAnswersKeepSession_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("error");
+    QTest::newRow("corrupt zlib") << QStringLiteral("zlib") << int(seBadData);
+    QTest::newRow("no data field") << QStringLiteral("nodata") << int(seBadData);
+    QTest::newRow("status not a number") << QStringLiteral("status") << int(seBadAnswer);
+    QTest::newRow("broken record buffer") << QStringLiteral("buffer") << int(seBadAnswer);
+}
+
+void TestServerConnect::badAnswersKeepSession()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, error);
+    Fixture f;
+    f.session.SendRequest(rm::FetchAllCode);
+    QVERIFY(f.waitForEvents(2));
+    const QByteArray good = f.session.AnswerStream();
+    QVERIFY(!good.isEmpty());
+
+    f.sim->options().corrupt = kind;
+    f.session.SendRequest(rm::FetchAllCode);
+    QVERIFY(f.waitForEvents(3));
+    QCOMPARE(f.events.last(), QStringLiteral("Request Fail:E:%1").arg(error));
+    QCOMPARE(f.session.State(), ssRequestFail);
+    QVERIFY(!f.session.LastErrorText().isEmpty());
+    QCOMPARE(f.session.AnswerStream(), good);
+    QVERIFY(f.session.IsConnected());
+
+    f.sim->options().corrupt.clear();
+    f.session.SendRequest(rm::FetchAllCode);
+    QVERIFY(f.waitForEvents(4));
+    QCOMPARE(f.events.last(), QStringLiteral("Ready:ADMING:200"));
+}
+
+void TestServerConnect::unknownEchoedCode()
+{
+    // A server that answers 200 to a code the console does not know.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+        QTcpSocket *socket = server.nextPendingConnection();
+        socket->write("RM7300SRV5\r\n");
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            if (socket->readAll().contains('\n'))
+                socket->write(mw::answerLine(200, {mw::TRecord{mw::TField{"ADMINXX"}}}));
+        });
+    });
+    TServerConnect session;
+    QStringList events;
+    session.OnServerEvent = [&](TServerState s, const QString &c, qint32 v) {
+        events.append(ServerStateText(s) + QLatin1Char(':') + c + QLatin1Char(':') + QString::number(v));
+    };
+    session.Host = QStringLiteral("127.0.0.1");
+    session.Port = server.serverPort();
+    session.Password = Password;
+    session.SendRequest(rm::FetchAllCode);
+    QTRY_COMPARE_WITH_TIMEOUT(events.size(), 2, 5000);
+    QCOMPARE(events.last(), QStringLiteral("Request Fail:ADMINXX:200"));
+}
+
+void TestServerConnect::disconnectIdleGivesOneClose()
+{
+    Fixture f;
+    f.session.SendRequest(rm::FetchAllCode);
+    QVERIFY(f.waitForEvents(2));
+    f.session.Disconnect();
+    QTest::qWait(50);
+    QCOMPARE(f.events.mid(2), QStringList({QStringLiteral("Close::0")}));
+    QVERIFY(!f.session.IsConnected());
+    // A new request opens a new connection and checks the banner again.
+    f.session.SendRequest(rm::FetchAllCode);
+    QVERIFY(f.waitForEvents(5));
+    QCOMPARE(f.events.mid(3), QStringList({QStringLiteral("Connected::0"), QStringLiteral("Ready:ADMING:200")}));
+}
+
+void TestServerConnect::serverIdleClose()
+{
+    Fixture f([](TAdminSimOptions &o) { o.idleTimeoutSeconds = 1; });
+    f.session.SendRequest(rm::FetchAllCode);
+    QVERIFY(f.waitForEvents(2));
+    QVERIFY(f.waitForEvents(3, 5000));
+    QTest::qWait(50);
+    QCOMPARE(f.events.mid(2), QStringList({QStringLiteral("Close::0")}));
+}
+
+void TestServerConnect::silentServerCanBeLeft()
+{
+    Fixture f([](TAdminSimOptions &o) { o.bannerDelayMs = 60000; });
+    f.session.SendRequest(rm::FetchAllCode);
+    QVERIFY(f.waitForEvents(1));
+    QTest::qWait(100);
+    QCOMPARE(f.events, QStringList({QStringLiteral("Connected::0")}));
+    QVERIFY(f.session.IsOpen());
+    f.session.Disconnect();
+    QCOMPARE(f.events.mid(1), QStringList({QStringLiteral("Close::0"), QStringLiteral("Request Fail:E:10004")}));
+    QCOMPARE(f.session.PendingRequests(), 0);
+}
+
+void TestServerConnect::invalidPort()
+{
+    TServerConnect session;
+    QStringList events;
+    session.OnServerEvent = [&](TServerState s, const QString &c, qint32 v) {
+        events.append(ServerStateText(s) + QLatin1Char(':') + c + QLatin1Char(':') + QString::number(v));
+    };
+    session.Host = QStringLiteral("127.0.0.1");
+    session.Port = 70000;
+    session.SendRequest(rm::FetchAllCode);
+    QVERIFY(events.isEmpty()); // reported from the event loop, never from inside SendRequest
+    QTRY_COMPARE_WITH_TIMEOUT(events.size(), 2, 5000);
+    QCOMPARE(events, QStringList({QStringLiteral("Connect Failed:E:0"), QStringLiteral("Request Fail:E:10049")}));
+}
+
+QTEST_GUILESS_MAIN(TestServerConnect)
+#include "tst_serverconnect.moc"
