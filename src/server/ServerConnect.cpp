@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 #include "Commands.h"
+#include "RecordStream.h"
 #include "Zlib.h"
 
 #include <QTcpSocket>
@@ -10,15 +11,6 @@
 namespace {
 
 constexpr qsizetype MaxKeyLength = 40;
-
-// Scrambling is a repeating-key XOR, so the same call undoes it.
-void scramble(const QByteArray &key, QByteArray &data)
-{
-    if (key.isEmpty())
-        return;
-    for (qsizetype i = 0; i < data.size(); ++i)
-        data[i] = static_cast<char>(data[i] ^ key[i % key.size()]);
-}
 
 qint32 winsockError(QAbstractSocket::SocketError error)
 {
@@ -84,7 +76,7 @@ QByteArray TServerConnect::BuildRequest(const QString &functionCode, const QStri
 {
     mw::TRecord record{mw::TField{rm::toAnsi(password), mw::mwString}};
     if (data) {
-        scramble(ScrambleKey(password), *data);
+        ScrambleStream(ScrambleKey(password), *data);
         record.append(mw::TField{rm::zlibCompress(*data), mw::mwBlob});
     }
     return mw::requestLine(functionCode.toLatin1(), {record});
@@ -331,7 +323,7 @@ void TServerConnect::RequestDone(const QByteArray &answer)
             answerFault(seBadData, QStringLiteral("The %1 answer's data: %2.").arg(m_lastCode, error));
             return;
         }
-        scramble(ScrambleKey(Password), stream);
+        ScrambleStream(ScrambleKey(Password), stream);
         m_answerStream = std::move(stream);
         m_state = ssReady;
     } else if (rm::ChangeCodes().contains(m_lastCode)) {

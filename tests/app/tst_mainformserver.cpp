@@ -1,0 +1,285 @@
+#include "AdminDatabase.h"
+#include "AdminServerSim.h"
+#include "AppPaths.h"
+#include "FetchAll.h"
+#include "MainForm.h"
+#include "RecordStream.h"
+
+#include <QAction>
+#include <QPlainTextEdit>
+#include <QTcpServer>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+const QString Password = QStringLiteral("window-test-secret");
+}
+
+// The main window against the simulator: status log lines, third panel, error boxes, reloads.
+class TstMainFormServer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void startLoadsEverything();
+    void answerMessages_data();
+    void answerMessages();
+    void wrongPasswordClearsData();
+    void connectFailed();
+    void wrongServer();
+    void unreadableAnswerKeepsData_data();
+    void unreadableAnswerKeepsData();
+    void connectActionToggles();
+
+private:
+    void startSimulator(const std::function<void(TAdminSimOptions &)> &tune = {});
+    void startForm(quint16 port);
+    QStringList memo() const { return m_form->statusMemo()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+    bool waitForLine(const QString &line, int ms = 5000)
+    {
+        return QTest::qWaitFor([&] { return memo().contains(line); }, ms);
+    }
+
+    std::unique_ptr<TAdminDatabase> m_db;
+    std::unique_ptr<TAdminServerSim> m_sim;
+    std::unique_ptr<TMainForm> m_form;
+    QStringList m_boxes;
+};
+
+void TstMainFormServer::init()
+{
+    m_boxes.clear();
+    TBaseForm::setMessageBoxHook([this](const QString &text, TMsgKind kind, QMessageBox::StandardButtons) {
+        if (kind == TMsgKind::mkError)
+            m_boxes.append(text);
+        return QMessageBox::Ok;
+    });
+}
+
+void TstMainFormServer::cleanup()
+{
+    m_form.reset();
+    m_sim.reset();
+    m_db.reset();
+}
+
+void TstMainFormServer::startSimulator(const std::function<void(TAdminSimOptions &)> &tune)
+{
+    m_db = std::make_unique<TAdminDatabase>();
+    QVERIFY(m_db->open(QString()));
+    QVERIFY(m_db->seedDemo());
+    TAdminSimOptions options;
+    options.port = 0;
+    options.password = Password;
+    if (tune)
+        tune(options);
+    m_sim = std::make_unique<TAdminServerSim>(*m_db, options);
+    QVERIFY(m_sim->listen());
+}
+
+void TstMainFormServer::startForm(quint16 port)
+{
+    TDM dm(AppPaths::configFile());
+    TAppConfig config = DefaultConfig();
+    config.ServerHost = QStringLiteral("127.0.0.1");
+    config.ServerPort = port;
+    config.ServerPassword = Password;
+    QVERIFY(dm.SaveConfig(config));
+    m_form = std::make_unique<TMainForm>();
+    m_form->PrepareForm();
+    m_form->show();
+    m_form->StartForm();
+}
+
+void TstMainFormServer::startLoadsEverything()
+{
+    startSimulator();
+    startForm(m_sim->port());
+    QVERIFY(waitForLine(QStringLiteral("Ready:ADMING:200")));
+    QCOMPARE(memo(), QStringList({QStringLiteral("Connected::0"), QStringLiteral("Ready:ADMING:200")}));
+    QCOMPARE(m_form->statusPanelText(2), QStringLiteral("Server Connected"));
+    QCOMPARE(m_form->adminData()->Users.Count(), m_db->count(QStringLiteral("users")));
+    QCOMPARE(m_form->adminData()->Devices.Count(), 20);
+    QCOMPARE(m_form->adminData()->Templates.Count(), m_db->count(QStringLiteral("templates")));
+    QVERIFY(m_boxes.isEmpty());
+    QAction *connect = m_form->action(_ac_Connect);
+    QVERIFY(connect->isEnabled());
+    QCOMPARE(connect->text(), QStringLiteral("Disconnect"));
+    QCOMPARE(connect->property("picture").toInt(), 14);
+}
+
+void TstMainFormServer::answerMessages_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("reload");
+    const struct
+    {
+        const char *code, *failed, *duplicate, *dependants;
+    } table[] = {
+        {"ADMINUE", "User Update Fail!", "User UID Duplicated!", nullptr},
+        {"ADMINUA", "User Creation Fail!", "User UID Duplicated!", nullptr},
+        {"ADMINUD", "User Deletion Fail!", nullptr, "User has Rule Dependencies!"},
+        {"ADMINDA", "Device Creation Fail!", "Device SERIAL Duplicated!", nullptr},
+        {"ADMINDE", "Device Update Fail!", "Device SERIAL Duplicated!", nullptr},
+        {"ADMINDD", "Device Deletion Fail!", nullptr, "Device has Group Dependencies!"},
+        {"ADMINRA", "Rule Creation Fail!", "Rule Duplicated!", nullptr},
+        {"ADMINRE", "Rule Update Fail!", "Rule Duplicated!", nullptr},
+        {"ADMINRD", "Rule Delete Fail!", nullptr, nullptr},
+        {"ADMINCOOR", "Device Coordinates Fail!", nullptr, nullptr},
+        {"ADMINGRA", "Group Creation Fail!", nullptr, nullptr},
+        {"ADMINGRE", "Group Update Fail!", nullptr, nullptr},
+        {"ADMINGRD", "Group Deletion Fail!", nullptr, "Group has Dependencies or Not Empty!"},
+        {"ADMINGRRA", "Group Rule Creation Fail!", "Group Rule Duplicated!", nullptr},
+        {"ADMINGRRD", "Group Rule Deletion Fail!", nullptr, nullptr},
+        {"ADMINTA", "Template Creation Fail!", nullptr, nullptr},
+        {"ADMINTE", "Template Update Fail!", nullptr, nullptr},
+        {"ADMINTD", "Template Deletion Fail!", nullptr, "Template has Dependencies or Not Empty!"},
+        {"ADMINTRA", "Template Rule Creation Fail!", "Template Rule Duplicated!", nullptr},
+        {"ADMINTRE", "Template Rule Update Fail!", "Template Rule Duplicated!", nullptr},
+        {"ADMINTRD", "Template Rule Delete Fail!", nullptr, nullptr},
+    };
+    const QStringList ruleCodes{QStringLiteral("ADMINRE"), QStringLiteral("ADMINRA"), QStringLiteral("ADMINRD"),
+                                QStringLiteral("ADMINTRE"), QStringLiteral("ADMINTRA"), QStringLiteral("ADMINTRD")};
+    for (const auto &row : table) {
+        const QString code = QString::fromLatin1(row.code);
+        QTest::addRow("%s 200", row.code) << code << 200 << QString() << !ruleCodes.contains(code);
+        QTest::addRow("%s 201", row.code) << code << 201 << QString::fromLatin1(row.failed) << false;
+        QTest::addRow("%s 202", row.code) << code << 202 << QString::fromLatin1(row.duplicate) << false;
+        QTest::addRow("%s 203", row.code) << code << 203 << QString::fromLatin1(row.dependants) << false;
+        QTest::addRow("%s 400", row.code) << code << 400 << QString() << false;
+    }
+    QTest::newRow("602") << QStringLiteral("ADMINUE") << 602 << QStringLiteral("Remote Access Restricted!") << false;
+    QTest::newRow("603") << QStringLiteral("ADMINGRA") << 603 << QStringLiteral("Another Session Underway!") << false;
+}
+
+void TstMainFormServer::answerMessages()
+{
+    QFETCH(QString, code);
+    QFETCH(int, status);
+    QFETCH(QString, box);
+    QFETCH(bool, reload);
+    startSimulator([&](TAdminSimOptions &o) { o.forcedStatus.insert(code, status); });
+    startForm(m_sim->port());
+    QVERIFY(waitForLine(QStringLiteral("Ready:ADMING:200")));
+
+    QByteArray data("\x02\x00\x01\x00ID0", 7);
+    m_form->serverConnect()->SendRequest(code, &data);
+    const QString expectedLine = status == 200 ? QStringLiteral("Ready:%1:200").arg(code)
+                                               : QStringLiteral("Request Fail:%1:%2").arg(code).arg(status);
+    QVERIFY(waitForLine(expectedLine));
+    // Whatever follows (a reload, a close) has had time to arrive.
+    if (reload)
+        QVERIFY(QTest::qWaitFor([&] { return memo().count(QStringLiteral("Ready:ADMING:200")) == 2; }, 5000));
+    QTest::qWait(status >= 600 ? 100 : 50);
+    QCOMPARE(memo().count(QStringLiteral("Ready:ADMING:200")), reload ? 2 : 1);
+    QCOMPARE(m_boxes, box.isEmpty() ? QStringList() : QStringList{box});
+    if (status >= 600) {
+        QVERIFY(memo().contains(QStringLiteral("Close::0")));
+        QCOMPARE(m_form->adminData()->Users.Count(), 0);
+        QCOMPARE(m_form->statusPanelText(2), QStringLiteral("Server Disconnected"));
+    } else {
+        QVERIFY(m_form->serverConnect()->IsConnected());
+        QCOMPARE(m_form->adminData()->Devices.Count(), 20);
+    }
+}
+
+void TstMainFormServer::wrongPasswordClearsData()
+{
+    startSimulator();
+    startForm(m_sim->port());
+    QVERIFY(waitForLine(QStringLiteral("Ready:ADMING:200")));
+    QVERIFY(m_form->adminData()->Users.Count() > 0);
+    m_form->serverConnect()->Password = QStringLiteral("wrong");
+    m_form->serverConnect()->SendRequest(QStringLiteral("ADMING"));
+    QVERIFY(waitForLine(QStringLiteral("Close::0")));
+    QCOMPARE(memo().mid(2), QStringList({QStringLiteral("Request Fail:ADMING:601"), QStringLiteral("Close::0")}));
+    QCOMPARE(m_boxes, QStringList{QStringLiteral("Wrong Password!")});
+    const TAdminData *data = m_form->adminData();
+    QCOMPARE(data->Users.Count() + data->Devices.Count() + data->Groups.Count() + data->Rules.Count()
+                 + data->Templates.Count() + data->TemplateRules.Count(),
+             0);
+    QCOMPARE(m_form->statusPanelText(2), QStringLiteral("Server Disconnected"));
+    QCOMPARE(m_form->action(_ac_Connect)->text(), QStringLiteral("Connect"));
+}
+
+void TstMainFormServer::connectFailed()
+{
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    startForm(port);
+    QVERIFY(waitForLine(QStringLiteral("Connect Failed:E:0")));
+    QVERIFY(waitForLine(QStringLiteral("Request Fail:E:10061")));
+    QCOMPARE(m_boxes, QStringList{QStringLiteral("Unable to Connect to Server!")});
+    QCOMPARE(m_form->statusPanelText(2), QStringLiteral("Unable to Connect to Server!"));
+    QCOMPARE(m_form->action(_ac_Connect)->text(), QStringLiteral("Connect"));
+}
+
+void TstMainFormServer::wrongServer()
+{
+    startSimulator([](TAdminSimOptions &o) { o.banner = "Welcome to MidWare server"; });
+    startForm(m_sim->port());
+    QVERIFY(waitForLine(QStringLiteral("Request Fail:E:10004")));
+    QCOMPARE(memo(), QStringList({QStringLiteral("Connected::0"), QStringLiteral("Wrong Server::0"),
+                                  QStringLiteral("Close::0"), QStringLiteral("Request Fail:E:10004")}));
+    QCOMPARE(m_boxes, QStringList{QStringLiteral("Wrong Server Identification")});
+    // The close came after the refusal, and its text is the last the panel shows.
+    QCOMPARE(m_form->statusPanelText(2), QStringLiteral("Server Disconnected"));
+    QCOMPARE(m_sim->requestCount(), 0);
+}
+
+void TstMainFormServer::unreadableAnswerKeepsData_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("corrupt zlib") << QStringLiteral("zlib");
+    QTest::newRow("status not a number") << QStringLiteral("status");
+    QTest::newRow("no data field") << QStringLiteral("nodata");
+}
+
+void TstMainFormServer::unreadableAnswerKeepsData()
+{
+    QFETCH(QString, kind);
+    startSimulator();
+    startForm(m_sim->port());
+    QVERIFY(waitForLine(QStringLiteral("Ready:ADMING:200")));
+    const int users = m_form->adminData()->Users.Count();
+    m_sim->options().corrupt = kind;
+    m_form->serverConnect()->SendRequest(QStringLiteral("ADMING"));
+    QVERIFY(QTest::qWaitFor([&] { return memo().size() == 3; }, 5000));
+    QVERIFY(memo().last().startsWith(QStringLiteral("Request Fail:E:2000")));
+    QCOMPARE(m_boxes.size(), 1);
+    QVERIFY2(m_boxes[0].startsWith(QStringLiteral("The server's")), qPrintable(m_boxes[0]));
+    QCOMPARE(m_form->adminData()->Users.Count(), users);
+    QVERIFY(m_form->serverConnect()->IsConnected());
+}
+
+void TstMainFormServer::connectActionToggles()
+{
+    startSimulator();
+    startForm(m_sim->port());
+    QVERIFY(waitForLine(QStringLiteral("Ready:ADMING:200")));
+    QAction *connect = m_form->action(_ac_Connect);
+    connect->trigger();
+    QCOMPARE(memo().last(), QStringLiteral("Close::0"));
+    QCOMPARE(connect->text(), QStringLiteral("Connect"));
+    QCOMPARE(connect->toolTip(), QStringLiteral("Connect"));
+    QCOMPARE(connect->property("picture").toInt(), 13);
+    QCOMPARE(m_form->adminData()->Devices.Count(), 0);
+    connect->trigger();
+    QCOMPARE(connect->text(), QStringLiteral("Disconnect"));
+    QVERIFY(QTest::qWaitFor([&] { return memo().count(QStringLiteral("Ready:ADMING:200")) == 2; }, 5000));
+    QCOMPARE(m_form->adminData()->Devices.Count(), 20);
+    m_form->action(_ac_Exit)->trigger();
+    QVERIFY(!m_form->isVisible());
+    QVERIFY(m_form->serverConnect() == nullptr);
+}
+
+QTEST_MAIN(TstMainFormServer)
+#include "tst_mainformserver.moc"
