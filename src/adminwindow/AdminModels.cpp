@@ -10,7 +10,9 @@
 #include "RuleValues.h"
 #include "UserManager.h"
 
-#include <QHash>
+
+#include <string_view>
+#include <unordered_map>
 
 using ListSort::DoubleKey;
 using ListSort::IntKey;
@@ -39,29 +41,28 @@ public:
             return RuleValueText(rule);
         const QByteArrayView value(rule.Value);
         const qsizetype dash = value.indexOf('-');
-        qint32 number = 0;
-        if (dash < 0 || !ParseDecimalInt32(value.first(dash), number)
-            || !ParseDecimalInt32(value.sliced(dash + 1), number))
+        qint32 lower = 0;
+        qint32 upper = 0;
+        if (dash < 0 || !ParseDecimalInt32(value.first(dash), lower)
+            || !ParseDecimalInt32(value.sliced(dash + 1), upper))
             return RuleValueText(rule);
-        return frequency(value.first(dash)) + QStringLiteral(" - ") + frequency(value.sliced(dash + 1))
-            + QStringLiteral(" MHz");
+        return frequency(lower) + QStringLiteral(" - ") + frequency(upper) + QStringLiteral(" MHz");
     }
 
 private:
     // The text of one frequency as a channel rule shows it, without its unit.
-    QString frequency(QByteArrayView number)
+    const QString &frequency(qint32 number)
     {
-        const QByteArray key = number.toByteArray();
-        auto it = m_texts.constFind(key);
-        if (it == m_texts.constEnd()) {
+        const auto [it, added] = m_texts.try_emplace(number);
+        if (added) {
             TRule channel;
             channel.RuleType = rtFrequency;
-            channel.Value = key;
-            it = m_texts.insert(key, RuleValueText(channel).chopped(4));
+            channel.Value = QByteArray::number(number);
+            it->second = RuleValueText(channel).chopped(4);
         }
-        return *it;
+        return it->second;
     }
-    QHash<QByteArray, QString> m_texts;
+    std::unordered_map<qint32, QString> m_texts;
 };
 
 template <class Value> void valueKeys(size_t count, Value value, std::vector<quint64> &keys)
@@ -399,7 +400,7 @@ void TRuleListModel::sortKeys(int column, std::vector<quint64> &keys) const
     case colGroup: {
         // Rank the few distinct groups once, not a million names; a missing group sorts as an
         // empty name.
-        QHash<const TGroup *, quint32> known;
+        std::unordered_map<const TGroup *, quint32> known;
         std::vector<QStringView> names;
         std::vector<quint32> slotOf(n);
         const TGroup *last = nullptr;
@@ -407,13 +408,11 @@ void TRuleListModel::sortKeys(int column, std::vector<quint64> &keys) const
         for (size_t i = 0; i < n; ++i) {
             const TGroup *group = m_rules[i].Group;
             if (i == 0 || group != last) {
-                auto it = known.constFind(group);
-                if (it == known.constEnd()) {
-                    it = known.insert(group, static_cast<quint32>(names.size()));
+                const auto [it, added] = known.try_emplace(group, static_cast<quint32>(names.size()));
+                if (added)
                     names.push_back(group ? QStringView(group->Name) : QStringView());
-                }
                 last = group;
-                lastSlot = *it;
+                lastSlot = it->second;
             }
             slotOf[i] = lastSlot;
         }
@@ -426,21 +425,39 @@ void TRuleListModel::sortKeys(int column, std::vector<quint64> &keys) const
         return valueKeys(n, [&](size_t i) { return quint64(m_rules[i].Rule->RuleType); }, keys);
     case colValue: {
         // The same value text stands for many rules: build each distinct one once.
-        QHash<QByteArray, quint32> known;
+        // Rules with the same type and value bytes share one text: sort the rules by those (mostly
+        // as numbers, on the type and the first seven value bytes) and make one text per run.
+        struct TEntry
+        {
+            quint64 prefix;
+            quint32 index;
+        };
+        auto valueOf = [this](quint32 i) {
+            const QByteArray &value = m_rules[i].Rule->Value;
+            return std::string_view(value.constData(), size_t(value.size()));
+        };
+        std::vector<TEntry> entries(n);
+        for (size_t i = 0; i < n; ++i) {
+            const std::string_view value = valueOf(static_cast<quint32>(i));
+            quint64 prefix = m_rules[i].Rule->RuleType;
+            for (size_t b = 0; b < 7; ++b)
+                prefix = (prefix << 8) | (b < value.size() ? quint8(value[b]) : 0);
+            entries[i] = {prefix, static_cast<quint32>(i)};
+        }
+        auto compare = [&valueOf](const TEntry &a, const TEntry &b) {
+            if (a.prefix != b.prefix)
+                return a.prefix < b.prefix ? -1 : 1;
+            const int c = valueOf(a.index).compare(valueOf(b.index));
+            return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        };
+        std::sort(entries.begin(), entries.end(), [&compare](const TEntry &a, const TEntry &b) { return compare(a, b) < 0; });
         std::vector<QString> texts;
         std::vector<quint32> slotOf(n);
         TRangeTexts ranges;
-        QByteArray key;
         for (size_t i = 0; i < n; ++i) {
-            const TRule &rule = *m_rules[i].Rule;
-            key.resize(0);
-            key.append(char(rule.RuleType)).append(rule.Value);
-            auto it = known.constFind(key);
-            if (it == known.constEnd()) {
-                it = known.insert(key, static_cast<quint32>(texts.size()));
-                texts.push_back(ranges.text(rule));
-            }
-            slotOf[i] = *it;
+            if (i == 0 || compare(entries[i - 1], entries[i]) != 0)
+                texts.push_back(ranges.text(*m_rules[entries[i].index].Rule));
+            slotOf[entries[i].index] = static_cast<quint32>(texts.size() - 1);
         }
         std::vector<QStringView> views(texts.begin(), texts.end());
         const std::vector<quint32> ranks = ListSort::TextRanks(views);
