@@ -46,11 +46,11 @@ public:
     void SetOnFrames(const TOnFramesEvent &handler);
     const TOnFramesEvent &OnFrames() const { return m_onFrames; }
 
-    // The frames finished since the last delivery (tests and callers without a callback).
+    // Takes one byte; a frame it finishes waits in Pending until the next Feed delivers it.
+    virtual void Step(quint8 byte) = 0;
     const TChangeArray &Pending() const { return m_finished; }
 
 protected:
-    virtual void Step(quint8 byte) = 0;
     // Appends a finished frame stamped with the current time.
     virtual TChange &NewChange();
 
@@ -75,11 +75,11 @@ public:
     int GetVersion() const override;
     bool Encode(QByteArrayView payload, QByteArray &out) const override;
 
+    void Step(quint8 byte) override;
     // True while a frame has been started but not finished.
     bool InFrame() const { return m_state != 0; }
 
 protected:
-    void Step(quint8 byte) override;
     TChange &NewChange() override;
 
 private:

@@ -38,6 +38,7 @@ private slots:
     void encode();
     void encodeText();
     void frameTime();
+    void stepWaitsForFeed();
     void noCallbackDropsFrames();
     void callbackReplacedOnlyWhenDifferent();
 };
@@ -178,6 +179,20 @@ void TestPARM7300::frameTime()
     QCOMPARE(sink.calls.size(), 1);
     QVERIFY(sink.calls[0][0].Time >= before);
     QVERIFY(sink.calls[0][0].Time <= after);
+}
+
+void TestPARM7300::stepWaitsForFeed()
+{
+    TPARM7300 automaton;
+    FrameSink sink;
+    automaton.SetOnFrames(TOnFramesEvent(&sink, &FrameSink::onFrames));
+    for (char c : hex("020a0b"))
+        automaton.Step(quint8(c));
+    QCOMPARE(automaton.Pending().size(), 1);
+    QVERIFY(sink.calls.isEmpty());
+    automaton.Feed(hex("010c"));
+    QCOMPARE(sink.counts, QList<int> { 2 });
+    QVERIFY(automaton.Pending().isEmpty());
 }
 
 void TestPARM7300::noCallbackDropsFrames()
