@@ -2,6 +2,7 @@
 
 #include "FetchAll.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -32,6 +33,10 @@ TAdminLists::TAdminLists(TAdminData *data, QWidget *usersPage, QWidget *devicesP
     vtrGroups = new TAdminTreeView(m_groups, groupsPage);
     vtrGroups->setObjectName(QStringLiteral("vtrGroups"));
     fillPage(groupsPage, vtrGroups);
+    acShowPasswords = new QAction(QStringLiteral("Show Passwords"), this);
+    acShowPasswords->setObjectName(QStringLiteral("acShowPasswords"));
+    acShowPasswords->setCheckable(true);
+    connect(acShowPasswords, &QAction::toggled, m_devices, &TDeviceListModel::SetRevealPasswords);
     // Only the groups list has child rows; the flat lists need no room for expand buttons.
     for (TAdminTreeView *flat : {vtrUsers, vtrDevices})
         flat->setRootIsDecorated(false);

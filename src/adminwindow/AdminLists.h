@@ -6,6 +6,8 @@
 #include <QListView>
 #include <QObject>
 
+class QAction;
+
 struct TAdminData;
 
 // The row a list has selected, with its references; Level is 0 for a top-level row, 1 for a
@@ -85,6 +87,9 @@ public:
     TRuleListModel *templateRulesModel() const { return m_templateRules; }
     TNameListModel *listUsersModel() const { return m_listUsers; }
     TNameListModel *listTemplatesModel() const { return m_listTemplates; }
+
+    // View option of the devices list: show the password columns in the clear (off at start).
+    QAction *acShowPasswords = nullptr;
 
     QList<TAdminTreeView *> lists() const { return {vtrUsers, vtrDevices, vtrGroups, vtrRules, vtrTemplates}; }
 

@@ -159,16 +159,34 @@ QString TDeviceListModel::itemText(int item, int column) const
     case colDataPort: return QString::number(d.DataPort);
     case colStatusPort: return QString::number(d.StatusPort);
     case colSerial: return d.Serial;
-    case colPassword: return d.Password;
+    case colPassword: return secret(d.Password);
     case colGSM: return d.GSM;
     case colStreamIP: return IPToText(d.Config.StreamIP, false);
     case colStreamPort: return QString::number(d.Config.StreamPort);
     case colFTPUser: return d.FTPUser;
-    case colFTPPassword: return d.FTPPassword;
+    case colFTPPassword: return secret(d.FTPPassword);
     case colCreated: return DateTimeText(d.Created);
     case colModified: return DateTimeText(d.Modified);
     }
     return {};
+}
+
+const QString TDeviceListModel::PasswordMask = QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
+
+void TDeviceListModel::SetRevealPasswords(bool reveal)
+{
+    if (reveal == m_revealPasswords)
+        return;
+    m_revealPasswords = reveal;
+    if (rowCount() > 0) {
+        emit dataChanged(index(0, colPassword), index(rowCount() - 1, colFTPPassword));
+    }
+}
+
+const QString &TDeviceListModel::secret(const QString &text) const
+{
+    // An empty password hides nothing, and its "N/A" tells the operator that none is set.
+    return m_revealPasswords || text.isEmpty() ? text : PasswordMask;
 }
 
 QVariant TDeviceListModel::itemValue(int item, int column) const
@@ -193,10 +211,10 @@ void TDeviceListModel::sortKeys(int column, std::vector<quint64> &keys) const
     case colName: return textKeys(n, [&](size_t i) { return QStringView(device(i).Name); }, keys);
     case colIP: return textKeys(n, [&](size_t i) { return QStringView(device(i).IP); }, keys);
     case colSerial: return textKeys(n, [&](size_t i) { return QStringView(device(i).Serial); }, keys);
-    case colPassword: return textKeys(n, [&](size_t i) { return QStringView(device(i).Password); }, keys);
+    case colPassword: return textKeys(n, [&](size_t i) { return QStringView(secret(device(i).Password)); }, keys);
     case colGSM: return textKeys(n, [&](size_t i) { return QStringView(device(i).GSM); }, keys);
     case colFTPUser: return textKeys(n, [&](size_t i) { return QStringView(device(i).FTPUser); }, keys);
-    case colFTPPassword: return textKeys(n, [&](size_t i) { return QStringView(device(i).FTPPassword); }, keys);
+    case colFTPPassword: return textKeys(n, [&](size_t i) { return QStringView(secret(device(i).FTPPassword)); }, keys);
     case colDataPort: return valueKeys(n, [&](size_t i) { return IntKey(device(i).DataPort); }, keys);
     case colStatusPort: return valueKeys(n, [&](size_t i) { return IntKey(device(i).StatusPort); }, keys);
     case colStreamPort: return valueKeys(n, [&](size_t i) { return IntKey(device(i).Config.StreamPort); }, keys);

@@ -75,11 +75,21 @@ public:
     };
     explicit TDeviceListModel(QObject *parent = nullptr);
     TDevice *deviceAt(const QModelIndex &index) const { return recordAt(index); }
+    // The password columns show a fixed mask unless the operator asks to see them (off at first);
+    // the mask does not tell the length.
+    bool RevealPasswords() const { return m_revealPasswords; }
+    void SetRevealPasswords(bool reveal);
+    static const QString PasswordMask;
 
 protected:
     QString itemText(int item, int column) const override;
     QVariant itemValue(int item, int column) const override;
     void sortKeys(int column, std::vector<quint64> &keys) const override;
+
+private:
+    // Sorting goes by what is shown, so a masked column does not give the order of the secrets away.
+    const QString &secret(const QString &text) const;
+    bool m_revealPasswords = false;
 };
 
 // vtrGroups: a row per group and under it a row per member device found in the devices container.

@@ -19,6 +19,7 @@ private slots:
     void userCells();
     void expiredInRed();
     void deviceCells();
+    void devicePasswordsMasked();
     void groupMembers();
     void ruleCells();
     void colours();
@@ -119,6 +120,26 @@ void TstListModels::deviceCells()
     QCOMPARE(devices.index(1, TDeviceListModel::colDataPort).data().toString(), QStringLiteral("400"));
     QCOMPARE(devices.index(1, TDeviceListModel::colDataPort).data(TAdminListModel::RawValueRole).toInt(), 400);
     QCOMPARE(devices.index(0, TDeviceListModel::colSerial).data().toString(), QStringLiteral("N/A"));
+}
+
+void TstListModels::devicePasswordsMasked()
+{
+    m_data->Devices.Items(0)->Password = QStringLiteral("pw1");
+    m_data->Devices.Items(0)->FTPPassword = QStringLiteral("ftp-secret");
+    TDeviceListModel devices;
+    devices.Fill(m_data->Devices);
+    QVERIFY(!devices.RevealPasswords());
+    QCOMPARE(devices.index(0, TDeviceListModel::colPassword).data().toString(), TDeviceListModel::PasswordMask);
+    QCOMPARE(devices.index(0, TDeviceListModel::colFTPPassword).data().toString(), TDeviceListModel::PasswordMask);
+    QCOMPARE(devices.index(0, TDeviceListModel::colPassword).data(TAdminListModel::RawValueRole).toString(),
+             TDeviceListModel::PasswordMask);
+    QCOMPARE(devices.index(1, TDeviceListModel::colPassword).data().toString(), QStringLiteral("N/A"));
+    QSignalSpy changed(&devices, &QAbstractItemModel::dataChanged);
+    devices.SetRevealPasswords(true);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(devices.index(0, TDeviceListModel::colPassword).data().toString(), QStringLiteral("pw1"));
+    QCOMPARE(devices.index(0, TDeviceListModel::colFTPPassword).data().toString(), QStringLiteral("ftp-secret"));
+    QCOMPARE(m_data->Devices.Items(0)->Password, QStringLiteral("pw1"));
 }
 
 void TstListModels::groupMembers()

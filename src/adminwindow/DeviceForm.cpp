@@ -1,0 +1,171 @@
+#include "DeviceForm.h"
+
+#include "DeviceManager.h"
+#include "IPEdit.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int PortMin = 1024;
+constexpr int PortMax = 65535;
+
+QSpinBox *newPort(QWidget *parent, const char *name)
+{
+    auto *spin = new QSpinBox(parent);
+    spin->setObjectName(QString::fromLatin1(name));
+    spin->setRange(PortMin, PortMax);
+    spin->setValue(PortMin);
+    return spin;
+}
+
+QHBoxLayout *row(QWidget *first, QWidget *second)
+{
+    auto *layout = new QHBoxLayout;
+    layout->addWidget(first, 1);
+    layout->addWidget(second);
+    return layout;
+}
+} // namespace
+
+TDevForm::TDevForm(QWidget *owner)
+    : TInputDialog(owner)
+{
+    setObjectName(QStringLiteral("DevForm"));
+    setWindowTitle(QStringLiteral("Device"));
+
+    edIP = new TIPEdit(this);
+    edIP->setObjectName(QStringLiteral("edIP"));
+    edDPort = newPort(this, "edDPort");
+    edSPort = newPort(this, "edSPort");
+    edName = NewLineEdit(this, "edName", 40);
+    edSerial = NewLineEdit(this, "edSerial", DeviceSerialLength);
+    edPassword = NewLineEdit(this, "edPassword", 16);
+    cbShowPassword = AddShowToggle(edPassword, this, "cbShowPassword");
+    edGSM = NewLineEdit(this, "edGSM", 0);
+    edFTPU = NewLineEdit(this, "edFTPU", 16);
+    edFTPP = NewLineEdit(this, "edFTPP", 16);
+    cbShowFTPPassword = AddShowToggle(edFTPP, this, "cbShowFTPPassword");
+
+    gbStreaming = new QGroupBox(QStringLiteral("Streaming"), this);
+    gbStreaming->setObjectName(QStringLiteral("gbStreaming"));
+    edIPStream = new TIPEdit(gbStreaming);
+    edIPStream->setObjectName(QStringLiteral("edIPStream"));
+    edPortStream = newPort(gbStreaming, "edPortStream");
+    Button1 = new QPushButton(QStringLiteral("Device IP"), gbStreaming);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setAutoDefault(false);
+    Button2 = new QPushButton(QStringLiteral("No Stream"), gbStreaming);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setAutoDefault(false);
+    auto *streamForm = new QFormLayout(gbStreaming);
+    streamForm->addRow(QStringLiteral("IP"), row(edIPStream, Button1));
+    streamForm->addRow(QStringLiteral("Port"), row(edPortStream, Button2));
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("IP"), edIP);
+    form->addRow(QStringLiteral("Data Port"), edDPort);
+    form->addRow(QStringLiteral("Status Port"), edSPort);
+    form->addRow(QStringLiteral("Name"), edName);
+    form->addRow(QStringLiteral("Serial"), edSerial);
+    form->addRow(QStringLiteral("Password"), row(edPassword, cbShowPassword));
+    form->addRow(QStringLiteral("GSM"), edGSM);
+    form->addRow(QStringLiteral("FTP User"), edFTPU);
+    form->addRow(QStringLiteral("Password"), row(edFTPP, cbShowFTPPassword));
+
+    QDialogButtonBox *buttons = NewOkCancel(btnOK, btnCancel);
+    connect(Button1, &QPushButton::clicked, this, &TDevForm::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TDevForm::Button2Click);
+
+    auto *columns = new QHBoxLayout;
+    columns->addLayout(form, 1);
+    auto *right = new QVBoxLayout;
+    right->addWidget(gbStreaming);
+    right->addStretch();
+    columns->addLayout(right);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(columns);
+    layout->addWidget(buttons);
+
+    edIP->SetValue(0);
+    edIPStream->SetValue(0);
+    SetClientSize(385, 285);
+}
+
+void TDevForm::LoadDevice(const TDevice &device)
+{
+    edIP->SetText(device.IP);
+    edDPort->setValue(device.DataPort);
+    edSPort->setValue(device.StatusPort);
+    edName->setText(device.Name);
+    edSerial->setText(device.Serial);
+    edPassword->setText(device.Password);
+    edGSM->setText(device.GSM);
+    edFTPU->setText(device.FTPUser);
+    edFTPP->setText(device.FTPPassword);
+    edIPStream->SetValue(device.Config.StreamIP);
+    edPortStream->setValue(device.Config.StreamPort);
+}
+
+void TDevForm::StoreDevice(TDevice &device) const
+{
+    device.IP = edIP->Text();
+    device.DataPort = edDPort->value();
+    device.StatusPort = edSPort->value();
+    device.Name = edName->text();
+    device.Serial = edSerial->text().toUpper();
+    device.Password = edPassword->text();
+    device.GSM = edGSM->text();
+    device.FTPUser = edFTPU->text();
+    device.FTPPassword = edFTPP->text();
+    device.Config.StreamIP = edIPStream->Value();
+    device.Config.StreamPort = edPortStream->value();
+}
+
+void TDevForm::Button1Click()
+{
+    edIPStream->SetValue(edIP->Value());
+}
+
+void TDevForm::Button2Click()
+{
+    edIPStream->SetValue(0);
+}
+
+TDeviceInput TDevForm::input() const
+{
+    TDeviceInput in;
+    in.IP = edIP->Value();
+    in.DataPort = edDPort->value();
+    in.StatusPort = edSPort->value();
+    in.Name = edName->text();
+    in.Serial = edSerial->text();
+    in.Password = edPassword->text();
+    in.StreamIP = edIPStream->Value();
+    in.StreamPort = edPortStream->value();
+    return in;
+}
+
+TInputError TDevForm::CheckInput() const
+{
+    return ValidateDevice(input());
+}
+
+QWidget *TDevForm::FieldWidget(int field) const
+{
+    switch (field) {
+    case dfStatusPort: return edSPort;
+    case dfName: return edName;
+    case dfSerial: return edSerial;
+    case dfPassword: return edPassword;
+    case dfStreamPort: return edPortStream;
+    }
+    return nullptr;
+}

@@ -1,0 +1,46 @@
+#include "DialogValidation.h"
+
+namespace {
+const QString NameMissing = QStringLiteral("Please Specify Name!");
+const QString PasswordMissing = QStringLiteral("Please Specify Password!");
+} // namespace
+
+TInputError ValidateUser(const QString &uid, const QString &name)
+{
+    if (uid.size() != UserUIDLength)
+        return {ufUID, QStringLiteral("UID must be 40 symbols!")};
+    if (name.isEmpty())
+        return {ufName, NameMissing};
+    return {};
+}
+
+TInputError ValidateDevice(const TDeviceInput &input)
+{
+    if (input.DataPort == input.StatusPort)
+        return {dfStatusPort, QStringLiteral("Data and Status Ports must be different!")};
+    if (input.Name.isEmpty())
+        return {dfName, NameMissing};
+    if (input.Serial.size() != DeviceSerialLength)
+        return {dfSerial, QStringLiteral("Serial must be ") + QString::number(DeviceSerialLength) + QStringLiteral(" symbols")};
+    if (input.Password.isEmpty())
+        return {dfPassword, PasswordMissing};
+    // A stream sent to another address may use any port; only the device's own ports collide.
+    if (input.IP == input.StreamIP
+        && (input.StreamPort == input.DataPort || input.StreamPort == input.StatusPort))
+        return {dfStreamPort, QStringLiteral("Stream Port must be different from Data and Status Ports!")};
+    return {};
+}
+
+TInputError ValidateGroup(const QString &name)
+{
+    if (name.isEmpty())
+        return {gfName, NameMissing};
+    return {};
+}
+
+TInputError ValidateServerSettings(const QString &password)
+{
+    if (password.isEmpty())
+        return {sfPassword, PasswordMissing};
+    return {};
+}
