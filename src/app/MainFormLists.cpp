@@ -37,6 +37,9 @@ void TMainForm::createLists()
     QMenu *popUsers = makeMenu("popUsers", {_ac_NewUser, _ac_EditUser, _ac_ApplyTemplate, _ac_DeleteUser});
     QMenu *popDevices = makeMenu(
         "popDevices", {_ac_NewDevice, _ac_EditDevice, _ac_DeviceSettings, _ac_CloneDevice, _ac_DeleteDevice});
+    // The devices list's view option that reveals the password columns.
+    popDevices->addSeparator();
+    popDevices->addAction(m_lists->acShowPasswords);
     QMenu *popGroups = makeMenu("popGroups", {_ac_NewGroup, _ac_EditGroup, _ac_DeleteGroup, Separator, _ac_AddDevice,
                                               _ac_RemoveDevice, Separator, _ac_EditDevice});
     QMenu *popRules = makeMenu(
