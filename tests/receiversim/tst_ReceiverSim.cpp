@@ -5,6 +5,7 @@
 #include "SectionFields.h"
 #include "StatusPort.h"
 
+#include <QCommandLineParser>
 #include <QTcpSocket>
 #include <QTextStream>
 #include <QTest>
@@ -273,6 +274,33 @@ private slots:
         clash.dataPort = receivers[1]->dataPort();
         QVERIFY(!startReceivers({clash}, &parent, stream, nullptr, &error));
         QVERIFY(error.contains(QStringLiteral("cannot listen")));
+    }
+
+    // The demo receivers sit where the seeded database says its devices are.
+    void demoReceiversOnTheCommandLine()
+    {
+        QCommandLineParser parser;
+        addReceiverOptions(parser);
+        QVERIFY(parser.parse({QStringLiteral("rm7300sim"), QStringLiteral("--demo-receivers"),
+                              QStringLiteral("--receiver"), QStringLiteral("serial=RM730003,fault=refuse:4"),
+                              QStringLiteral("--receiver"), QStringLiteral("serial=TEST0001")}));
+        QList<TReceiverConfig> configs;
+        QString error;
+        QVERIFY2(receiverConfigsFromParser(parser, configs, &error), qPrintable(error));
+        QCOMPARE(configs.size(), 21);
+        QCOMPARE(configs[0].serial, QStringLiteral("RM730001"));
+        QCOMPARE(configs[0].address, QHostAddress(QHostAddress::LocalHost));
+        QCOMPARE(configs[0].dataPort, 7301);
+        QCOMPARE(configs[0].statusPort, 7401);
+        QCOMPARE(configs[0].password, QStringLiteral("demo01"));
+        QStringList firmwares;
+        for (int i = 0; i < 5; ++i)
+            firmwares.append(configs[i].firmware);
+        QCOMPARE(firmwares.join(QLatin1Char(' ')), QStringLiteral("02.07.00 02.08.01 04.05.00 04.06.00 05.01.00"));
+        QCOMPARE(configs[2].fault, rfRefuse);
+        QCOMPARE(configs[2].refusal, 4);
+        QCOMPARE(configs[2].dataPort, 7303);
+        QCOMPARE(configs[20].serial, QStringLiteral("TEST0001"));
     }
 
     void badSpecs_data()

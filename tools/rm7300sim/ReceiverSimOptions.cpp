@@ -51,6 +51,10 @@ void addReceiverOptions(QCommandLineParser &parser)
                                      "no-sections, drop-mid-frame, silent), ftp-user, ftp-password, interval (ms "
                                      "between status messages). Ports 0 pick free ones."),
                       QStringLiteral("SPEC")});
+    parser.addOption({QStringLiteral("demo-receivers"),
+                      QStringLiteral("Simulate the receivers of the demo network (the devices of --seed) on their "
+                                     "ports, firmware cycling through 02.07.00, 02.08.01, 04.05.00, 04.06.00 and "
+                                     "05.01.00. A --receiver with the serial of a demo receiver changes that one.")});
 }
 
 bool receiverConfigFromSpec(const QString &spec, TReceiverConfig &config, QString *error)
@@ -111,11 +115,18 @@ bool receiverConfigFromSpec(const QString &spec, TReceiverConfig &config, QStrin
 
 bool receiverConfigsFromParser(const QCommandLineParser &parser, QList<TReceiverConfig> &configs, QString *error)
 {
+    if (parser.isSet(QStringLiteral("demo-receivers")))
+        configs += demoReceiverConfigs();
     for (const QString &spec : parser.values(QStringLiteral("receiver"))) {
         TReceiverConfig config;
         if (!receiverConfigFromSpec(spec, config, error))
             return false;
-        configs.append(config);
+        const auto same = std::find_if(configs.begin(), configs.end(),
+                                       [&](const TReceiverConfig &c) { return c.serial == config.serial; });
+        if (same == configs.end())
+            configs.append(config);
+        else if (!receiverConfigFromSpec(spec, *same, error))
+            return false;
     }
     return true;
 }

@@ -13,6 +13,8 @@ class QTextStream;
 void addReceiverOptions(QCommandLineParser &parser);
 // The receivers the options ask for, in order; false with a message on a bad option.
 bool receiverConfigsFromParser(const QCommandLineParser &parser, QList<TReceiverConfig> &configs, QString *error);
+// The receivers of the demo network (the devices --seed puts into the database).
+QList<TReceiverConfig> demoReceiverConfigs();
 // One --receiver specification: comma-separated key=value pairs (see the option's help).
 bool receiverConfigFromSpec(const QString &spec, TReceiverConfig &config, QString *error);
 
