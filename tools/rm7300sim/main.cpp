@@ -1,6 +1,7 @@
 #include "AdminDatabase.h"
 #include "AdminServerSim.h"
 #include "DemoData.h"
+#include "ReceiverSimOptions.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -14,10 +15,12 @@ QString description()
 {
     return QStringLiteral(
                "Simulator of the RM7300 network for the administration console: the administration "
-               "server (MidWare protocol, banner RM7300SRV5, the 23 function codes, SQLite database).\n\n"
+               "server (MidWare protocol, banner RM7300SRV5, the 23 function codes, SQLite database) and "
+               "receivers (status port, data port login, settings sections, status messages, faults).\n\n"
                "Demo network (--seed): %1 receivers, all on %2; receiver n (1..%1) has data port %3+n-1 "
                "and status port %4+n-1, serial RM73000n (4 digits) and password demo0n (2 digits).\n"
-               "Prints \"admin server listening on ADDRESS:PORT\" on standard output once it is ready.")
+               "Prints \"admin server listening on ADDRESS:PORT\" and, per receiver, \"receiver SERIAL (firmware "
+               "VERSION) listening on data ADDRESS:PORT status ADDRESS:PORT\" on standard output once ready.")
         .arg(demo::DeviceCount)
         .arg(demo::DeviceAddress)
         .arg(demo::FirstDataPort)
@@ -41,12 +44,16 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(description());
     parser.addHelpOption();
     addAdminOptions(parser);
+    addReceiverOptions(parser);
     parser.addOption({QStringLiteral("quiet"), QStringLiteral("Do not log requests on standard error.")});
     parser.process(app);
 
     TAdminSimOptions adminOptions;
     QString error;
     if (!adminOptionsFromParser(parser, adminOptions, &error))
+        return fail(error);
+    QList<TReceiverConfig> receivers;
+    if (!receiverConfigsFromParser(parser, receivers, &error))
         return fail(error);
 
     TAdminDatabase database;
@@ -64,6 +71,10 @@ int main(int argc, char *argv[])
         return fail(QStringLiteral("the administration server cannot listen: %1").arg(error));
     QTextStream(stdout) << "admin server listening on " << adminOptions.address.toString() << ':' << admin.port()
                         << Qt::endl;
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (!startReceivers(receivers, &app, out, parser.isSet(QStringLiteral("quiet")) ? nullptr : &err, &error))
+        return fail(error);
 
     return app.exec();
 }
