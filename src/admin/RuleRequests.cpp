@@ -1,6 +1,5 @@
 #include "RuleRequests.h"
 
-#include "GroupManager.h"
 #include "RuleValues.h"
 
 const TRuleCodeSet &UserRuleCodes()
@@ -80,15 +79,15 @@ TRuleRequests DeleteAllRulesRequest(const TRuleManager &rules, qint32 ownerID, c
     return requests;
 }
 
-TRuleRequests ApplyTemplatesRequest(const TRuleManager &userRules, qint32 userID,
-    const QList<const TGroup *> &templates, const TRuleManager &templateRules)
+bool TemplateApplyStreams(const TRuleManager &userRules, qint32 userID, const QList<qint32> &templateIDs,
+    const TRuleManager &templateRules, QList<QByteArray> &streams, QString *error)
 {
-    TRuleRequests requests;
-    QByteArray stream;
+    streams.clear();
     // One pass over a container that may hold millions of rules, not one per template rule.
     const TRuleArray owned = userRules.RulesOfOwner(userID);
-    for (const TGroup *templ : templates) {
-        for (const TRule *templateRule : templateRules.RulesOfOwner(templ->ID)) {
+    for (const qint32 templateID : templateIDs) {
+        QByteArray stream;
+        for (const TRule *templateRule : templateRules.RulesOfOwner(templateID)) {
             bool present = false;
             for (const TRule *rule : owned) {
                 if (rule->GroupID == templateRule->GroupID && CompareRules(*rule, *templateRule) != 0) {
@@ -104,10 +103,24 @@ TRuleRequests ApplyTemplatesRequest(const TRuleManager &userRules, qint32 userID
             rule.GroupID = templateRule->GroupID;
             rule.Value = templateRule->Value;
             rule.RuleType = templateRule->RuleType;
-            if (!appendRecord(requests, stream, rule, UserRuleCodes()))
-                return requests;
+            const TRecordStream record = UserRuleCodes().Record(rule);
+            if (!record.ok()) {
+                streams.clear();
+                if (error)
+                    *error = record.Error;
+                return false;
+            }
+            stream.append(record.Stream);
         }
+        streams.append(stream);
     }
+    return true;
+}
+
+TRuleRequests ApplyTemplatesRequest(const QList<QByteArray> &streams)
+{
+    TRuleRequests requests;
+    const QByteArray stream = streams.join();
     if (!stream.isEmpty())
         requests.Requests.append({ UserRuleCodes().Add, stream });
     return requests;

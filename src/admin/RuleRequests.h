@@ -6,8 +6,6 @@
 #include <QList>
 #include <QString>
 
-class TGroup;
-
 // The function codes and the record builder of one kind of rule: a user's rules or a template's.
 struct TRuleCodeSet
 {
@@ -47,10 +45,15 @@ TRuleRequests RuleEditRequests(
 // has no rules.
 TRuleRequests DeleteAllRulesRequest(const TRuleManager &rules, qint32 ownerID, const TRuleCodeSet &codes);
 
-// One user-rule add request carrying, for each template in order and each of its rules in container
-// order, a rule for the user with the template rule's group, value and type, unless the user
-// already has an equivalent rule (same rule, same channel with another alias, same range with its
-// ends swapped, same permission). The user's rules are those in memory when the action starts: rules
-// appended here are not compared with each other. None when there is nothing to add.
-TRuleRequests ApplyTemplatesRequest(const TRuleManager &userRules, qint32 userID,
-    const QList<const TGroup *> &templates, const TRuleManager &templateRules);
+// For each template (by ID) in order, the records of the user rules that applying it adds: for
+// each of its rules in container order, a rule for the user (ID 0) with the template rule's group,
+// value and type, unless the user already has an equivalent rule (same rule, same channel with
+// another alias, same range with its ends swapped, same permission). The streams are made against
+// the user's rules as they are now, so the caller can make them before a dialog and send them
+// after it. False, with the reason, when a record cannot be built.
+bool TemplateApplyStreams(const TRuleManager &userRules, qint32 userID, const QList<qint32> &templateIDs,
+    const TRuleManager &templateRules, QList<QByteArray> &streams, QString *error);
+
+// One user-rule add request with the streams concatenated in order: rules added in one run are
+// not compared with each other. None when there is nothing to add.
+TRuleRequests ApplyTemplatesRequest(const QList<QByteArray> &streams);

@@ -1,5 +1,4 @@
 #include "../adminwindow/ListFixture.h"
-#include "GroupManager.h"
 #include "RuleEditor.h"
 #include "RuleRequests.h"
 #include "TestStrings.h"
@@ -35,6 +34,17 @@ QStringList codes(const TRuleRequests &requests)
     for (const TRuleRequest &request : requests.Requests)
         out << request.Code;
     return out;
+}
+
+// What applying the templates to the user sends.
+TRuleRequests applied(
+    const TRuleManager &userRules, const QList<qint32> &templateIDs, const TRuleManager &templateRules)
+{
+    QList<QByteArray> streams;
+    QString error;
+    if (!TemplateApplyStreams(userRules, User, templateIDs, templateRules, streams, &error))
+        return { {}, error };
+    return ApplyTemplatesRequest(streams);
 }
 
 } // namespace
@@ -183,12 +193,10 @@ void TestRuleRequests::applyTemplates()
     QFETCH(int, type);
     QFETCH(QByteArray, value);
     QFETCH(QByteArray, sent);
-    TGroup templ;
-    templ.ID = 40;
     TRuleManager templateRules;
     addRule(templateRules, 1, 40, group, quint8(type), value);
     addRule(templateRules, 2, 41, 1, rtFrequency, "9900"); // another template's
-    const TRuleRequests requests = ApplyTemplatesRequest(m_memory, User, { &templ }, templateRules);
+    const TRuleRequests requests = applied(m_memory, { 40 }, templateRules);
     QVERIFY(requests.ok());
     if (sent.isEmpty()) {
         QVERIFY(requests.Requests.isEmpty());
@@ -200,15 +208,11 @@ void TestRuleRequests::applyTemplates()
 
 void TestRuleRequests::applyTwoTemplatesWithTheSameRule()
 {
-    TGroup first;
-    first.ID = 40;
-    TGroup second;
-    second.ID = 41;
     TRuleManager templateRules;
     addRule(templateRules, 1, 40, 1, rtListen, "1");
     addRule(templateRules, 2, 41, 1, rtListen, "1");
     addRule(templateRules, 3, 40, 1, rtFrequency, "8800\tY"); // the user has 88.00 already
-    const TRuleRequests requests = ApplyTemplatesRequest(m_memory, User, { &first, &second }, templateRules);
+    const TRuleRequests requests = applied(m_memory, { 40, 41 }, templateRules);
     QCOMPARE(codes(requests), strings({ "ADMINRA" }));
     // Rules added in one run are not compared with each other: the server refuses the second.
     QCOMPARE(
