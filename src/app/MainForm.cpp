@@ -55,6 +55,7 @@ void TMainForm::FormCreate()
     createMenuAndToolBar();
     createPages();
     createLists();
+    createRuleTemplateActions();
     createStatusBar();
     createTray();
 
@@ -239,6 +240,7 @@ void TMainForm::updateActions()
     for (int i = 0; i < ActionCount; ++i)
         m_actions[static_cast<size_t>(i)]->setEnabled(i == _ac_Exit || i == _ac_Connect);
     updateConnectAction();
+    updateRuleTemplateActions();
 }
 
 void TMainForm::PrepareForm()

@@ -19,7 +19,12 @@ class QPushButton;
 class QSystemTrayIcon;
 class QTabWidget;
 class TAdminLists;
+class TAdminTreeView;
+class TRuleManager;
 struct TAdminData;
+struct TRecordStream;
+struct TRuleCodeSet;
+struct TRuleRequests;
 
 // The administration console's main window.
 class TMainForm : public TBaseForm
@@ -68,6 +73,13 @@ public:
     // Empties the lists, then the containers they show.
     void ClearAll();
 
+    // The rule and template actions (MainFormRules.cpp).
+    void updateRuleTemplateActions();
+    // Sends the requests that make the server's rules of one owner equal to the edited copy, then
+    // the reload when anything was sent.
+    void CommitRuleEdits(
+        const TRuleManager &memory, const TRuleManager &copy, qint32 ownerID, const TRuleCodeSet &codes);
+
 protected:
     bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -91,6 +103,20 @@ private:
     void StatusHandling(const QString &code, qint32 value);
     void _ac_ConnectExecute();
     void updateConnectAction();
+    void createRuleTemplateActions();
+    void sendRuleRequests(const TRuleRequests &requests);
+    void sendRecord(const QString &code, const TRecordStream &record);
+    void editRulesOf(
+        qint32 ownerID, const QString &name, const TRuleManager &memory, const TRuleCodeSet &codes);
+    void deleteRuleOf(const TAdminTreeView *list, const TRuleCodeSet &codes);
+    void deleteAllRulesOf(qint32 ownerID, const TRuleManager &rules, const TRuleCodeSet &codes);
+    void _ac_EditRulesExecute();
+    void _ac_DeleteRuleExecute();
+    void _ac_DeleteAllRulesExecute();
+    void _ac_EditTemplateExecute();
+    void _ac_DeleteTemplateRuleExecute();
+    void _ac_DeleteTemplateExecute();
+    void _ac_DeleteAllTemplateRulesExecute();
 
     TAppConfig Config;
     std::unique_ptr<TDM> DM;
@@ -99,12 +125,12 @@ private:
     std::unique_ptr<TServerConnect> m_server;
     std::unique_ptr<TAdminData> m_data;
 
-    std::array<QAction *, ActionCount> m_actions{};
+    std::array<QAction *, ActionCount> m_actions {};
     QTabWidget *pcMain = nullptr;
     QPlainTextEdit *memStatus = nullptr;
     QPushButton *Button1 = nullptr;
     TAdminLists *m_lists = nullptr;
-    std::array<QLabel *, 3> m_panels{};
+    std::array<QLabel *, 3> m_panels {};
 
     QSystemTrayIcon *m_tray = nullptr;
     QMenu *popTray = nullptr;

@@ -1,4 +1,5 @@
 #include "../adminwindow/ListFixture.h"
+#include "RuleBytes.h"
 #include "RuleEditor.h"
 #include "RuleRequests.h"
 #include "TestStrings.h"
@@ -10,23 +11,6 @@ namespace {
 using ListFixture::addRule;
 
 constexpr qint32 User = 5;
-
-// One field written out by hand: name length and data length (16-bit little-endian), name, data.
-QByteArray field(const char *name, const QByteArray &data)
-{
-    const QByteArray n(name);
-    QByteArray out;
-    out.append(char(n.size() & 0xFF)).append(char(n.size() >> 8));
-    out.append(char(data.size() & 0xFF)).append(char(data.size() >> 8));
-    return out + n + data;
-}
-
-QByteArray ruleBytes(
-    const char *id, const char *owner, const char *group, const QByteArray &value, const char *type)
-{
-    return field("RID", id) + field("RUID", owner) + field("RGID", group) + field("RVALUE", value)
-        + field("RTYPE", type);
-}
 
 QStringList codes(const TRuleRequests &requests)
 {
@@ -101,7 +85,7 @@ void TestRuleRequests::aliasChangeIsOneUpdate()
     const TRuleRequests requests = RuleEditRequests(m_memory, m_editor->Rules(), User, UserRuleCodes());
     QCOMPARE(requests.Requests.size(), 1);
     QCOMPARE(requests.Requests[0].Code, QStringLiteral("ADMINRE"));
-    QCOMPARE(requests.Requests[0].Data, ruleBytes("10", "5", "1", "8800\tRadio1", "0"));
+    QCOMPARE(requests.Requests[0].Data, ruleBytes(10, 5, 1, "8800\tRadio1", 0));
 }
 
 void TestRuleRequests::removeTwoAddOne()
@@ -112,9 +96,9 @@ void TestRuleRequests::removeTwoAddOne()
     const TRuleRequests requests = RuleEditRequests(m_memory, m_editor->Rules(), User, UserRuleCodes());
     QCOMPARE(codes(requests), strings({ "ADMINRD", "ADMINRD", "ADMINRA" }));
     // Deletes in the order of the rules in memory, whatever the order of the edits.
-    QCOMPARE(requests.Requests[0].Data, ruleBytes("10", "5", "1", "8800\tX", "0"));
-    QCOMPARE(requests.Requests[1].Data, ruleBytes("12", "5", "1", "9000-9500", "1"));
-    QCOMPARE(requests.Requests[2].Data, ruleBytes("-1", "5", "1", "10150", "0"));
+    QCOMPARE(requests.Requests[0].Data, ruleBytes(10, 5, 1, "8800\tX", 0));
+    QCOMPARE(requests.Requests[1].Data, ruleBytes(12, 5, 1, "9000-9500", 1));
+    QCOMPARE(requests.Requests[2].Data, ruleBytes(-1, 5, 1, "10150", 0));
 }
 
 void TestRuleRequests::templateCodeSet()
@@ -139,7 +123,7 @@ void TestRuleRequests::otherOwnersAreLeftAlone()
     other.AddRange(1, 8700, 10800);
     const TRuleRequests requests = RuleEditRequests(m_memory, other.Rules(), 7, UserRuleCodes());
     QCOMPARE(codes(requests), strings({ "ADMINRA" }));
-    QCOMPARE(requests.Requests[0].Data, ruleBytes("-1", "7", "1", "8700-10800", "1"));
+    QCOMPARE(requests.Requests[0].Data, ruleBytes(-1, 7, 1, "8700-10800", 1));
 }
 
 void TestRuleRequests::tooLongAliasSendsNothing()
@@ -157,8 +141,8 @@ void TestRuleRequests::deleteAll()
     const TRuleRequests requests = DeleteAllRulesRequest(m_memory, User, UserRuleCodes());
     QCOMPARE(codes(requests), strings({ "ADMINRD" }));
     QCOMPARE(requests.Requests[0].Data,
-        ruleBytes("10", "5", "1", "8800\tX", "0") + ruleBytes("12", "5", "1", "9000-9500", "1")
-            + ruleBytes("13", "5", "1", "1", "4"));
+        ruleBytes(10, 5, 1, "8800\tX", 0) + ruleBytes(12, 5, 1, "9000-9500", 1)
+            + ruleBytes(13, 5, 1, "1", 4));
     const TRuleRequests templates = DeleteAllRulesRequest(m_memory, 6, TemplateRuleCodes());
     QCOMPARE(codes(templates), strings({ "ADMINTRD" }));
     QCOMPARE(templates.Requests[0].Data,
@@ -178,13 +162,12 @@ void TestRuleRequests::applyTemplates_data()
     QTest::newRow("range with swapped ends") << 1 << int(rtRange) << QByteArray("9500-9000") << QByteArray();
     QTest::newRow("permission with another value") << 1 << int(rtRDS) << QByteArray("0") << QByteArray();
     QTest::newRow("new channel") << 1 << int(rtFrequency) << QByteArray("9000\tT")
-                                 << ruleBytes("0", "5", "1", "9000\tT", "0");
+                                 << ruleBytes(0, 5, 1, "9000\tT", 0);
     QTest::newRow("overlapping range")
-        << 1 << int(rtRange) << QByteArray("9000-9600") << ruleBytes("0", "5", "1", "9000-9600", "1");
+        << 1 << int(rtRange) << QByteArray("9000-9600") << ruleBytes(0, 5, 1, "9000-9600", 1);
     QTest::newRow("same channel in another group")
-        << 2 << int(rtFrequency) << QByteArray("8800\tX") << ruleBytes("0", "5", "2", "8800\tX", "0");
-    QTest::newRow("new permission") << 1 << int(rtLoggers) << QByteArray("1")
-                                    << ruleBytes("0", "5", "1", "1", "7");
+        << 2 << int(rtFrequency) << QByteArray("8800\tX") << ruleBytes(0, 5, 2, "8800\tX", 0);
+    QTest::newRow("new permission") << 1 << int(rtLoggers) << QByteArray("1") << ruleBytes(0, 5, 1, "1", 7);
 }
 
 void TestRuleRequests::applyTemplates()
@@ -215,8 +198,7 @@ void TestRuleRequests::applyTwoTemplatesWithTheSameRule()
     const TRuleRequests requests = applied(m_memory, { 40, 41 }, templateRules);
     QCOMPARE(codes(requests), strings({ "ADMINRA" }));
     // Rules added in one run are not compared with each other: the server refuses the second.
-    QCOMPARE(
-        requests.Requests[0].Data, ruleBytes("0", "5", "1", "1", "3") + ruleBytes("0", "5", "1", "1", "3"));
+    QCOMPARE(requests.Requests[0].Data, ruleBytes(0, 5, 1, "1", 3) + ruleBytes(0, 5, 1, "1", 3));
 }
 
 QTEST_GUILESS_MAIN(TestRuleRequests)

@@ -1,0 +1,182 @@
+// The main window's rule and template actions: the rule editor for a user or a template and the
+// requests that commit its edits, deleting rules, creating, renaming and deleting templates, and
+// applying templates to a user. Rule and template-rule answers trigger no reload, so every action
+// here that sends them asks for the reload itself right after its last request.
+#include "MainForm.h"
+
+#include "AdminLists.h"
+#include "Commands.h"
+#include "DialogPrompts.h"
+#include "FetchAll.h"
+#include "RulForm.h"
+#include "RuleRequests.h"
+
+#include <QAction>
+#include <QTabWidget>
+
+void TMainForm::createRuleTemplateActions()
+{
+    const std::pair<TActionId, void (TMainForm::*)()> handlers[] = {
+        { _ac_EditRules, &TMainForm::_ac_EditRulesExecute },
+        { _ac_DeleteRule, &TMainForm::_ac_DeleteRuleExecute },
+        { _ac_DeleteAllRules, &TMainForm::_ac_DeleteAllRulesExecute },
+        { _ac_EditTemplate, &TMainForm::_ac_EditTemplateExecute },
+        { _ac_DeleteTemplateRule, &TMainForm::_ac_DeleteTemplateRuleExecute },
+        { _ac_DeleteTemplate, &TMainForm::_ac_DeleteTemplateExecute },
+        { _ac_DeleteAllTemplateRules, &TMainForm::_ac_DeleteAllTemplateRulesExecute },
+    };
+    for (const auto &[id, handler] : handlers)
+        connect(action(id), &QAction::triggered, this, handler);
+}
+
+void TMainForm::updateRuleTemplateActions()
+{
+    const int tab = pcMain->currentIndex();
+    const bool connected = m_server && m_server->IsConnected();
+    const bool onRules = connected && tab == tsRules;
+    const bool onTemplates = connected && tab == tsTemplates;
+    const bool listUser = m_lists->SelectedListUser() != nullptr;
+    const bool listTemplate = m_lists->SelectedListTemplate() != nullptr;
+
+    action(_ac_EditRules)->setEnabled(onRules && listUser);
+    action(_ac_DeleteRule)->setEnabled(onRules && m_lists->SelectedRow(m_lists->vtrRules).Rule);
+    action(_ac_DeleteAllRules)->setEnabled(onRules && listUser);
+    action(_ac_EditTemplate)->setEnabled(onTemplates && listTemplate);
+    action(_ac_DeleteTemplateRule)
+        ->setEnabled(onTemplates && m_lists->SelectedRow(m_lists->vtrTemplates).Rule);
+    action(_ac_DeleteTemplate)->setEnabled(onTemplates && listTemplate);
+    action(_ac_DeleteAllTemplateRules)->setEnabled(onTemplates && listTemplate);
+}
+
+void TMainForm::CommitRuleEdits(
+    const TRuleManager &memory, const TRuleManager &copy, qint32 ownerID, const TRuleCodeSet &codes)
+{
+    sendRuleRequests(RuleEditRequests(memory, copy, ownerID, codes));
+}
+
+void TMainForm::sendRuleRequests(const TRuleRequests &requests)
+{
+    if (!requests.ok()) {
+        ShowMessageBox(requests.Error, TMsgKind::mkError, QMessageBox::Ok);
+        return;
+    }
+    if (!m_server || requests.Requests.isEmpty())
+        return;
+    for (const TRuleRequest &request : requests.Requests) {
+        QByteArray data = request.Data;
+        m_server->SendRequest(request.Code, &data);
+    }
+    m_server->SendRequest(rm::FetchAllCode);
+}
+
+void TMainForm::sendRecord(const QString &code, const TRecordStream &record)
+{
+    if (!record.ok()) {
+        ShowMessageBox(record.Error, TMsgKind::mkError, QMessageBox::Ok);
+        return;
+    }
+    if (!m_server)
+        return;
+    QByteArray data = record.Stream;
+    m_server->SendRequest(code, &data);
+}
+
+void TMainForm::editRulesOf(
+    qint32 ownerID, const QString &name, const TRuleManager &memory, const TRuleCodeSet &codes)
+{
+    TRuleForm form(this, ownerID, memory, m_data->Groups);
+    form.setWindowTitle(form.windowTitle() + QStringLiteral(" for \"") + name + QLatin1Char('"'));
+    if (form.exec() != QDialog::Accepted || !m_server)
+        return;
+    // Against the rules the editor started from: the container may have been reloaded, or emptied
+    // by a closed connection, while the editor was open.
+    CommitRuleEdits(form.editor().Original(), form.Rules(), ownerID, codes);
+}
+
+void TMainForm::_ac_EditRulesExecute()
+{
+    const TUser *user = m_data ? m_lists->SelectedListUser() : nullptr;
+    if (!user)
+        return;
+    if (m_data->Groups.Count() == 0) {
+        ShowMessageBox(QStringLiteral("No Groups Defined!"), TMsgKind::mkError, QMessageBox::Ok);
+        return;
+    }
+    editRulesOf(user->ID, user->Name, m_data->Rules, UserRuleCodes());
+}
+
+void TMainForm::_ac_EditTemplateExecute()
+{
+    const TGroup *templ = m_data ? m_lists->SelectedListTemplate() : nullptr;
+    if (!templ)
+        return;
+    if (m_data->Groups.Count() == 0) {
+        ShowDialogMessage(this, QStringLiteral("No Groups Defined!"), QStringLiteral("Fail"),
+            QMessageBox::NoIcon, QMessageBox::Ok);
+        return;
+    }
+    editRulesOf(templ->ID, templ->Name, m_data->TemplateRules, TemplateRuleCodes());
+}
+
+void TMainForm::deleteRuleOf(const TAdminTreeView *list, const TRuleCodeSet &codes)
+{
+    const TRule *rule = m_lists->SelectedRow(list).Rule;
+    if (!rule)
+        return;
+    TRuleRequests requests;
+    TRecordStream record = codes.Record(*rule);
+    if (record.ok())
+        requests.Requests.append({ codes.Delete, std::move(record.Stream) });
+    else
+        requests.Error = record.Error;
+    sendRuleRequests(requests);
+}
+
+void TMainForm::_ac_DeleteRuleExecute()
+{
+    deleteRuleOf(m_lists->vtrRules, UserRuleCodes());
+}
+
+void TMainForm::_ac_DeleteTemplateRuleExecute()
+{
+    deleteRuleOf(m_lists->vtrTemplates, TemplateRuleCodes());
+}
+
+void TMainForm::deleteAllRulesOf(qint32 ownerID, const TRuleManager &rules, const TRuleCodeSet &codes)
+{
+    if (ShowMessageBox(QStringLiteral("Are You Sure?"), TMsgKind::mkQuestion,
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)
+        != QMessageBox::Yes)
+        return;
+    sendRuleRequests(DeleteAllRulesRequest(rules, ownerID, codes));
+}
+
+void TMainForm::_ac_DeleteAllRulesExecute()
+{
+    if (const TUser *user = m_data ? m_lists->SelectedListUser() : nullptr)
+        deleteAllRulesOf(user->ID, m_data->Rules, UserRuleCodes());
+}
+
+void TMainForm::_ac_DeleteAllTemplateRulesExecute()
+{
+    if (const TGroup *templ = m_data ? m_lists->SelectedListTemplate() : nullptr)
+        deleteAllRulesOf(templ->ID, m_data->TemplateRules, TemplateRuleCodes());
+}
+
+void TMainForm::_ac_DeleteTemplateExecute()
+{
+    const TGroup *templ = m_data ? m_lists->SelectedListTemplate() : nullptr;
+    if (!templ)
+        return;
+    if (!m_data->TemplateRules.RulesOfOwner(templ->ID).isEmpty()) {
+        ShowMessageBox(QStringLiteral("Some Rules are registered with this Template. Remove Them First!"),
+            TMsgKind::mkError, QMessageBox::Ok);
+        return;
+    }
+    const TRecordStream record = TemplateRecord(*templ);
+    if (ShowMessageBox(QStringLiteral("This will remove Template permanently!\nAre You Sure?"),
+            TMsgKind::mkQuestion, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)
+        != QMessageBox::Yes)
+        return;
+    sendRecord(QStringLiteral("ADMINTD"), record);
+}
