@@ -7,11 +7,11 @@
 #include "ListSort.h"
 #include "RecordStream.h"
 #include "RuleManager.h"
+#include "RuleValueOrder.h"
 #include "RuleValues.h"
 #include "UserManager.h"
 
 
-#include <string_view>
 #include <unordered_map>
 
 using ListSort::DoubleKey;
@@ -29,41 +29,6 @@ template <class Text> void textKeys(size_t count, Text text, std::vector<quint64
     for (size_t i = 0; i < count; ++i)
         keys[i] = ranks[i];
 }
-
-// The value texts of rules for sorting. Ranges are mostly distinct pairs of a few frequencies:
-// their texts are put together from the text of each end, made once per frequency.
-class TRangeTexts
-{
-public:
-    QString text(const TRule &rule)
-    {
-        if (rule.RuleType != rtRange)
-            return RuleValueText(rule);
-        const QByteArrayView value(rule.Value);
-        const qsizetype dash = value.indexOf('-');
-        qint32 lower = 0;
-        qint32 upper = 0;
-        if (dash < 0 || !ParseDecimalInt32(value.first(dash), lower)
-            || !ParseDecimalInt32(value.sliced(dash + 1), upper))
-            return RuleValueText(rule);
-        return frequency(lower) + QStringLiteral(" - ") + frequency(upper) + QStringLiteral(" MHz");
-    }
-
-private:
-    // The text of one frequency as a channel rule shows it, without its unit.
-    const QString &frequency(qint32 number)
-    {
-        const auto [it, added] = m_texts.try_emplace(number);
-        if (added) {
-            TRule channel;
-            channel.RuleType = rtFrequency;
-            channel.Value = QByteArray::number(number);
-            it->second = RuleValueText(channel).chopped(4);
-        }
-        return it->second;
-    }
-    std::unordered_map<qint32, QString> m_texts;
-};
 
 template <class Value> void valueKeys(size_t count, Value value, std::vector<quint64> &keys)
 {
@@ -334,20 +299,30 @@ TRuleListModel::TRuleListModel(QObject *parent)
 void TRuleListModel::fill(qint32 ownerID, const TRuleManager &rules, const TGroupManager &groups)
 {
     m_rules.clear();
-    // Most rules of an owner name a handful of groups: remember the last one found.
-    TGroup *group = nullptr;
+    m_groupSlots.clear();
+    m_rules.reserve(static_cast<size_t>(rules.Count()));
+    // Most rules of an owner name a handful of groups: each group is looked up once, and the rows
+    // keep its slot so that sorting by group ranks the few names, not a million rows.
+    std::unordered_map<qint32, quint32> slotOfID;
     qint32 groupID = 0;
+    quint32 slot = 0;
     bool found = false;
     for (const auto &rule : rules) {
         if (rule->OwnerID != ownerID)
             continue;
         if (!found || rule->GroupID != groupID) {
             groupID = rule->GroupID;
-            group = groups.FindByID(groupID);
+            const auto [it, added] = slotOfID.try_emplace(groupID, static_cast<quint32>(m_groupSlots.size()));
+            if (added)
+                m_groupSlots.push_back(groups.FindByID(groupID));
+            slot = it->second;
             found = true;
         }
-        m_rules.push_back({group, rule.get()});
+        m_rules.push_back({m_groupSlots[slot], rule.get(), slot});
     }
+    // An owner with few of many rules should not keep room for all of them.
+    if (m_rules.size() < m_rules.capacity() / 2)
+        m_rules.shrink_to_fit();
 }
 
 void TRuleListModel::FillForUser(TUser *user, const TRuleManager &rules, const TGroupManager &groups)
@@ -356,6 +331,7 @@ void TRuleListModel::FillForUser(TUser *user, const TRuleManager &rules, const T
         m_user = user;
         m_template = nullptr;
         m_rules.clear();
+        m_groupSlots.clear();
         if (user)
             fill(user->ID, rules, groups);
     });
@@ -367,6 +343,7 @@ void TRuleListModel::FillForTemplate(TGroup *templ, const TRuleManager &template
         m_user = nullptr;
         m_template = templ;
         m_rules.clear();
+        m_groupSlots.clear();
         if (templ)
             fill(templ->ID, templateRules, groups);
     });
@@ -378,6 +355,7 @@ void TRuleListModel::Clear()
         m_user = nullptr;
         m_template = nullptr;
         m_rules.clear();
+        m_groupSlots.clear();
     });
 }
 
@@ -418,69 +396,21 @@ void TRuleListModel::sortKeys(int column, std::vector<quint64> &keys) const
     case colGroup: {
         // Rank the few distinct groups once, not a million names; a missing group sorts as an
         // empty name.
-        std::unordered_map<const TGroup *, quint32> known;
-        std::vector<QStringView> names;
-        std::vector<quint32> slotOf(n);
-        const TGroup *last = nullptr;
-        quint32 lastSlot = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const TGroup *group = m_rules[i].Group;
-            if (i == 0 || group != last) {
-                const auto [it, added] = known.try_emplace(group, static_cast<quint32>(names.size()));
-                if (added)
-                    names.push_back(group ? QStringView(group->Name) : QStringView());
-                last = group;
-                lastSlot = it->second;
-            }
-            slotOf[i] = lastSlot;
-        }
+        std::vector<QStringView> names(m_groupSlots.size());
+        for (size_t g = 0; g < m_groupSlots.size(); ++g)
+            names[g] = m_groupSlots[g] ? QStringView(m_groupSlots[g]->Name) : QStringView();
         const std::vector<quint32> ranks = ListSort::TextRanks(names);
         for (size_t i = 0; i < n; ++i)
-            keys[i] = ranks[slotOf[i]];
+            keys[i] = ranks[m_rules[i].GroupSlot];
         return;
     }
     case colType:
         return valueKeys(n, [&](size_t i) { return quint64(m_rules[i].Rule->RuleType); }, keys);
     case colValue: {
-        // The same value text stands for many rules: build each distinct one once.
-        // Rules with the same type and value bytes share one text: sort the rules by those (mostly
-        // as numbers, on the type and the first seven value bytes) and make one text per run.
-        struct TEntry
-        {
-            quint64 prefix;
-            quint32 index;
-        };
-        auto valueOf = [this](quint32 i) {
-            const QByteArray &value = m_rules[i].Rule->Value;
-            return std::string_view(value.constData(), size_t(value.size()));
-        };
-        std::vector<TEntry> entries(n);
-        for (size_t i = 0; i < n; ++i) {
-            const std::string_view value = valueOf(static_cast<quint32>(i));
-            quint64 prefix = m_rules[i].Rule->RuleType;
-            for (size_t b = 0; b < 7; ++b)
-                prefix = (prefix << 8) | (b < value.size() ? quint8(value[b]) : 0);
-            entries[i] = {prefix, static_cast<quint32>(i)};
-        }
-        auto compare = [&valueOf](const TEntry &a, const TEntry &b) {
-            if (a.prefix != b.prefix)
-                return a.prefix < b.prefix ? -1 : 1;
-            const int c = valueOf(a.index).compare(valueOf(b.index));
-            return c < 0 ? -1 : (c > 0 ? 1 : 0);
-        };
-        std::sort(entries.begin(), entries.end(), [&compare](const TEntry &a, const TEntry &b) { return compare(a, b) < 0; });
-        std::vector<QString> texts;
-        std::vector<quint32> slotOf(n);
-        TRangeTexts ranges;
-        for (size_t i = 0; i < n; ++i) {
-            if (i == 0 || compare(entries[i - 1], entries[i]) != 0)
-                texts.push_back(ranges.text(*m_rules[entries[i].index].Rule));
-            slotOf[entries[i].index] = static_cast<quint32>(texts.size() - 1);
-        }
-        std::vector<QStringView> views(texts.begin(), texts.end());
-        const std::vector<quint32> ranks = ListSort::TextRanks(views);
+        std::vector<const TRule *> rules(n);
         for (size_t i = 0; i < n; ++i)
-            keys[i] = ranks[slotOf[i]];
+            rules[i] = m_rules[i].Rule;
+        keys = RuleValueKeys(rules);
         return;
     }
     case colCreated:

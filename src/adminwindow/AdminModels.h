@@ -141,6 +141,7 @@ public:
     {
         TGroup *Group;
         TRule *Rule;
+        quint32 GroupSlot; // the group's place among the distinct groups of the rows
     };
 
     explicit TRuleListModel(QObject *parent = nullptr);
@@ -164,6 +165,7 @@ private:
     TUser *m_user = nullptr;
     TGroup *m_template = nullptr;
     std::vector<TRuleRow> m_rules;
+    std::vector<TGroup *> m_groupSlots; // the groups the rows name, each once
 };
 
 // lbUsers and lbTemplates: names sorted alphabetically, each item a user or a template.
