@@ -120,8 +120,18 @@ int TAdminListModel::childOf(const QModelIndex &index)
 
 int TAdminListModel::findRow(const std::function<bool(int item)> &match) const
 {
+    // Items are tested in their own order, which walks the containers front to back; walking them
+    // in display order would jump around a million records once sorted.
+    std::vector<char> matches(m_order.size());
+    bool any = false;
+    for (size_t item = 0; item < matches.size(); ++item) {
+        matches[item] = match(static_cast<int>(item));
+        any = any || matches[item];
+    }
+    if (!any)
+        return -1;
     for (int row = 0; row < itemCount(); ++row) {
-        if (match(m_order[static_cast<size_t>(row)]))
+        if (matches[static_cast<size_t>(m_order[static_cast<size_t>(row)])])
             return row;
     }
     return -1;
