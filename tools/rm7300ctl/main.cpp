@@ -1,4 +1,5 @@
 #include "DeviceCommand.h"
+#include "FetchCommand.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -10,6 +11,8 @@ namespace {
 QString usage()
 {
     return QStringLiteral("Command-line companion of the RM7300 administration console.\n\nUsage:\n")
+        + QStringLiteral("  rm7300ctl fetch [--host H] [--port P] [--password-file F] [--format json|csv] "
+                         "[--table T] [--timeout S]\n")
         + deviceCommandUsage();
 }
 
@@ -24,6 +27,8 @@ int main(int argc, char *argv[])
 
     const QStringList args = app.arguments();
     const QString command = args.value(1);
+    if (command == QLatin1String("fetch"))
+        return RunFetch(args.mid(2));
     if (command == QLatin1String("device"))
         return runDeviceCommand(args.mid(2), out, err);
     if (command == QLatin1String("help") || command == QLatin1String("--help") || command == QLatin1String("-h")) {

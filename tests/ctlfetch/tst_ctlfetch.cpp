@@ -1,0 +1,139 @@
+#include "AdminDatabase.h"
+#include "FetchCommand.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// rm7300ctl fetch against the rm7300sim program, both as the operator runs them.
+class TstCtlFetch : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void jsonHoldsEveryRecord();
+    void csvTable();
+    void wrongPasswordIsAnError();
+    void csvQuoting();
+
+private:
+    QByteArray runCtl(const QStringList &args, int &exitCode, QByteArray *errors = nullptr,
+                      const QByteArray &password = {});
+
+    QTemporaryDir m_dir;
+    QProcess m_sim;
+    quint16 m_port = 0;
+    TAdminDatabase m_expected;
+};
+
+void TstCtlFetch::initTestCase()
+{
+    QVERIFY(m_expected.open(QString()));
+    QVERIFY(m_expected.seedDemo());
+    QFile secret(m_dir.filePath(QStringLiteral("secret")));
+    QVERIFY(secret.open(QIODevice::WriteOnly));
+    secret.write("fetch-secret\n");
+    secret.close();
+    m_sim.start(QStringLiteral(RM7300SIM_BINARY),
+                {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"), QStringLiteral("--quiet"),
+                 QStringLiteral("--password-file"), secret.fileName(), QStringLiteral("--db"),
+                 m_dir.filePath(QStringLiteral("demo.sqlite"))});
+    QVERIFY(m_sim.waitForStarted(5000));
+    QVERIFY(m_sim.waitForReadyRead(10000));
+    const QByteArray line = m_sim.readLine().trimmed();
+    QVERIFY2(line.startsWith("admin server listening on 127.0.0.1:"), line.constData());
+    m_port = static_cast<quint16>(line.mid(line.lastIndexOf(':') + 1).toUInt());
+    QVERIFY(m_port > 0);
+}
+
+void TstCtlFetch::cleanupTestCase()
+{
+    m_sim.kill();
+    m_sim.waitForFinished(5000);
+}
+
+QByteArray TstCtlFetch::runCtl(const QStringList &args, int &exitCode, QByteArray *errors, const QByteArray &password)
+{
+    QProcess ctl;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("RM7300_PASSWORD"), QString::fromLatin1(password.isEmpty() ? "fetch-secret" : password));
+    ctl.setProcessEnvironment(env);
+    ctl.start(QStringLiteral(RM7300CTL_BINARY),
+              QStringList{QStringLiteral("fetch"), QStringLiteral("--port"), QString::number(m_port)} + args);
+    if (!ctl.waitForFinished(20000)) {
+        ctl.kill();
+        exitCode = -1;
+        return {};
+    }
+    exitCode = ctl.exitCode();
+    if (errors)
+        *errors = ctl.readAllStandardError();
+    return ctl.readAllStandardOutput();
+}
+
+void TstCtlFetch::jsonHoldsEveryRecord()
+{
+    int code = 0;
+    QByteArray errors;
+    const QByteArray out = runCtl({}, code, &errors);
+    QVERIFY2(code == 0, errors.constData());
+    QJsonParseError error;
+    const QJsonObject root = QJsonDocument::fromJson(out, &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    for (const QString &table : {QStringLiteral("users"), QStringLiteral("devices"), QStringLiteral("groups"),
+                                 QStringLiteral("memberships"), QStringLiteral("rules"), QStringLiteral("templates"),
+                                 QStringLiteral("template_rules")})
+        QVERIFY2(root.value(table).toArray().size() == m_expected.count(table), qPrintable(table));
+    const QJsonObject user = root.value(QStringLiteral("users")).toArray().first().toObject();
+    QCOMPARE(user.value(QStringLiteral("name")).toString(), QStringLiteral("Ivan Petrov"));
+    QCOMPARE(user.value(QStringLiteral("info")).toString(), QStringLiteral("Chief engineer\r\nNight shift"));
+    const QJsonObject device = root.value(QStringLiteral("devices")).toArray().last().toObject();
+    QCOMPARE(device.value(QStringLiteral("data_port")).toInt(), 7320);
+    QCOMPARE(device.value(QStringLiteral("serial")).toString(), QStringLiteral("RM730020"));
+    // The server password is never echoed.
+    QVERIFY(!out.contains("fetch-secret"));
+    QVERIFY(!errors.contains("fetch-secret"));
+}
+
+void TstCtlFetch::csvTable()
+{
+    int code = 0;
+    const QByteArray out = runCtl({QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--table"),
+                                   QStringLiteral("groups")},
+                                  code);
+    QCOMPARE(code, 0);
+    const QList<QByteArray> lines = out.split('\n');
+    QCOMPARE(lines.first(), QByteArray("id,name,x,y,locked,created,modified\r"));
+    QCOMPARE(lines.size() - 2, m_expected.count(QStringLiteral("groups"))); // header and the empty tail
+    QVERIFY(lines[1].startsWith("1,Sofia,120,160,1,"));
+
+    QByteArray errors;
+    runCtl({QStringLiteral("--format"), QStringLiteral("csv")}, code, &errors);
+    QCOMPARE(code, 1);
+    QVERIFY(errors.contains("--table"));
+}
+
+void TstCtlFetch::wrongPasswordIsAnError()
+{
+    int code = 0;
+    QByteArray errors;
+    const QByteArray out = runCtl({}, code, &errors, "not-it");
+    QCOMPARE(code, 1);
+    QVERIFY(out.isEmpty());
+    QVERIFY2(errors.contains("601") && errors.contains("Wrong Password!"), errors.constData());
+    QVERIFY(!errors.contains("not-it"));
+}
+
+void TstCtlFetch::csvQuoting()
+{
+    TCtlTable table{QStringLiteral("t"), {QStringLiteral("a"), QStringLiteral("b")},
+                    {{QStringLiteral("x,y"), QStringLiteral("say \"hi\"\r\nbye")}, {1, QString()}}};
+    QCOMPARE(TableToCsv(table), QByteArray("a,b\r\n\"x,y\",\"say \"\"hi\"\"\r\nbye\"\r\n1,\r\n"));
+}
+
+QTEST_GUILESS_MAIN(TstCtlFetch)
+#include "tst_ctlfetch.moc"

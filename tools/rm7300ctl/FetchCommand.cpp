@@ -1,0 +1,285 @@
+#include "FetchCommand.h"
+
+#include "CodePage.h"
+#include "Commands.h"
+#include "DateTimeDouble.h"
+#include "FetchAll.h"
+#include "ServerConnect.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+#include <QTimer>
+
+namespace {
+
+QString dateText(double value)
+{
+    return rm::doubleToDateTime(value).toString(Qt::ISODateWithMs);
+}
+
+QString ipText(quint32 ip)
+{
+    return QHostAddress(ip).toString();
+}
+
+TCtlTable rulesTable(const QString &name, const QString &owner, const TRuleManager &rules)
+{
+    TCtlTable t{name, {QStringLiteral("id"), owner, QStringLiteral("group_id"), QStringLiteral("type"),
+                       QStringLiteral("value"), QStringLiteral("created"), QStringLiteral("modified")},
+                {}};
+    for (const auto &r : rules)
+        t.rows.append({r->ID, r->OwnerID, r->GroupID, int(r->RuleType), rm::fromAnsi(r->Value), dateText(r->Created),
+                       dateText(r->Modified)});
+    return t;
+}
+
+QByteArray csvField(const QString &text)
+{
+    QByteArray bytes = text.toUtf8();
+    if (!bytes.contains(',') && !bytes.contains('"') && !bytes.contains('\n') && !bytes.contains('\r'))
+        return bytes;
+    bytes.replace("\"", "\"\"");
+    return '"' + bytes + '"';
+}
+
+int fail(const QString &text)
+{
+    QTextStream(stderr) << "rm7300ctl: " << text << Qt::endl;
+    return 1;
+}
+
+} // namespace
+
+QList<TCtlTable> AdminTables(const TAdminData &data)
+{
+    QList<TCtlTable> tables;
+    TCtlTable users{QStringLiteral("users"),
+                    {QStringLiteral("id"), QStringLiteral("uid"), QStringLiteral("name"), QStringLiteral("info"),
+                     QStringLiteral("gsm"), QStringLiteral("email"), QStringLiteral("expire"),
+                     QStringLiteral("last_connection"), QStringLiteral("created"), QStringLiteral("modified")},
+                    {}};
+    for (const auto &u : data.Users)
+        users.rows.append({u->ID, u->UID, u->Name, u->Info, u->GSM, u->Email, dateText(u->Expire),
+                           dateText(u->LastConnection), dateText(u->Created), dateText(u->Modified)});
+    tables.append(users);
+
+    TCtlTable devices{QStringLiteral("devices"),
+                      {QStringLiteral("id"), QStringLiteral("ip"), QStringLiteral("data_port"),
+                       QStringLiteral("status_port"), QStringLiteral("name"), QStringLiteral("serial"),
+                       QStringLiteral("password"), QStringLiteral("gsm"), QStringLiteral("ftp_user"),
+                       QStringLiteral("ftp_password"), QStringLiteral("stream_ip"), QStringLiteral("stream_port"),
+                       QStringLiteral("config_a"), QStringLiteral("config_b"), QStringLiteral("config_flag"),
+                       QStringLiteral("created"), QStringLiteral("modified")},
+                      {}};
+    for (const auto &d : data.Devices)
+        devices.rows.append({d->ID, d->IP, d->DataPort, d->StatusPort, d->Name, d->Serial, d->Password, d->GSM,
+                             d->FTPUser, d->FTPPassword, ipText(d->Config.StreamIP), d->Config.StreamPort,
+                             d->Config.ConfigA, d->Config.ConfigB, int(d->Config.ConfigFlag), dateText(d->Created),
+                             dateText(d->Modified)});
+    tables.append(devices);
+
+    TCtlTable groups{QStringLiteral("groups"),
+                     {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("x"), QStringLiteral("y"),
+                      QStringLiteral("locked"), QStringLiteral("created"), QStringLiteral("modified")},
+                     {}};
+    TCtlTable members{QStringLiteral("memberships"),
+                      {QStringLiteral("id"), QStringLiteral("group_id"), QStringLiteral("device_id"),
+                       QStringLiteral("created"), QStringLiteral("modified")},
+                      {}};
+    for (const auto &g : data.Groups) {
+        groups.rows.append({g->ID, g->Name, g->X, g->Y, int(g->Config), dateText(g->Created), dateText(g->Modified)});
+        for (int i = 0; i < g->MemberCount(); ++i) {
+            const TGroupRule *m = g->Members(i);
+            members.rows.append({m->ID, m->GroupID, m->DeviceID, dateText(m->Created), dateText(m->Modified)});
+        }
+    }
+    tables.append(groups);
+    tables.append(members);
+    tables.append(rulesTable(QStringLiteral("rules"), QStringLiteral("user_id"), data.Rules));
+
+    TCtlTable templates{QStringLiteral("templates"),
+                        {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("created"),
+                         QStringLiteral("modified")},
+                        {}};
+    for (const auto &t : data.Templates)
+        templates.rows.append({t->ID, t->Name, dateText(t->Created), dateText(t->Modified)});
+    tables.append(templates);
+    tables.append(rulesTable(QStringLiteral("template_rules"), QStringLiteral("template_id"), data.TemplateRules));
+    return tables;
+}
+
+QByteArray TablesToJson(const QList<TCtlTable> &tables)
+{
+    QJsonObject root;
+    for (const TCtlTable &table : tables) {
+        QJsonArray rows;
+        for (const QVariantList &row : table.rows) {
+            QJsonObject object;
+            for (qsizetype i = 0; i < table.columns.size(); ++i)
+                object.insert(table.columns[i], QJsonValue::fromVariant(row.value(i)));
+            rows.append(object);
+        }
+        root.insert(table.name, rows);
+    }
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+QByteArray TableToCsv(const TCtlTable &table)
+{
+    QByteArray out;
+    QStringList header = table.columns;
+    for (qsizetype i = 0; i < header.size(); ++i)
+        out.append(i ? "," : "").append(csvField(header[i]));
+    out.append("\r\n");
+    for (const QVariantList &row : table.rows) {
+        for (qsizetype i = 0; i < row.size(); ++i)
+            out.append(i ? "," : "").append(csvField(row[i].toString()));
+        out.append("\r\n");
+    }
+    return out;
+}
+
+int RunFetch(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Loads the whole administration database from the server and prints it as JSON, or one table as CSV.\n"
+        "The server password is read from --password-file, else from the environment variable RM7300_PASSWORD, "
+        "else the console's default password is used; it is never printed."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("host"), QStringLiteral("Server address (default 127.0.0.1)."), QStringLiteral("host"),
+         QStringLiteral("127.0.0.1")},
+        {QStringLiteral("port"), QStringLiteral("Server port (default 2106)."), QStringLiteral("port"),
+         QStringLiteral("2106")},
+        {QStringLiteral("password-file"), QStringLiteral("File whose first line is the server password."),
+         QStringLiteral("file")},
+        {QStringLiteral("format"), QStringLiteral("json (default) or csv."), QStringLiteral("format"),
+         QStringLiteral("json")},
+        {QStringLiteral("table"),
+         QStringLiteral("With csv: users, devices, groups, memberships, rules, templates or template_rules."),
+         QStringLiteral("name")},
+        {QStringLiteral("code-page"), QStringLiteral("Single-byte code page of the server's texts (default "
+                                                     "windows-1252)."),
+         QStringLiteral("name"), QString::fromLatin1(rm::DefaultCodePage)},
+        {QStringLiteral("timeout"), QStringLiteral("Seconds to wait for the whole answer (default 30)."),
+         QStringLiteral("s"), QStringLiteral("30")},
+    });
+    if (!parser.parse(QStringList{QStringLiteral("rm7300ctl fetch")} + arguments))
+        return fail(parser.errorText());
+    if (parser.isSet(QStringLiteral("help"))) {
+        QTextStream(stdout) << parser.helpText();
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return fail(QStringLiteral("fetch takes no arguments"));
+
+    bool ok = false;
+    const int port = parser.value(QStringLiteral("port")).toInt(&ok);
+    if (!ok || port < 1 || port > 65535)
+        return fail(QStringLiteral("--port must be from 1 to 65535"));
+    const int timeout = parser.value(QStringLiteral("timeout")).toInt(&ok);
+    if (!ok || timeout < 1 || timeout > 86400)
+        return fail(QStringLiteral("--timeout must be from 1 to 86400 seconds"));
+    const QString format = parser.value(QStringLiteral("format"));
+    const QString tableName = parser.value(QStringLiteral("table"));
+    if (format != QLatin1String("json") && format != QLatin1String("csv"))
+        return fail(QStringLiteral("--format must be json or csv"));
+    if (format == QLatin1String("csv") && tableName.isEmpty())
+        return fail(QStringLiteral("--format csv needs --table"));
+    if (!rm::setCodePage(parser.value(QStringLiteral("code-page")).toLatin1()))
+        return fail(QStringLiteral("unknown code page \"%1\"").arg(parser.value(QStringLiteral("code-page"))));
+
+    TServerConnect session;
+    session.Host = parser.value(QStringLiteral("host"));
+    session.Port = port;
+    session.Password = rm::DefaultServerPassword;
+    if (parser.isSet(QStringLiteral("password-file"))) {
+        QFile file(parser.value(QStringLiteral("password-file")));
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("the password file cannot be read: %1").arg(file.errorString()));
+        session.Password = QString::fromUtf8(file.readLine()).trimmed();
+    } else if (qEnvironmentVariableIsSet("RM7300_PASSWORD")) {
+        session.Password = qEnvironmentVariable("RM7300_PASSWORD");
+    }
+
+    int exitCode = -1;
+    QByteArray output;
+    QString error;
+    auto finish = [&](int code) {
+        if (exitCode >= 0)
+            return;
+        exitCode = code;
+        QCoreApplication::exit(code);
+    };
+    session.OnServerEvent = [&](TServerState state, const QString &code, qint32 value) {
+        switch (state) {
+        case ssReady:
+            if (code == rm::FetchAllCode) {
+                TAdminData data;
+                DecodeFetchAll(session.AnswerStream(), data);
+                const QList<TCtlTable> tables = AdminTables(data);
+                if (format == QLatin1String("json")) {
+                    output = TablesToJson(tables);
+                } else {
+                    for (const TCtlTable &t : tables) {
+                        if (t.name == tableName)
+                            output = TableToCsv(t);
+                    }
+                    if (output.isEmpty())
+                        error = QStringLiteral("there is no table \"%1\"").arg(tableName);
+                }
+                finish(error.isEmpty() ? 0 : 1);
+            }
+            break;
+        case ssConnectFailed:
+            error = QStringLiteral("cannot connect to %1:%2").arg(session.Host).arg(session.Port);
+            finish(1);
+            break;
+        case ssWrongServer:
+            error = QStringLiteral("%1:%2 is not an RM7300 administration server").arg(session.Host).arg(session.Port);
+            finish(1);
+            break;
+        case ssRequestFail: {
+            const QString message = rm::SessionEndMessage(value);
+            if (code == QLatin1String("E"))
+                error = ServerErrorText(value) + QLatin1Char(' ') + session.LastErrorText();
+            else
+                error = QStringLiteral("the server refused %1 with status %2%3")
+                            .arg(code)
+                            .arg(value)
+                            .arg(message.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(message));
+            finish(1);
+            break;
+        }
+        case ssClosed:
+        case ssFail:
+            error = QStringLiteral("the server closed the connection");
+            finish(1);
+            break;
+        case ssConnected:
+        case ssUnknown:
+            break;
+        }
+    };
+    QTimer::singleShot(timeout * 1000, &session, [&] {
+        error = QStringLiteral("no answer within %1 s").arg(timeout);
+        finish(1);
+    });
+    session.SendRequest(rm::FetchAllCode);
+    if (exitCode < 0)
+        QCoreApplication::exec();
+    session.OnServerEvent = nullptr;
+    if (!error.isEmpty())
+        return fail(error);
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly) || out.write(output) != output.size() || !out.flush())
+        return fail(QStringLiteral("the output cannot be written"));
+    return 0;
+}
