@@ -117,6 +117,9 @@ private:
     void _ac_DeleteTemplateRuleExecute();
     void _ac_DeleteTemplateExecute();
     void _ac_DeleteAllTemplateRulesExecute();
+    void _ac_NewTemplateExecute();
+    void _ac_RenameTemplateExecute();
+    void _ac_ApplyTemplateExecute();
 
     TAppConfig Config;
     std::unique_ptr<TDM> DM;

@@ -8,11 +8,30 @@
 #include "Commands.h"
 #include "DialogPrompts.h"
 #include "FetchAll.h"
+#include "GrpForm.h"
 #include "RulForm.h"
 #include "RuleRequests.h"
+#include "SelForm.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QTabWidget>
+
+#include <vector>
+
+namespace {
+
+const QString Template = QStringLiteral("Template");
+
+// What Apply Template keeps of a template across its dialog: a reload while the dialog is open
+// frees the records the lists pointed at.
+struct TTemplateEntry
+{
+    QString Name;
+    QByteArray Stream; // the records applying the template adds
+};
+
+} // namespace
 
 void TMainForm::createRuleTemplateActions()
 {
@@ -24,6 +43,9 @@ void TMainForm::createRuleTemplateActions()
         { _ac_DeleteTemplateRule, &TMainForm::_ac_DeleteTemplateRuleExecute },
         { _ac_DeleteTemplate, &TMainForm::_ac_DeleteTemplateExecute },
         { _ac_DeleteAllTemplateRules, &TMainForm::_ac_DeleteAllTemplateRulesExecute },
+        { _ac_NewTemplate, &TMainForm::_ac_NewTemplateExecute },
+        { _ac_RenameTemplate, &TMainForm::_ac_RenameTemplateExecute },
+        { _ac_ApplyTemplate, &TMainForm::_ac_ApplyTemplateExecute },
     };
     for (const auto &[id, handler] : handlers)
         connect(action(id), &QAction::triggered, this, handler);
@@ -46,6 +68,12 @@ void TMainForm::updateRuleTemplateActions()
         ->setEnabled(onTemplates && m_lists->SelectedRow(m_lists->vtrTemplates).Rule);
     action(_ac_DeleteTemplate)->setEnabled(onTemplates && listTemplate);
     action(_ac_DeleteAllTemplateRules)->setEnabled(onTemplates && listTemplate);
+    action(_ac_NewTemplate)->setEnabled(onTemplates);
+    action(_ac_RenameTemplate)->setEnabled(onTemplates && listTemplate);
+    action(_ac_ApplyTemplate)
+        ->setEnabled(connected
+            && ((tab == tsUsers && m_lists->SelectedRow(m_lists->vtrUsers).User)
+                || (tab == tsRules && listUser)));
 }
 
 void TMainForm::CommitRuleEdits(
@@ -163,6 +191,35 @@ void TMainForm::_ac_DeleteAllTemplateRulesExecute()
         deleteAllRulesOf(templ->ID, m_data->TemplateRules, TemplateRuleCodes());
 }
 
+void TMainForm::_ac_NewTemplateExecute()
+{
+    TGroupForm form(this);
+    form.setWindowTitle(Template);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    TGroup templ;
+    form.StoreGroup(templ);
+    sendRecord(QStringLiteral("ADMINTA"), TemplateRecord(templ));
+}
+
+void TMainForm::_ac_RenameTemplateExecute()
+{
+    const TGroup *selected = m_lists->SelectedListTemplate();
+    if (!selected)
+        return;
+    // The dialog edits a copy: the selected record may be gone by the time it closes.
+    TGroup templ;
+    templ.ID = selected->ID;
+    templ.Name = selected->Name;
+    TGroupForm form(this);
+    form.setWindowTitle(Template);
+    form.LoadGroup(templ);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    form.StoreGroup(templ);
+    sendRecord(QStringLiteral("ADMINTE"), TemplateRecord(templ));
+}
+
 void TMainForm::_ac_DeleteTemplateExecute()
 {
     const TGroup *templ = m_data ? m_lists->SelectedListTemplate() : nullptr;
@@ -179,4 +236,57 @@ void TMainForm::_ac_DeleteTemplateExecute()
         != QMessageBox::Yes)
         return;
     sendRecord(QStringLiteral("ADMINTD"), record);
+}
+
+void TMainForm::_ac_ApplyTemplateExecute()
+{
+    if (!m_data)
+        return;
+    const TUser *user = pcMain->currentIndex() == tsUsers ? m_lists->SelectedRow(m_lists->vtrUsers).User
+                                                          : m_lists->SelectedListUser();
+    if (!user)
+        return;
+    if (m_data->Templates.Count() == 0) {
+        ShowMessageBox(QStringLiteral("No Templates Defined!"), TMsgKind::mkError, QMessageBox::Ok);
+        return;
+    }
+
+    // What each template would add is worked out now, against the rules in memory at the start:
+    // a reload or a closed connection while the dialog is open frees the records and may empty
+    // the containers. The entries point at copies that live as long as this action.
+    std::vector<TTemplateEntry> entries;
+    QList<qint32> templateIDs;
+    for (const auto &templ : m_data->Templates) {
+        if (!m_data->TemplateRules.RulesOfOwner(templ->ID).isEmpty()) {
+            entries.push_back({ templ->Name, {} });
+            templateIDs.append(templ->ID);
+        }
+    }
+    QList<QByteArray> streams;
+    QString error;
+    if (!TemplateApplyStreams(m_data->Rules, user->ID, templateIDs, m_data->TemplateRules, streams, &error)) {
+        ShowMessageBox(error, TMsgKind::mkError, QMessageBox::Ok);
+        return;
+    }
+    for (size_t i = 0; i < entries.size(); ++i)
+        entries[i].Stream = streams[static_cast<qsizetype>(i)];
+
+    TSelectForm form(this);
+    form.setWindowTitle(QStringLiteral("Templates"));
+    form.lbInfo->setText(QStringLiteral("Select Template"));
+    form.ClearEntries();
+    for (TTemplateEntry &entry : entries)
+        form.AddEntry(entry.Name, &entry);
+    if (form.EntryCount() == 0) {
+        ShowMessageBox(
+            QStringLiteral("No Templates or all Templates are Empty!"), TMsgKind::mkError, QMessageBox::Ok);
+        return;
+    }
+    if (form.exec() != QDialog::Accepted)
+        return;
+
+    QList<QByteArray> ticked;
+    for (const TTemplateEntry *entry : form.Checked<TTemplateEntry>())
+        ticked.append(entry->Stream);
+    sendRuleRequests(ApplyTemplatesRequest(ticked));
 }

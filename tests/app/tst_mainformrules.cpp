@@ -5,14 +5,18 @@
 #include "AppPaths.h"
 #include "DialogPrompts.h"
 #include "FetchAll.h"
+#include "GrpForm.h"
 #include "MainForm.h"
 #include "RecordStream.h"
 #include "RulForm.h"
+#include "SelForm.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -60,6 +64,9 @@ private slots:
     void deleteTemplateRules();
     void deleteTemplateWithRulesIsRefused();
     void noGroups();
+    void newAndRenameTemplate();
+    void applyTemplate_data();
+    void applyTemplate();
 
 private:
     void seed(bool withGroups = true);
@@ -68,6 +75,7 @@ private:
     void selectRuleRow(TAdminTreeView *list, const QByteArray &value);
     // Runs `act` on the rule editor once the action has opened it.
     void onRuleForm(std::function<void(TRuleForm *)> act);
+    template <class T> void onModal(std::function<void(T *)> act);
     // Triggers the action and, when it sent anything, waits for the reload it asks for.
     void run(TActionId id);
     int reloads() const { return memo().count(Ready); }
@@ -84,7 +92,7 @@ private:
     QStringList m_dialogBoxes;
     QMessageBox::StandardButton m_answer = QMessageBox::Yes;
     QTimer m_modalPoll;
-    std::function<void(TRuleForm *)> m_modalAct;
+    std::function<void(QWidget *)> m_modalAct;
     bool m_modalSeen = false;
 };
 
@@ -106,7 +114,7 @@ void TstMainFormRules::init()
         });
     m_modalPoll.setInterval(10);
     connect(&m_modalPoll, &QTimer::timeout, this, [this] {
-        auto *form = qobject_cast<TRuleForm *>(QApplication::activeModalWidget());
+        QWidget *form = QApplication::activeModalWidget();
         if (!form)
             return;
         m_modalPoll.stop();
@@ -222,10 +230,19 @@ void TstMainFormRules::selectRuleRow(TAdminTreeView *list, const QByteArray &val
     QFAIL("no such rule row");
 }
 
+template <class T> void TstMainFormRules::onModal(std::function<void(T *)> act)
+{
+    m_modalAct = [act](QWidget *widget) {
+        auto *form = qobject_cast<T *>(widget);
+        QVERIFY2(form, qPrintable(widget->objectName()));
+        act(form);
+    };
+    m_modalPoll.start();
+}
+
 void TstMainFormRules::onRuleForm(std::function<void(TRuleForm *)> act)
 {
-    m_modalAct = std::move(act);
-    m_modalPoll.start();
+    onModal<TRuleForm>(std::move(act));
 }
 
 void TstMainFormRules::run(TActionId id)
@@ -500,6 +517,85 @@ void TstMainFormRules::noGroups()
     QCOMPARE(m_dialogBoxes, QStringList { QStringLiteral("Fail: No Groups Defined!") });
     QVERIFY(!m_modalSeen);
     QCOMPARE(m_sent, QList<QByteArray>());
+}
+
+void TstMainFormRules::newAndRenameTemplate()
+{
+    start();
+    m_form->pages()->setCurrentIndex(TMainForm::tsTemplates);
+    QString caption;
+    onModal<TGroupForm>([&](TGroupForm *form) {
+        caption = form->windowTitle();
+        form->edName->setText(QStringLiteral("North"));
+        form->btnOK->click();
+    });
+    run(_ac_NewTemplate);
+    QCOMPARE(caption, QStringLiteral("Template"));
+    QCOMPARE(m_sent,
+        QList<QByteArray>(
+            { request("ADMINTA", field("TID", "0") + field("TNAME", "North")), request("ADMING") }));
+    QCOMPARE(m_form->adminData()->Templates.Count(), 5);
+
+    m_sent.clear();
+    selectListItem(m_form->lists()->lbTemplates, SwappedTemplate);
+    QString shown;
+    onModal<TGroupForm>([&](TGroupForm *form) {
+        shown = form->edName->text();
+        form->edName->setText(QStringLiteral("Turned"));
+        form->btnOK->click();
+    });
+    run(_ac_RenameTemplate);
+    QCOMPARE(shown, QStringLiteral("Swapped"));
+    QCOMPARE(m_sent,
+        QList<QByteArray>(
+            { request("ADMINTE", field("TID", "2") + field("TNAME", "Turned")), request("ADMING") }));
+    QCOMPARE(m_form->adminData()->Templates.FindByID(SwappedTemplate)->Name, QStringLiteral("Turned"));
+}
+
+void TstMainFormRules::applyTemplate_data()
+{
+    QTest::addColumn<QString>("ticked");
+    QTest::addColumn<QByteArray>("sent"); // empty: nothing is sent
+    QTest::newRow("channel with another alias") << QStringLiteral("Alias") << QByteArray();
+    QTest::newRow("range with swapped ends") << QStringLiteral("Swapped") << QByteArray();
+    QTest::newRow("new rules") << QStringLiteral("Fresh")
+                               << ruleBytes(0, Alice, East, "10000", 0) + ruleBytes(0, Alice, East, "1", 3);
+}
+
+void TstMainFormRules::applyTemplate()
+{
+    QFETCH(QString, ticked);
+    QFETCH(QByteArray, sent);
+    start();
+    m_form->pages()->setCurrentIndex(TMainForm::tsRules);
+    selectListItem(m_form->lists()->lbUsers, Alice);
+    QStringList entries;
+    QString caption;
+    QString info;
+    onModal<TSelectForm>([&](TSelectForm *form) {
+        caption = form->windowTitle();
+        info = form->lbInfo->text();
+        for (int row = 0; row < form->clbSelection->count(); ++row) {
+            QListWidgetItem *item = form->clbSelection->item(row);
+            entries << item->text();
+            if (item->text() == ticked)
+                item->setCheckState(Qt::Checked);
+        }
+        form->btnOK->click();
+    });
+    run(_ac_ApplyTemplate);
+    QCOMPARE(caption, QStringLiteral("Templates"));
+    QCOMPARE(info, QStringLiteral("Select Template"));
+    // The empty template is not offered.
+    QCOMPARE(entries,
+        QStringList({ QStringLiteral("Alias"), QStringLiteral("Fresh"), QStringLiteral("Swapped") }));
+    QVERIFY(m_boxes.isEmpty());
+    if (sent.isEmpty()) {
+        QCOMPARE(m_sent, QList<QByteArray>());
+        return;
+    }
+    QCOMPARE(m_sent, QList<QByteArray>({ request("ADMINRA", sent), request("ADMING") }));
+    QCOMPARE(m_form->adminData()->Rules.RulesOfOwner(Alice).size(), 5);
 }
 
 QTEST_MAIN(TstMainFormRules)
