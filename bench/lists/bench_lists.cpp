@@ -9,6 +9,7 @@
 #include <QTabWidget>
 
 #include <cstdio>
+#include <ctime>
 #include <random>
 
 namespace {
@@ -95,6 +96,12 @@ double msSince(const QElapsedTimer &timer)
     return timer.nsecsElapsed() / 1e6;
 }
 
+// Process CPU time: on a shared, loaded machine the wall time mostly measures the other work.
+double cpuMsSince(std::clock_t start)
+{
+    return double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC;
+}
+
 void paint(QWidget *view)
 {
     view->grab();
@@ -148,13 +155,14 @@ int main(int argc, char **argv)
     for (const Step &step : steps) {
         tabs.setCurrentIndex(step.tab);
         timer.restart();
+        const std::clock_t cpu = std::clock();
         step.fill();
         const double fillMs = msSince(timer);
         paint(step.view);
         const double ms = msSince(timer);
         total += ms;
-        std::printf("  %-12s %8.1f ms  (fill %.1f, paint %.1f; %d rows)\n", step.name, ms, fillMs, ms - fillMs,
-                    step.view->model()->rowCount());
+        std::printf("  %-12s %8.1f ms  (fill %.1f, paint %.1f; cpu %.1f; %d rows)\n", step.name, ms, fillMs,
+                    ms - fillMs, cpuMsSince(cpu), step.view->model()->rowCount());
     }
     std::printf("  %-12s %8.1f ms\n", "all lists", total);
 
@@ -186,13 +194,16 @@ int main(int argc, char **argv)
             continue;
         tabs.setCurrentIndex(sort.tab);
         double ms[2];
-        for (double &m : ms) {
+        double cpuMs[2];
+        for (int i = 0; i < 2; ++i) {
             timer.restart();
+            const std::clock_t cpu = std::clock();
             sort.view->listModel()->HeaderClick(sort.column);
             paint(sort.view);
-            m = msSince(timer);
+            ms[i] = msSince(timer);
+            cpuMs[i] = cpuMsSince(cpu);
         }
-        std::printf("  %-30s %8.1f ms %8.1f ms\n", sort.name, ms[0], ms[1]);
+        std::printf("  %-30s %8.1f ms %8.1f ms  (cpu %.1f, %.1f)\n", sort.name, ms[0], ms[1], cpuMs[0], cpuMs[1]);
     }
 
     std::printf("\nremember + clear + refill all + restore (selection on the last rows):\n");

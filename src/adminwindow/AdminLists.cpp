@@ -289,7 +289,7 @@ void TAdminLists::RestoreSelection()
             selectListRow(lbUsers, row); // runs FillRules
     }
     if (r.RuleID != -1) {
-        const int row = m_rules->findRow([&](int item) { return m_rules->ruleRow(item)->Rule->ID == r.RuleID; });
+        const int row = m_rules->rowOfRule(m_data ? m_data->Rules.FindByID(r.RuleID) : nullptr);
         if (row >= 0)
             vtrRules->selectRow(m_rules->index(row, 0));
     }
@@ -299,8 +299,7 @@ void TAdminLists::RestoreSelection()
             selectListRow(lbTemplates, row); // runs FillTemplateRules
     }
     if (r.TemplateRuleID != -1) {
-        const int row = m_templateRules->findRow(
-            [&](int item) { return m_templateRules->ruleRow(item)->Rule->ID == r.TemplateRuleID; });
+        const int row = m_templateRules->rowOfRule(m_data ? m_data->TemplateRules.FindByID(r.TemplateRuleID) : nullptr);
         if (row >= 0)
             vtrTemplates->selectRow(m_templateRules->index(row, 0));
     }

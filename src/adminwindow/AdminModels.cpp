@@ -365,6 +365,18 @@ TRule *TRuleListModel::ruleAt(const QModelIndex &index) const
     return item < 0 ? nullptr : m_rules[static_cast<size_t>(item)].Rule;
 }
 
+int TRuleListModel::rowOfRule(const TRule *rule) const
+{
+    if (!rule)
+        return -1;
+    // Compares the row pointers only: a million rules need not be read.
+    for (size_t item = 0; item < m_rules.size(); ++item) {
+        if (m_rules[item].Rule == rule)
+            return rowOfItem(static_cast<int>(item));
+    }
+    return -1;
+}
+
 QString TRuleListModel::itemText(int item, int column) const
 {
     const TRuleRow &row = m_rules[static_cast<size_t>(item)];

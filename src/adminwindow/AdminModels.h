@@ -152,6 +152,8 @@ public:
     TGroup *templ() const { return m_template; }
     const TRuleRow *ruleRow(int item) const { return &m_rules[static_cast<size_t>(item)]; }
     TRule *ruleAt(const QModelIndex &index) const;
+    // The display row of the rule, or -1.
+    int rowOfRule(const TRule *rule) const;
 
 protected:
     int sourceCount() const override { return static_cast<int>(m_rules.size()); }
