@@ -56,6 +56,7 @@ void TMainForm::FormCreate()
     createPages();
     createLists();
     createRuleTemplateActions();
+    createUserDeviceGroupActions();
     createStatusBar();
     createTray();
 
@@ -241,6 +242,8 @@ void TMainForm::updateActions()
         m_actions[static_cast<size_t>(i)]->setEnabled(i == _ac_Exit || i == _ac_Connect);
     updateConnectAction();
     updateRuleTemplateActions();
+    if (m_lists)
+        updateUserDeviceGroupActions();
 }
 
 void TMainForm::PrepareForm()

@@ -25,6 +25,8 @@ struct TAdminData;
 struct TRecordStream;
 struct TRuleCodeSet;
 struct TRuleRequests;
+struct TDevice;
+struct TUser;
 
 // The administration console's main window.
 class TMainForm : public TBaseForm
@@ -102,6 +104,25 @@ private:
     void releaseServerSession();
     void StatusHandling(const QString &code, qint32 value);
     void _ac_ConnectExecute();
+    // User, device, group, membership and settings actions (MainFormActions.cpp).
+    void createUserDeviceGroupActions();
+    void updateUserDeviceGroupActions();
+    void SendRecord(const QString &code, TRecordStream record);
+    TUser *selectedUser() const;
+    TDevice *selectedDevice() const;
+    void _ac_NewUserExecute();
+    void _ac_EditUserExecute();
+    void _ac_DeleteUserExecute();
+    void _ac_NewDeviceExecute();
+    void _ac_EditDeviceExecute();
+    void _ac_CloneDeviceExecute();
+    void _ac_DeleteDeviceExecute();
+    void _ac_NewGroupExecute();
+    void _ac_EditGroupExecute();
+    void _ac_DeleteGroupExecute();
+    void _ac_AddDeviceExecute();
+    void _ac_RemoveDeviceExecute();
+    void _ac_SettingsExecute();
     void updateConnectAction();
     void createRuleTemplateActions();
     void sendRuleRequests(const TRuleRequests &requests);
