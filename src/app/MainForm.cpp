@@ -5,6 +5,8 @@
 #include "CodePage.h"
 #include "Commands.h"
 #include "FetchAll.h"
+#include "MapForm.h"
+#include "Packager.h"
 #include "Version.h"
 
 #include <QAction>
@@ -244,6 +246,7 @@ void TMainForm::updateActions()
     updateRuleTemplateActions();
     if (m_lists)
         updateUserDeviceGroupActions();
+    updateMapActions();
 }
 
 void TMainForm::PrepareForm()
@@ -255,6 +258,8 @@ void TMainForm::PrepareForm()
                           .arg(QString::fromLatin1(Config.CodePage), QString::fromLatin1(rm::codePage())));
     }
     createServerSession();
+    createPackage();
+    createMapForm();
     m_prepared = true;
 }
 
@@ -279,6 +284,7 @@ void TMainForm::ApplyConfig()
     if (Config.ActivePage >= 0 && Config.ActivePage < pcMain->count())
         pcMain->setCurrentIndex(Config.ActivePage);
     ApplyListColumns();
+    applyMapConfig();
 }
 
 void TMainForm::SaveForm()
@@ -286,7 +292,10 @@ void TMainForm::SaveForm()
     if (m_saved || !m_prepared)
         return;
     m_saved = true;
+    // The map window goes before the containers its markers follow.
+    releaseMapForm();
     releaseServerSession();
+    savePackage();
 
     if (isMaximized()) {
         Config.Maximized = true;

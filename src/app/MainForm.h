@@ -21,6 +21,11 @@ class QTabWidget;
 class TAdminLists;
 class TAdminTreeView;
 class TRuleManager;
+class TBalloon;
+class TItemPackager;
+class TMap;
+class TMapForm;
+class TMapItem;
 struct TAdminData;
 struct TRecordStream;
 struct TRuleCodeSet;
@@ -82,6 +87,11 @@ public:
     void CommitRuleEdits(
         const TRuleManager &memory, const TRuleManager &copy, qint32 ownerID, const TRuleCodeSet &codes);
 
+    // The package file, the map window and its map, the group balloon (MainFormMap.cpp).
+    TItemPackager *package() const { return m_package.get(); }
+    TMapForm *mapForm() const { return m_mapForm.get(); }
+    TBalloon *groupBalloon() const { return m_groupBalloon; }
+
 protected:
     bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -141,6 +151,19 @@ private:
     void _ac_NewTemplateExecute();
     void _ac_RenameTemplateExecute();
     void _ac_ApplyTemplateExecute();
+    void createPackage();
+    void savePackage();
+    void createMapForm();
+    void applyMapConfig();
+    void releaseMapForm();
+    void updateMapActions();
+    void MapPictureChanged(TMap *map);
+    void MapItemEnter(TMap *map, TMapItem *item, int x, int y);
+    void MapItemClick(TMap *map, TMapItem *item, int x, int y);
+    void lbDeviceLockClick();
+    void _ac_ViewMapExecute();
+    void _ac_NewMapExecute();
+    void _ac_ClearMapExecute();
 
     TAppConfig Config;
     std::unique_ptr<TDM> DM;
@@ -148,6 +171,13 @@ private:
     bool m_saved = false;
     std::unique_ptr<TServerConnect> m_server;
     std::unique_ptr<TAdminData> m_data;
+    // Declared after the containers: the map's markers follow the groups until they go.
+    std::unique_ptr<TItemPackager> m_package;
+    std::unique_ptr<TMapForm> m_mapForm;
+    TMap *m_map = nullptr; // owned by the map window
+    TBalloon *m_groupBalloon = nullptr;
+    TMapItem *m_lockItem = nullptr; // the marker the balloon's lock link acts on
+    quint64 m_lockGeneration = 0;
 
     std::array<QAction *, ActionCount> m_actions {};
     QTabWidget *pcMain = nullptr;

@@ -1,0 +1,219 @@
+#include "MainForm.h"
+
+#include "AppPaths.h"
+#include "Balloon.h"
+#include "FetchAll.h"
+#include "GMAdaptor.h"
+#include "GroupLines.h"
+#include "MapForm.h"
+#include "Packager.h"
+#include "RecordStream.h"
+
+#include <QAction>
+#include <QFile>
+
+namespace {
+
+const QString MapItemName = QStringLiteral("Map");
+
+} // namespace
+
+void TMainForm::createPackage()
+{
+    m_package = std::make_unique<TItemPackager>();
+    const QString path = AppPaths::packageFile();
+    if (!QFile::exists(path)) {
+        QString error;
+        if (!m_package->SaveToFile(path, &error))
+            AddStatusLine(QStringLiteral("The map package \"%1\" could not be created: %2").arg(path, error));
+        return;
+    }
+    const TPackLoadResult result = m_package->LoadFromFile(path);
+    if (result.Status == TPackLoad::plDamaged) {
+        // Reported once; the file itself is kept beside the new one when the program ends.
+        const QString text = QStringLiteral("The map package \"%1\" is damaged (%2). %3 item(s) read before the "
+                                            "damage are kept; the damaged file will be kept as a .bad copy.")
+                                 .arg(path, result.Error)
+                                 .arg(result.Loaded);
+        AddStatusLine(text);
+        ShowMessageBox(text, TMsgKind::mkWarning, QMessageBox::Ok);
+    } else if (result.Foreign) {
+        AddStatusLine(QStringLiteral("The map package \"%1\" is not a package of this program; it will be kept "
+                                     "as a .bad copy.")
+                          .arg(path));
+    }
+}
+
+void TMainForm::savePackage()
+{
+    if (!m_package)
+        return;
+    const QString path = AppPaths::packageFile();
+    QString error;
+    if (!m_package->SaveToFile(path, &error)) {
+        ShowMessageBox(QStringLiteral("The map could not be saved to \"%1\": %2").arg(path, error), TMsgKind::mkError,
+                       QMessageBox::Ok);
+    }
+    m_package.reset();
+}
+
+void TMainForm::createMapForm()
+{
+    m_mapForm = std::make_unique<TMapForm>(this);
+    m_mapForm->PictureFolder = AppPaths::baseFolder();
+    m_mapForm->OnError = [](const QString &message) { ShowMessageBox(message, TMsgKind::mkError, QMessageBox::Ok); };
+    m_mapForm->SetMap(std::make_unique<TMap>());
+    m_map = m_mapForm->Map();
+
+    if (const TPackItem *item = m_package->Find(MapItemName)) {
+        QString error;
+        if (!m_map->LoadPicture(item->Data(), &error))
+            AddStatusLine(QStringLiteral("The stored map picture cannot be shown: %1").arg(error));
+    }
+
+    m_map->OnPictureChanged = [this](TMap *map) { MapPictureChanged(map); };
+    m_map->OnItemEnter = [this](TMap *map, TMapItem *item, int x, int y) { MapItemEnter(map, item, x, y); };
+    m_map->OnItemClick = [this](TMap *map, TMapItem *item, int x, int y) { MapItemClick(map, item, x, y); };
+    m_map->SetAdaptor(std::make_unique<TGroupManagerAdaptor>(adminData()->Groups));
+    connect(m_mapForm->lbDeviceLock, &TLinkLabel::clicked, this, &TMainForm::lbDeviceLockClick);
+
+    m_groupBalloon = new TBalloon(this);
+    m_groupBalloon->setObjectName(QStringLiteral("GroupBalloon"));
+    m_groupBalloon->SetVertAnchor(0);
+    m_groupBalloon->SetHorzAnchor(1);
+    m_groupBalloon->SetCaption(QString());
+    m_groupBalloon->LoadIcon(QStringLiteral("INFO"));
+    m_groupBalloon->AddLine(m_mapForm->lbDeviceName);
+    m_groupBalloon->AddLine(m_mapForm->lbDeviceLock);
+    m_groupBalloon->SetTimeout(5000);
+
+    connect(action(_ac_ViewMap), &QAction::triggered, this, &TMainForm::_ac_ViewMapExecute);
+    connect(action(_ac_NewMap), &QAction::triggered, this, &TMainForm::_ac_NewMapExecute);
+    connect(action(_ac_ClearMap), &QAction::triggered, this, &TMainForm::_ac_ClearMapExecute);
+}
+
+void TMainForm::applyMapConfig()
+{
+    if (!m_mapForm)
+        return;
+    // FX holds the top edge and FY the left one.
+    m_mapForm->move(Config.MapWindowLeft, Config.MapWindowTop);
+    m_mapForm->resize(Config.MapWindowWidth, Config.MapWindowHeight);
+    m_mapForm->SetGrayScale(Config.MapGray);
+    m_map->SetZoom(Config.MapZoom);
+    m_map->SetOffsetX(Config.MapX);
+    m_map->SetOffsetY(Config.MapY);
+    m_map->AllowDrag = true;
+    m_mapForm->SetAutoLock(Config.MapAutoLock);
+}
+
+void TMainForm::releaseMapForm()
+{
+    if (!m_mapForm)
+        return;
+    Config.MapWindowTop = m_mapForm->y();
+    Config.MapWindowLeft = m_mapForm->x();
+    Config.MapWindowWidth = m_mapForm->width();
+    Config.MapWindowHeight = m_mapForm->height();
+    Config.MapGray = m_map->GrayScale();
+    Config.MapZoom = m_map->Zoom();
+    Config.MapX = m_map->OffsetX();
+    Config.MapY = m_map->OffsetY();
+    Config.MapAutoLock = m_mapForm->AutoLockDown();
+    if (m_groupBalloon)
+        m_groupBalloon->Hide();
+    m_lockItem = nullptr;
+    m_map = nullptr;
+    m_mapForm.reset();
+}
+
+void TMainForm::MapPictureChanged(TMap *map)
+{
+    if (std::unique_ptr<TPackItem> old = m_package->Remove(m_package->Find(MapItemName)))
+        old.reset();
+    TPackItem *item = m_package->Add();
+    item->SetName(MapItemName);
+    item->SetData(map->SavePicture());
+    updateActions();
+}
+
+void TMainForm::MapItemEnter(TMap *map, TMapItem *item, int x, int y)
+{
+    m_groupBalloon->SetAnchorX(x);
+    m_groupBalloon->SetAnchorY(y);
+    const TGroupManagerAdaptor *markers = static_cast<TGroupManagerAdaptor *>(map->Adaptor());
+    const TGroup *group = markers->Groups().Items(markers->IndexOf(item));
+    m_mapForm->lbDeviceLock->setText(item->Locked() ? QStringLiteral("Unlock") : QStringLiteral("Lock"));
+    m_lockItem = item;
+    m_lockGeneration = markers->Generation();
+    m_mapForm->lbDeviceName->setText(group ? GroupDeviceLines(*group, adminData()->Devices).join(QLatin1Char('\n')) : QString());
+    m_groupBalloon->SetCaption(group ? group->Name : QString());
+    m_groupBalloon->Hide();
+    m_groupBalloon->Show();
+}
+
+void TMainForm::MapItemClick(TMap *, TMapItem *item, int, int)
+{
+    if (item && !m_mapForm->AutoLockDown())
+        item->SetLocked(true);
+}
+
+void TMainForm::lbDeviceLockClick()
+{
+    // A fetch since the balloon was shown has replaced the markers.
+    if (m_lockItem && m_map && m_map->Adaptor() && m_map->Adaptor()->Generation() == m_lockGeneration)
+        m_lockItem->SetLocked(!m_lockItem->Locked());
+    m_groupBalloon->Hide();
+}
+
+void TMainForm::_ac_ViewMapExecute()
+{
+    if (!action(_ac_ViewMap)->isEnabled() || !m_mapForm)
+        return;
+    m_mapForm->exec();
+    TGroupManager &groups = adminData()->Groups;
+    const TMapItemIterator *markers = m_map->Adaptor();
+    for (int i = 0; i < markers->Count() && i < groups.Count(); ++i) {
+        groups.Items(i)->X = markers->Items(i)->X();
+        groups.Items(i)->Y = markers->Items(i)->Y();
+    }
+    TRecordStream record = GroupCoordinatesRecord(groups);
+    if (!record.ok())
+        ShowMessageBox(record.Error, TMsgKind::mkError, QMessageBox::Ok);
+    else if (serverConnect())
+        serverConnect()->SendRequest(QStringLiteral("ADMINCOOR"), &record.Stream);
+    m_groupBalloon->Hide();
+}
+
+void TMainForm::_ac_NewMapExecute()
+{
+    if (!action(_ac_NewMap)->isEnabled() || !m_mapForm)
+        return;
+    if (ShowMessageBox(QStringLiteral("Existing Map will be Lost!\r\nAre You Sure?"), TMsgKind::mkWarning,
+                       QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes)
+        m_mapForm->btnOpenMapClick();
+}
+
+void TMainForm::_ac_ClearMapExecute()
+{
+    if (!action(_ac_ClearMap)->isEnabled() || !m_mapForm)
+        return;
+    if (ShowMessageBox(QStringLiteral("Map Will be Lost Permanently!\r\nAre You Sure?"), TMsgKind::mkWarning,
+                       QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    m_package->Remove(m_package->Find(MapItemName)).reset();
+    m_map->LoadPicture(QByteArray());
+    // Clearing raises no picture event; show the empty map at once rather than at the next blink.
+    m_map->Refresh();
+    updateActions();
+}
+
+void TMainForm::updateMapActions()
+{
+    const bool connected = serverConnect() && serverConnect()->IsConnected();
+    action(_ac_ViewMap)->setEnabled(connected && m_mapForm);
+    action(_ac_NewMap)->setEnabled(connected && m_mapForm);
+    action(_ac_ClearMap)->setEnabled(m_package && m_package->Find(MapItemName));
+}
