@@ -1,18 +1,23 @@
-#include "AdminDatabase.h"
 #include "AdminLists.h"
-#include "AdminServerSim.h"
-#include "AppPaths.h"
+#include "AdminSimFixture.h"
+#include "Commands.h"
+#include "DateTimeDouble.h"
 #include "DeviceForm.h"
 #include "FetchAll.h"
+#include "GrpForm.h"
 #include "IPEdit.h"
 #include "MainForm.h"
+#include "RecordStream.h"
 #include "SelForm.h"
 #include "SettingsForm.h"
+#include "UserForm.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QListView>
 #include <QSpinBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -57,12 +62,34 @@ private slots:
     void cloneOpensCopyAndCancelSendsNothing();
     void addThreeDevices();
     void settingsOkDisconnects();
+    void newUser();
+    void editUser_data();
+    void editUser();
+    void deleteUserWithRulesSendsNothing();
+    void deleteUserOnYes();
+    void editDevice_data();
+    void editDevice();
+    void newGroup();
+    void editGroup();
+    void removeDevice();
+    void deleteGroupWithRulesSendsNothing();
 
 private:
+    using TSent = QList<QPair<QString, QByteArray>>;
+
     void start();
     void select(QTreeView *view, const QModelIndex &index);
     QStringList requests() const;
+    // Waits until the simulator has answered the request and the reload it brings.
+    bool waitForReload(const QString &code);
     int newFreeDevice();
+    // New User through its dialog; answers the reloaded user.
+    TUser *addUser(const QString &name);
+    QModelIndex memberIndex() const;
+
+    TSent m_sent; // every request the session sent, with its record before scrambling
+    int m_reloads = 0; // fetch answers the window has handled
+    int m_reloadsAtSend = 0; // ... when the last request other than a fetch went out
 
     std::unique_ptr<TAdminDatabase> m_db;
     std::unique_ptr<TAdminServerSim> m_sim;
@@ -75,19 +102,16 @@ private:
 void TstMainFormActions::init()
 {
     m_boxes.clear();
+    m_sent.clear();
+    m_reloads = 0;
+    m_reloadsAtSend = 0;
     m_answer = QMessageBox::Yes;
     TBaseForm::setMessageBoxHook([this](const QString &text, TMsgKind, QMessageBox::StandardButtons) {
         m_boxes.append(text);
         return m_answer;
     });
-    m_db = std::make_unique<TAdminDatabase>();
-    QVERIFY(m_db->open(QString()));
-    QVERIFY(m_db->seedDemo());
-    TAdminSimOptions options;
-    options.port = 0;
-    options.password = Password;
-    m_sim = std::make_unique<TAdminServerSim>(*m_db, options);
-    QVERIFY(m_sim->listen());
+    adminsim::startSimulator(m_db, m_sim, Password);
+    QVERIFY(m_sim);
     m_handled = std::make_unique<QSignalSpy>(m_sim.get(), &TAdminServerSim::requestHandled);
     start();
 }
@@ -103,16 +127,26 @@ void TstMainFormActions::cleanup()
 
 void TstMainFormActions::start()
 {
-    TDM dm(AppPaths::configFile());
-    TAppConfig config = DefaultConfig();
-    config.ServerPort = m_sim->port();
-    config.ServerPassword = Password;
-    QVERIFY(dm.SaveConfig(config));
-    m_form = std::make_unique<TMainForm>();
-    m_form->PrepareForm();
-    m_form->show();
-    m_form->StartForm();
+    adminsim::startForm(m_form, m_sim->port(), Password);
+    QVERIFY(m_form);
     QVERIFY(QTest::qWaitFor([&] { return m_form->adminData()->Devices.Count() > 0; }, 5000));
+    TServerConnect *server = m_form->serverConnect();
+    auto previous = server->OnBeforeRequest;
+    server->OnBeforeRequest = [this, previous](TServerConnect *sender, const QString &code, const QByteArray *data) {
+        if (code != rm::FetchAllCode) {
+            m_sent.append({code, data ? *data : QByteArray()});
+            m_reloadsAtSend = m_reloads;
+        }
+        if (previous)
+            previous(sender, code, data);
+    };
+    auto handler = server->OnServerEvent;
+    server->OnServerEvent = [this, handler](TServerState state, const QString &code, qint32 value) {
+        if (handler)
+            handler(state, code, value);
+        if (code == rm::FetchAllCode)
+            ++m_reloads;
+    };
     m_handled->clear();
 }
 
@@ -150,6 +184,11 @@ void TstMainFormActions::enablingRules_data()
     QTest::newRow("groups, member row") << int(TMainForm::tsGroups) << 1 << true
                                         << (always + QList<int>{_ac_NewGroup, _ac_AddDevice, _ac_RemoveDevice, _ac_EditDevice});
     QTest::newRow("groups, member row, offline") << int(TMainForm::tsGroups) << 1 << false << always;
+    // On the Rules tab the selection is the user chosen in lbUsers.
+    QTest::newRow("rules, none") << int(TMainForm::tsRules) << -1 << true << always;
+    QTest::newRow("rules, list user") << int(TMainForm::tsRules) << 0 << true
+                                      << (always + QList<int>{_ac_EditUser});
+    QTest::newRow("rules, list user, offline") << int(TMainForm::tsRules) << 0 << false << always;
 }
 
 void TstMainFormActions::enablingRules()
@@ -160,10 +199,21 @@ void TstMainFormActions::enablingRules()
     QFETCH(QList<int>, enabled);
     m_form->pages()->setCurrentIndex(tab);
     TAdminLists *lists = m_form->lists();
+    if (tab == TMainForm::tsRules) {
+        QListView *box = lists->lbUsers;
+        box->selectionModel()->clearSelection();
+        if (selection >= 0)
+            box->selectionModel()->setCurrentIndex(box->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+        QCOMPARE(lists->SelectedListUser() != nullptr, selection >= 0);
+        if (!connected) {
+            m_form->serverConnect()->Disconnect();
+            QVERIFY(QTest::qWaitFor([&] { return !m_form->serverConnect()->IsConnected(); }, 5000));
+        }
+    }
     QTreeView *view = tab == TMainForm::tsUsers ? lists->vtrUsers
         : tab == TMainForm::tsDevices           ? lists->vtrDevices
                                                 : lists->vtrGroups;
-    if (selection >= 0) {
+    if (tab != TMainForm::tsRules && selection >= 0) {
         QModelIndex index = view->model()->index(0, 0);
         if (selection == 1) {
             for (int row = 0; row < view->model()->rowCount(); ++row) {
@@ -176,7 +226,7 @@ void TstMainFormActions::enablingRules()
         select(view, index);
         QCOMPARE(lists->SelectedRow(view).Level, selection);
     }
-    if (!connected) {
+    if (tab != TMainForm::tsRules && !connected) {
         m_form->serverConnect()->Disconnect();
         QVERIFY(QTest::qWaitFor([&] { return !m_form->serverConnect()->IsConnected(); }, 5000));
         if (selection >= 0)
@@ -347,6 +397,346 @@ void TstMainFormActions::settingsOkDisconnects()
     QVERIFY(QTest::qWaitFor([&] { return m_form->adminData()->Devices.Count() == 0; }, 5000));
     QCOMPARE(m_form->serverConnect()->Password, Password);
     QVERIFY(requests().isEmpty());
+}
+
+bool TstMainFormActions::waitForReload(const QString &code)
+{
+    // The window has filled its lists from the fetch that followed the request.
+    return QTest::qWaitFor([&] {
+        const QStringList handled = requests();
+        const qsizetype at = handled.indexOf(code);
+        return at >= 0 && handled.indexOf(rm::FetchAllCode, at) > at && m_reloads > m_reloadsAtSend;
+    }, 5000);
+}
+
+TUser *TstMainFormActions::addUser(const QString &name)
+{
+    m_form->pages()->setCurrentIndex(TMainForm::tsUsers);
+    m_form->updateActions();
+    const int before = m_db->count(QStringLiteral("users"));
+    QString uid;
+    onDialog<TUsrForm>([&](TUsrForm *form) {
+        uid = form->edUID->text();
+        form->edName->setText(name);
+    }, true);
+    m_form->action(_ac_NewUser)->trigger();
+    if (!waitForReload(QStringLiteral("ADMINUA")) || m_db->count(QStringLiteral("users")) != before + 1)
+        return nullptr;
+    for (const auto &user : m_form->adminData()->Users) {
+        if (user->UID == uid)
+            return user.get();
+    }
+    return nullptr;
+}
+
+QModelIndex TstMainFormActions::memberIndex() const
+{
+    auto *groups = m_form->lists()->groupsModel();
+    for (int row = 0; row < groups->rowCount(); ++row) {
+        const QModelIndex group = groups->index(row, 0);
+        if (groups->rowCount(group) > 0)
+            return groups->index(0, 0, group);
+    }
+    return {};
+}
+
+void TstMainFormActions::newUser()
+{
+    m_form->pages()->setCurrentIndex(TMainForm::tsUsers);
+    m_form->updateActions();
+    const int before = m_db->count(QStringLiteral("users"));
+    const QDateTime expire(QDate(2031, 5, 17), QTime(12, 30));
+    TUser expected;
+    onDialog<TUsrForm>([&](TUsrForm *form) {
+        // The dialog opens with a fresh UID.
+        QCOMPARE(form->edUID->text().size(), 40);
+        expected.UID = form->edUID->text();
+        form->edName->setText(QStringLiteral("Zed"));
+        form->memInfo->setPlainText(QStringLiteral("first\nsecond"));
+        form->edGSM->setText(QStringLiteral("+359888000111"));
+        form->edEmail->setText(QStringLiteral("zed@example.org"));
+        form->dtExpire->setDateTime(expire);
+    }, true);
+    m_form->action(_ac_NewUser)->trigger();
+    expected.Name = QStringLiteral("Zed");
+    expected.Info = QStringLiteral("first\r\nsecond");
+    expected.GSM = QStringLiteral("+359888000111");
+    expected.Email = QStringLiteral("zed@example.org");
+    expected.Expire = rm::dateTimeToDouble(expire);
+    QCOMPARE(m_sent, (TSent{{QStringLiteral("ADMINUA"), UserRecord(expected).Stream}}));
+    QVERIFY(waitForReload(QStringLiteral("ADMINUA")));
+    QCOMPARE(m_db->count(QStringLiteral("users")), before + 1);
+    bool found = false;
+    for (const auto &user : m_form->adminData()->Users) {
+        if (user->UID == expected.UID) {
+            found = true;
+            QCOMPARE(user->Name, expected.Name);
+            QCOMPARE(user->Info, expected.Info);
+            QCOMPARE(user->Email, expected.Email);
+            QCOMPARE(user->Expire, expected.Expire);
+        }
+    }
+    QVERIFY(found);
+    QVERIFY(m_boxes.isEmpty());
+}
+
+void TstMainFormActions::editUser_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::newRow("users tab") << int(TMainForm::tsUsers);
+    QTest::newRow("rules tab, lbUsers") << int(TMainForm::tsRules);
+}
+
+void TstMainFormActions::editUser()
+{
+    QFETCH(int, tab);
+    TAdminLists *lists = m_form->lists();
+    m_form->pages()->setCurrentIndex(tab);
+    const TUser *selected = nullptr;
+    if (tab == TMainForm::tsUsers) {
+        select(lists->vtrUsers, lists->usersModel()->index(1, 0));
+        selected = lists->SelectedRow(lists->vtrUsers).User;
+    } else {
+        lists->lbUsers->selectionModel()->setCurrentIndex(lists->lbUsers->model()->index(1, 0),
+                                                          QItemSelectionModel::ClearAndSelect);
+        m_form->updateActions();
+        selected = lists->SelectedListUser();
+    }
+    QVERIFY(selected);
+    TUser expected = *selected;
+    const QDateTime expire(QDate(2030, 1, 2), QTime(3, 4, 5));
+    onDialog<TUsrForm>([&](TUsrForm *form) {
+        QCOMPARE(form->edUID->text(), expected.UID);
+        QCOMPARE(form->edName->text(), expected.Name);
+        form->edName->setText(QStringLiteral("Renamed"));
+        form->memInfo->setPlainText(QStringLiteral("edited"));
+        form->dtExpire->setDateTime(expire);
+    }, true);
+    m_form->action(_ac_EditUser)->trigger();
+    expected.Name = QStringLiteral("Renamed");
+    expected.Info = QStringLiteral("edited");
+    expected.Expire = rm::dateTimeToDouble(expire);
+    QCOMPARE(m_sent, (TSent{{QStringLiteral("ADMINUE"), UserRecord(expected).Stream}}));
+    QVERIFY(waitForReload(QStringLiteral("ADMINUE")));
+    const TUser *reloaded = m_form->adminData()->Users.FindByID(expected.ID);
+    QVERIFY(reloaded);
+    QCOMPARE(reloaded->Name, expected.Name);
+    QCOMPARE(reloaded->Info, expected.Info);
+    QCOMPARE(reloaded->UID, expected.UID);
+    QCOMPARE(reloaded->Expire, expected.Expire);
+    QVERIFY(m_boxes.isEmpty());
+}
+
+void TstMainFormActions::deleteUserWithRulesSendsNothing()
+{
+    m_form->pages()->setCurrentIndex(TMainForm::tsUsers);
+    TAdminLists *lists = m_form->lists();
+    select(lists->vtrUsers, lists->usersModel()->index(0, 0));
+    const TUser *user = lists->SelectedRow(lists->vtrUsers).User;
+    QVERIFY(user);
+    QVERIFY(!m_form->adminData()->Rules.RulesOfOwner(user->ID).isEmpty());
+    const int before = m_db->count(QStringLiteral("users"));
+    m_form->action(_ac_DeleteUser)->trigger();
+    QCOMPARE(m_boxes, QStringList{QStringLiteral("There are Rules for this User. Remove them first.")});
+    QTest::qWait(100);
+    QVERIFY(m_sent.isEmpty());
+    QVERIFY(requests().isEmpty());
+    QCOMPARE(m_db->count(QStringLiteral("users")), before);
+}
+
+void TstMainFormActions::deleteUserOnYes()
+{
+    TUser *added = addUser(QStringLiteral("Temporary"));
+    QVERIFY(added);
+    const TUser expected = *added;
+    TAdminLists *lists = m_form->lists();
+    auto *users = lists->usersModel();
+    for (int row = 0; row < users->rowCount(); ++row) {
+        if (users->userAt(users->index(row, 0))->ID == expected.ID)
+            select(lists->vtrUsers, users->index(row, 0));
+    }
+    QCOMPARE(lists->SelectedRow(lists->vtrUsers).User->ID, expected.ID);
+    m_sent.clear();
+    m_handled->clear();
+    const int before = m_db->count(QStringLiteral("users"));
+    m_form->action(_ac_DeleteUser)->trigger();
+    QCOMPARE(m_boxes, QStringList{QStringLiteral("This will remove User permanently!\r\nAre You Sure?")});
+    QCOMPARE(m_sent, (TSent{{QStringLiteral("ADMINUD"), UserRecord(expected).Stream}}));
+    QVERIFY(waitForReload(QStringLiteral("ADMINUD")));
+    QCOMPARE(m_db->count(QStringLiteral("users")), before - 1);
+    QVERIFY(!m_form->adminData()->Users.FindByID(expected.ID));
+}
+
+void TstMainFormActions::editDevice_data()
+{
+    QTest::addColumn<bool>("memberRow");
+    QTest::newRow("devices tab") << false;
+    QTest::newRow("groups tab, member row") << true;
+}
+
+void TstMainFormActions::editDevice()
+{
+    QFETCH(bool, memberRow);
+    TAdminLists *lists = m_form->lists();
+    const TDevice *selected = nullptr;
+    if (memberRow) {
+        m_form->pages()->setCurrentIndex(TMainForm::tsGroups);
+        const QModelIndex member = memberIndex();
+        QVERIFY(member.isValid());
+        select(lists->vtrGroups, member);
+        selected = lists->SelectedRow(lists->vtrGroups).Device;
+    } else {
+        m_form->pages()->setCurrentIndex(TMainForm::tsDevices);
+        select(lists->vtrDevices, lists->devicesModel()->index(2, 0));
+        selected = lists->SelectedRow(lists->vtrDevices).Device;
+    }
+    QVERIFY(selected);
+    TDevice expected = *selected;
+    onDialog<TDevForm>([&](TDevForm *form) {
+        QCOMPARE(form->edName->text(), expected.Name);
+        QCOMPARE(form->edIP->Text(), expected.IP);
+        form->edName->setText(QStringLiteral("Edited"));
+        form->edSerial->setText(QStringLiteral("ed123456"));
+        form->edPortStream->setValue(5000);
+    }, true);
+    m_form->action(_ac_EditDevice)->trigger();
+    expected.Name = QStringLiteral("Edited");
+    expected.Serial = QStringLiteral("ED123456");
+    expected.Config.StreamPort = 5000;
+    QCOMPARE(m_sent, (TSent{{QStringLiteral("ADMINDE"), DeviceRecord(expected).Stream}}));
+    QVERIFY(waitForReload(QStringLiteral("ADMINDE")));
+    const TDevice *reloaded = m_form->adminData()->Devices.FindByID(expected.ID);
+    QVERIFY(reloaded);
+    QCOMPARE(reloaded->Name, expected.Name);
+    QCOMPARE(reloaded->Serial, expected.Serial);
+    QCOMPARE(reloaded->IP, expected.IP);
+    QCOMPARE(reloaded->Config.StreamPort, 5000);
+    QCOMPARE(reloaded->Config.ConfigA, expected.Config.ConfigA);
+    QCOMPARE(reloaded->Config.ConfigFlag, expected.Config.ConfigFlag);
+    QVERIFY(m_boxes.isEmpty());
+}
+
+void TstMainFormActions::newGroup()
+{
+    m_form->pages()->setCurrentIndex(TMainForm::tsGroups);
+    m_form->updateActions();
+    const int before = m_db->count(QStringLiteral("groups"));
+    onDialog<TGroupForm>([](TGroupForm *form) { form->edName->setText(QStringLiteral("Varna")); }, true);
+    m_form->action(_ac_NewGroup)->trigger();
+    // Each field: name length and data length (16 bits, little-endian), the name, the data.
+    const QByteArray record = QByteArrayLiteral("\x03\x00\x01\x00GID0"
+                                                "\x05\x00\x05\x00GNAMEVarna"
+                                                "\x02\x00\x01\x00GX0"
+                                                "\x02\x00\x01\x00GY0"
+                                                "\x07\x00\x01\x00GCONFIG\x00");
+    QCOMPARE(m_sent, (TSent{{QStringLiteral("ADMINGRA"), record}}));
+    QVERIFY(waitForReload(QStringLiteral("ADMINGRA")));
+    QCOMPARE(m_db->count(QStringLiteral("groups")), before + 1);
+    bool found = false;
+    for (const auto &group : m_form->adminData()->Groups)
+        found |= group->Name == QStringLiteral("Varna") && group->MemberCount() == 0;
+    QVERIFY(found);
+}
+
+void TstMainFormActions::editGroup()
+{
+    m_form->pages()->setCurrentIndex(TMainForm::tsGroups);
+    TAdminLists *lists = m_form->lists();
+    select(lists->vtrGroups, lists->groupsModel()->index(0, 0));
+    const TGroup *selected = lists->SelectedRow(lists->vtrGroups).Group;
+    QVERIFY(selected);
+    TGroup expected;
+    expected.ID = selected->ID;
+    expected.Name = QStringLiteral("Renamed");
+    expected.X = selected->X;
+    expected.Y = selected->Y;
+    expected.Config = selected->Config;
+    const int members = selected->MemberCount();
+    onDialog<TGroupForm>([&](TGroupForm *form) {
+        QCOMPARE(form->edName->text(), selected->Name);
+        form->edName->setText(QStringLiteral("Renamed"));
+    }, true);
+    m_form->action(_ac_EditGroup)->trigger();
+    QCOMPARE(m_sent, (TSent{{QStringLiteral("ADMINGRE"), GroupRecord(expected).Stream}}));
+    QVERIFY(waitForReload(QStringLiteral("ADMINGRE")));
+    const TGroup *reloaded = m_form->adminData()->Groups.FindByID(expected.ID);
+    QVERIFY(reloaded);
+    QCOMPARE(reloaded->Name, expected.Name);
+    QCOMPARE(reloaded->X, expected.X);
+    QCOMPARE(reloaded->Y, expected.Y);
+    QCOMPARE(reloaded->Config, expected.Config);
+    QCOMPARE(reloaded->MemberCount(), members);
+}
+
+void TstMainFormActions::removeDevice()
+{
+    m_form->pages()->setCurrentIndex(TMainForm::tsGroups);
+    TAdminLists *lists = m_form->lists();
+    const QModelIndex member = memberIndex();
+    QVERIFY(member.isValid());
+    select(lists->vtrGroups, member);
+    const TSelectedRow row = lists->SelectedRow(lists->vtrGroups);
+    QVERIFY(row.Group && row.Device);
+    const TGroupRule *membership = row.Group->FindMemberByDevice(row.Device->ID);
+    QVERIFY(membership);
+    const TGroupRule expected = *membership;
+    const int members = row.Group->MemberCount();
+    const int before = m_db->count(QStringLiteral("memberships"));
+    m_form->action(_ac_RemoveDevice)->trigger();
+    QCOMPARE(m_sent, (TSent{{QStringLiteral("ADMINGRRD"), MembershipRecord(expected).Stream}}));
+    QVERIFY(waitForReload(QStringLiteral("ADMINGRRD")));
+    QCOMPARE(m_db->count(QStringLiteral("memberships")), before - 1);
+    const TGroup *reloaded = m_form->adminData()->Groups.FindByID(expected.GroupID);
+    QVERIFY(reloaded);
+    QCOMPARE(reloaded->MemberCount(), members - 1);
+    QVERIFY(!reloaded->FindMemberByDevice(expected.DeviceID));
+    QVERIFY(m_form->adminData()->Devices.FindByID(expected.DeviceID)); // the device itself stays
+    QVERIFY(m_boxes.isEmpty());
+}
+
+void TstMainFormActions::deleteGroupWithRulesSendsNothing()
+{
+    // An empty group that a rule names, placed on the server directly, then reloaded.
+    TGroup group;
+    group.Name = QStringLiteral("Ruled");
+    QCOMPARE(m_db->execute(QStringLiteral("ADMINGRA"), GroupRecord(group).Stream), 200);
+    m_form->serverConnect()->SendRequest(rm::FetchAllCode);
+    const TGroup *added = nullptr;
+    QVERIFY(QTest::qWaitFor([&] {
+        for (const auto &g : m_form->adminData()->Groups) {
+            if (g->Name == group.Name)
+                added = g.get();
+        }
+        return added != nullptr;
+    }, 5000));
+    TRule rule;
+    rule.OwnerID = m_form->adminData()->Users.begin()->get()->ID;
+    rule.GroupID = added->ID;
+    rule.Value = "8700-10800";
+    rule.RuleType = 1;
+    QCOMPARE(m_db->execute(QStringLiteral("ADMINRA"), RuleRecord(rule).Stream), 200);
+    const qint32 groupID = added->ID;
+    m_handled->clear();
+    m_form->serverConnect()->SendRequest(rm::FetchAllCode);
+    QVERIFY(QTest::qWaitFor([&] { return !m_form->adminData()->Rules.RulesOfGroup(groupID).isEmpty(); }, 5000));
+
+    m_form->pages()->setCurrentIndex(TMainForm::tsGroups);
+    TAdminLists *lists = m_form->lists();
+    auto *groups = lists->groupsModel();
+    for (int row = 0; row < groups->rowCount(); ++row) {
+        if (groups->groupAt(groups->index(row, 0))->ID == groupID)
+            select(lists->vtrGroups, groups->index(row, 0));
+    }
+    QCOMPARE(lists->SelectedRow(lists->vtrGroups).Group->ID, groupID);
+    m_sent.clear();
+    m_handled->clear();
+    const int before = m_db->count(QStringLiteral("groups"));
+    m_form->action(_ac_DeleteGroup)->trigger();
+    QCOMPARE(m_boxes, QStringList{QStringLiteral("Some Rules Are registered with this Group. Remove Them First!")});
+    QTest::qWait(100);
+    QVERIFY(m_sent.isEmpty());
+    QVERIFY(requests().isEmpty());
+    QCOMPARE(m_db->count(QStringLiteral("groups")), before);
 }
 
 QTEST_MAIN(TstMainFormActions)

@@ -1,6 +1,4 @@
-#include "AdminDatabase.h"
-#include "AdminServerSim.h"
-#include "AppPaths.h"
+#include "AdminSimFixture.h"
 #include "FetchAll.h"
 #include "MainForm.h"
 #include "RecordStream.h"
@@ -67,30 +65,12 @@ void TstMainFormServer::cleanup()
 
 void TstMainFormServer::startSimulator(const std::function<void(TAdminSimOptions &)> &tune)
 {
-    m_db = std::make_unique<TAdminDatabase>();
-    QVERIFY(m_db->open(QString()));
-    QVERIFY(m_db->seedDemo());
-    TAdminSimOptions options;
-    options.port = 0;
-    options.password = Password;
-    if (tune)
-        tune(options);
-    m_sim = std::make_unique<TAdminServerSim>(*m_db, options);
-    QVERIFY(m_sim->listen());
+    adminsim::startSimulator(m_db, m_sim, Password, tune);
 }
 
 void TstMainFormServer::startForm(quint16 port)
 {
-    TDM dm(AppPaths::configFile());
-    TAppConfig config = DefaultConfig();
-    config.ServerHost = QStringLiteral("127.0.0.1");
-    config.ServerPort = port;
-    config.ServerPassword = Password;
-    QVERIFY(dm.SaveConfig(config));
-    m_form = std::make_unique<TMainForm>();
-    m_form->PrepareForm();
-    m_form->show();
-    m_form->StartForm();
+    adminsim::startForm(m_form, port, Password);
 }
 
 void TstMainFormServer::startLoadsEverything()
