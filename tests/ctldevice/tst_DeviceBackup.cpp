@@ -146,7 +146,7 @@ private slots:
 
     void failures_data()
     {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("option");
         QTest::addColumn<bool>("useStatusPort");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message");
@@ -171,12 +171,12 @@ private slots:
     }
     void failures()
     {
-        QFETCH(QString, spec);
+        QFETCH(QString, option);
         QFETCH(bool, useStatusPort);
         QFETCH(QString, password);
         QFETCH(QString, message);
         TReceiverConfig config;
-        QVERIFY(receiverConfigFromSpec(spec, config, nullptr));
+        QVERIFY(receiverConfigFromOption(option, config, nullptr));
         TReceiverSim sim(config);
         QVERIFY(sim.listen());
         const QString out = m_dir.filePath(QStringLiteral("failed.r7s"));

@@ -145,7 +145,7 @@ private slots:
 
     void loginRefusals_data()
     {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("option");
         QTest::addColumn<bool>("requestSerial");
         QTest::addColumn<QString>("password");
         QTest::addColumn<int>("result");
@@ -157,13 +157,13 @@ private slots:
     }
     void loginRefusals()
     {
-        QFETCH(QString, spec);
+        QFETCH(QString, option);
         QFETCH(bool, requestSerial);
         QFETCH(QString, password);
         QFETCH(int, result);
         TReceiverConfig config;
         QString error;
-        QVERIFY2(receiverConfigFromSpec(spec, config, &error), qPrintable(error));
+        QVERIFY2(receiverConfigFromOption(option, config, &error), qPrintable(error));
         TReceiverSim sim(config);
         QVERIFY(sim.listen());
         Client client(sim.dataPort());
@@ -233,7 +233,7 @@ private slots:
     void faults()
     {
         TReceiverConfig config;
-        QVERIFY(receiverConfigFromSpec(QStringLiteral("fault=drop-mid-frame"), config, nullptr));
+        QVERIFY(receiverConfigFromOption(QStringLiteral("fault=drop-mid-frame"), config, nullptr));
         TReceiverSim dropping(config);
         QVERIFY(dropping.listen());
         Client client(dropping.dataPort());
@@ -241,14 +241,14 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return client.m_socket.state() == QAbstractSocket::UnconnectedState; }, 3000));
         QVERIFY(client.sectionsWithin(0).isEmpty());
 
-        QVERIFY(receiverConfigFromSpec(QStringLiteral("fault=silent"), config, nullptr));
+        QVERIFY(receiverConfigFromOption(QStringLiteral("fault=silent"), config, nullptr));
         TReceiverSim silent(config);
         QVERIFY(silent.listen());
         Client quiet(silent.dataPort());
         quiet.send(encodeRequest(mcSerialRequest));
         QVERIFY(quiet.take(mcSerial, 300).isEmpty());
 
-        QVERIFY(receiverConfigFromSpec(QStringLiteral("fault=wrong-serial,serial=RM730001"), config, nullptr));
+        QVERIFY(receiverConfigFromOption(QStringLiteral("fault=wrong-serial,serial=RM730001"), config, nullptr));
         QCOMPARE(TReceiverSim(config).reportedSerial(), QStringLiteral("RM73000X"));
     }
 
@@ -258,8 +258,8 @@ private slots:
         QString out;
         QTextStream stream(&out);
         QList<TReceiverConfig> configs(2);
-        QVERIFY(receiverConfigFromSpec(QStringLiteral("serial=RM730001,firmware=02.07.00"), configs[0], nullptr));
-        QVERIFY(receiverConfigFromSpec(QStringLiteral("serial=RM730002"), configs[1], nullptr));
+        QVERIFY(receiverConfigFromOption(QStringLiteral("serial=RM730001,firmware=02.07.00"), configs[0], nullptr));
+        QVERIFY(receiverConfigFromOption(QStringLiteral("serial=RM730002"), configs[1], nullptr));
         QString error;
         QVERIFY2(startReceivers(configs, &parent, stream, nullptr, &error), qPrintable(error));
         const auto receivers = parent.findChildren<TReceiverSim *>();
@@ -303,9 +303,9 @@ private slots:
         QCOMPARE(configs[20].serial, QStringLiteral("TEST0001"));
     }
 
-    void badSpecs_data()
+    void badOptions_data()
     {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("option");
         QTest::newRow("no value") << QStringLiteral("serial");
         QTest::newRow("unknown key") << QStringLiteral("colour=red");
         QTest::newRow("serial too long") << QStringLiteral("serial=RM7300012");
@@ -313,12 +313,12 @@ private slots:
         QTest::newRow("fault") << QStringLiteral("fault=explode");
         QTest::newRow("refusal code") << QStringLiteral("fault=refuse:2");
     }
-    void badSpecs()
+    void badOptions()
     {
-        QFETCH(QString, spec);
+        QFETCH(QString, option);
         TReceiverConfig config;
         QString error;
-        QVERIFY(!receiverConfigFromSpec(spec, config, &error));
+        QVERIFY(!receiverConfigFromOption(option, config, &error));
         QVERIFY(!error.isEmpty());
     }
 };

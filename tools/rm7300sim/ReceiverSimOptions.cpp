@@ -44,22 +44,22 @@ bool readFault(const QString &value, TReceiverConfig &config, QString *error)
 void addReceiverOptions(QCommandLineParser &parser)
 {
     parser.addOption({QStringLiteral("receiver"),
-                      QStringLiteral("Simulate a receiver (repeatable). SPEC is comma-separated key=value pairs: "
+                      QStringLiteral("Simulate a receiver (repeatable). DEFINITION is comma-separated key=value pairs: "
                                      "name, serial, password, data (port), status (port), firmware (e.g. 04.06.00), "
                                      "mode (0..255; 2 and above busy), push (yes: sends its settings after the "
                                      "login; no: only on request), fault (none, wrong-serial, refuse:3..7, "
                                      "no-sections, drop-mid-frame, silent), ftp-user, ftp-password, interval (ms "
                                      "between status messages). Ports 0 pick free ones."),
-                      QStringLiteral("SPEC")});
+                      QStringLiteral("DEFINITION")});
     parser.addOption({QStringLiteral("demo-receivers"),
                       QStringLiteral("Simulate the receivers of the demo network (the devices of --seed) on their "
                                      "ports, firmware cycling through 02.07.00, 02.08.01, 04.05.00, 04.06.00 and "
                                      "05.01.00. A --receiver with the serial of a demo receiver changes that one.")});
 }
 
-bool receiverConfigFromSpec(const QString &spec, TReceiverConfig &config, QString *error)
+bool receiverConfigFromOption(const QString &option, TReceiverConfig &config, QString *error)
 {
-    const QStringList pairs = spec.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList pairs = option.split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString &pair : pairs) {
         const qsizetype eq = pair.indexOf(QLatin1Char('='));
         if (eq <= 0) {
@@ -117,15 +117,15 @@ bool receiverConfigsFromParser(const QCommandLineParser &parser, QList<TReceiver
 {
     if (parser.isSet(QStringLiteral("demo-receivers")))
         configs += demoReceiverConfigs();
-    for (const QString &spec : parser.values(QStringLiteral("receiver"))) {
+    for (const QString &option : parser.values(QStringLiteral("receiver"))) {
         TReceiverConfig config;
-        if (!receiverConfigFromSpec(spec, config, error))
+        if (!receiverConfigFromOption(option, config, error))
             return false;
         const auto same = std::find_if(configs.begin(), configs.end(),
                                        [&](const TReceiverConfig &c) { return c.serial == config.serial; });
         if (same == configs.end())
             configs.append(config);
-        else if (!receiverConfigFromSpec(spec, *same, error))
+        else if (!receiverConfigFromOption(option, *same, error))
             return false;
     }
     return true;

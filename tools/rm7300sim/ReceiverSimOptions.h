@@ -15,8 +15,8 @@ void addReceiverOptions(QCommandLineParser &parser);
 bool receiverConfigsFromParser(const QCommandLineParser &parser, QList<TReceiverConfig> &configs, QString *error);
 // The receivers of the demo network (the devices --seed puts into the database).
 QList<TReceiverConfig> demoReceiverConfigs();
-// One --receiver specification: comma-separated key=value pairs (see the option's help).
-bool receiverConfigFromSpec(const QString &spec, TReceiverConfig &config, QString *error);
+// One --receiver definition: comma-separated key=value pairs (see the option's help).
+bool receiverConfigFromOption(const QString &option, TReceiverConfig &config, QString *error);
 
 // Creates and starts the receivers as children of parent, one line per receiver on out ("receiver
 // SERIAL listening on data ADDRESS:PORT status ADDRESS:PORT"); their log lines go to err unless
