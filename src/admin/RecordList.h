@@ -58,6 +58,9 @@ public:
         return index >= 0 && index < Count() ? m_items[static_cast<size_t>(index)].get() : nullptr;
     }
 
+    // The position of the first record with that ID, or -1.
+    qsizetype IndexOfID(qint32 id) const { return positionOf(id); }
+
     // The first record with that ID, or none.
     T *FindByID(qint32 id) const
     {
@@ -154,10 +157,8 @@ private:
         if (!Comparable(id))
             return -1;
         switch (m_mode) {
-        case Sorted: {
-            const auto at = std::lower_bound(m_ids.begin(), m_ids.end(), id);
-            return at != m_ids.end() && *at == id ? at - m_ids.begin() : -1;
-        }
+        case Sorted:
+            return sortedPositionOf(id);
         case Indexed:
             return m_index.find(id);
         case Linear:
@@ -169,6 +170,30 @@ private:
                 return static_cast<qsizetype>(i);
         }
         return -1;
+    }
+
+    // The server hands out IDs one after another, so while few records were deleted an ID sits
+    // where its distance from the first ID says; otherwise a binary search whose steps compile to
+    // conditional moves, as the IDs looked up (a membership's group, say) follow no pattern that
+    // branch prediction could learn.
+    qsizetype sortedPositionOf(qint32 id) const
+    {
+        const size_t size = m_ids.size();
+        if (size == 0)
+            return -1;
+        const qint32 *ids = m_ids.data();
+        const qint64 guess = qint64(id) - ids[0];
+        if (guess >= 0 && guess < qint64(size) && ids[guess] == id)
+            return static_cast<qsizetype>(guess);
+        const qint32 *base = ids;
+        for (size_t n = size; n > 1;) {
+            const size_t half = n / 2;
+            base = base[half] < id ? base + half : base;
+            n -= half;
+        }
+        if (*base < id)
+            ++base;
+        return base != ids + size && *base == id ? base - ids : -1;
     }
 
     void push(std::unique_ptr<T> record)

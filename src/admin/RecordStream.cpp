@@ -75,11 +75,16 @@ bool TFieldReader::Next(TDRecord &field)
         return false;
     const char *p = m_stream.data() + m_position;
     qsizetype left = size - m_position;
-    // A stream cut inside the lengths: the missing bytes count as zero.
-    std::array<char, 4> lengths {};
-    std::memcpy(lengths.data(), p, static_cast<size_t>(std::min<qsizetype>(left, 4)));
-    field.NameLength = qFromLittleEndian<quint16>(lengths.data());
-    field.DataLength = qFromLittleEndian<quint16>(lengths.data() + 2);
+    if (left >= 4) {
+        field.NameLength = qFromLittleEndian<quint16>(p);
+        field.DataLength = qFromLittleEndian<quint16>(p + 2);
+    } else {
+        // A stream cut inside the lengths: the missing bytes count as zero.
+        std::array<char, 4> lengths {};
+        std::memcpy(lengths.data(), p, static_cast<size_t>(left));
+        field.NameLength = qFromLittleEndian<quint16>(lengths.data());
+        field.DataLength = qFromLittleEndian<quint16>(lengths.data() + 2);
+    }
     const qsizetype header = std::min<qsizetype>(left, 4);
     p += header;
     left -= header;

@@ -120,6 +120,8 @@ private slots:
     void cleanup() { rm::setCodePage(rm::DefaultCodePage); }
     void everyKindAndField();
     void membershipWithoutItsGroupLeftOut();
+    void membershipsSpreadOverGroups_data();
+    void membershipsSpreadOverGroups();
     void duplicateIdsFirstWins();
     void deviceConfigSize_data();
     void deviceConfigSize();
@@ -243,6 +245,56 @@ void TestFetchAll::membershipWithoutItsGroupLeftOut()
     QCOMPARE(five.Members(0)->ID, 2);
     QCOMPARE(five.Members(1)->ID, 5);
     QCOMPARE(data.Groups.FindByID(6)->MemberCount(), 1);
+}
+
+void TestFetchAll::membershipsSpreadOverGroups_data()
+{
+    QTest::addColumn<QList<int>>("groupIds");
+    QTest::newRow("three, ascending") << QList<int> { 1, 2, 3 };
+    QTest::newRow("three, descending") << QList<int> { 30, 20, 10 };
+    QList<int> many;
+    for (int i = 0; i < 40; ++i)
+        many.append((i * 17) % 40 + 1); // out of order, past the size at which lists use an index
+    QTest::newRow("forty, shuffled") << many;
+    QList<int> gaps;
+    for (int i = 0; i < 40; ++i)
+        gaps.append(i * i + 5);
+    QTest::newRow("forty, ascending with gaps") << gaps;
+}
+
+// Memberships come in no order of their groups; each group must end up with exactly its own, in
+// the order they came, whatever order the groups themselves came in.
+void TestFetchAll::membershipsSpreadOverGroups()
+{
+    QFETCH(QList<int>, groupIds);
+    TAnswer a;
+    for (int id : groupIds)
+        a.group(QByteArray::number(id).constData());
+    QMap<int, QList<int>> expected;
+    for (int member = 1; member <= 500; ++member) {
+        const int group = groupIds[(member * 7919) % groupIds.size()];
+        const int device = member % 13;
+        a.member(QByteArray::number(member).constData(), QByteArray::number(group).constData(),
+            QByteArray::number(device).constData());
+        expected[group].append(member);
+    }
+    const int firstGroup = groupIds[7919 % groupIds.size()];
+    a.member("1", QByteArray::number(firstGroup).constData(), "1"); // refused: its group has ID 1
+    TAdminData data;
+    const TFetchResult result = DecodeFetchAll(a.stream, data);
+    QCOMPARE(result.Added, qsizetype(groupIds.size() + 500));
+    QCOMPARE(result.Orphans, qsizetype(1));
+    for (int i = 0; i < data.Groups.Count(); ++i) {
+        const TGroup &group = *data.Groups.Items(i);
+        QCOMPARE(group.ID, groupIds[i]);
+        QList<int> members;
+        for (int m = 0; m < group.MemberCount(); ++m) {
+            QCOMPARE(group.Members(m)->GroupID, group.ID);
+            QCOMPARE(group.Members(m)->DeviceID, group.Members(m)->ID % 13);
+            members.append(group.Members(m)->ID);
+        }
+        QCOMPARE(members, expected.value(group.ID));
+    }
 }
 
 void TestFetchAll::duplicateIdsFirstWins()

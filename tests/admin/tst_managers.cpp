@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -53,6 +54,8 @@ private slots:
     void firstIdWins_data();
     void firstIdWins();
     void distantIdRanges();
+    void ascendingLookups_data();
+    void ascendingLookups();
     void itemsOutOfRange();
     void negativeRuleIdsNeverCompared();
     void newRuleRefusesSameValue();
@@ -140,6 +143,47 @@ void TestManagers::distantIdRanges()
         QCOMPARE(rules.FindByID(ids[i]), rules.Items(int(i)));
     QVERIFY(!rules.FindByID(300001));
     QVERIFY(!rules.FindByID((1 << 20) + 50000));
+}
+
+// While IDs arrive in ascending order a lookup first tries the place the ID's distance from the
+// first one points at, then searches: gaps, negative IDs and misses on either side must not fool it.
+void TestManagers::ascendingLookups_data()
+{
+    QTest::addColumn<QList<qint32>>("ids");
+    QTest::newRow("one") << QList<qint32> { 5 };
+    QTest::newRow("two apart") << QList<qint32> { 1, 9 };
+    QTest::newRow("dense") << QList<qint32> { 1, 2, 3, 4, 5, 6, 7, 8 };
+    QTest::newRow("dense, then a gap") << QList<qint32> { 1, 2, 3, 4, 10, 11, 12, 40 };
+    QTest::newRow("deleted in the middle") << QList<qint32> { 3, 4, 6, 7, 8, 9, 10, 11, 12, 13 };
+    QTest::newRow("from negative") << QList<qint32> { -5, -4, -2, 0, 1, 3 };
+    QTest::newRow("extremes") << QList<qint32> { std::numeric_limits<qint32>::min(), -1, 0,
+        std::numeric_limits<qint32>::max() - 1, std::numeric_limits<qint32>::max() };
+    QList<qint32> sparse;
+    for (qint32 id = 0; id < 1000; ++id)
+        sparse.append(id * id / 3 + id);
+    QTest::newRow("sparse, 1000") << sparse;
+}
+
+void TestManagers::ascendingLookups()
+{
+    QFETCH(QList<qint32>, ids);
+    TUserManager users;
+    for (qint32 id : ids) {
+        auto u = user(id, "u");
+        QVERIFY(users.Add(u));
+    }
+    QList<qint64> probes { std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), 0 };
+    for (qint32 id : ids)
+        probes << qint64(id) - 1 << id << qint64(id) + 1 << qint64(id) - ids.first()
+               << qint64(id) + ids.first();
+    for (qint64 wide : probes) {
+        if (wide < std::numeric_limits<qint32>::min() || wide > std::numeric_limits<qint32>::max())
+            continue;
+        const qint32 probe = static_cast<qint32>(wide);
+        const qsizetype expected = ids.indexOf(probe);
+        QCOMPARE(users.IndexOfID(probe), expected);
+        QCOMPARE(users.FindByID(probe), expected < 0 ? nullptr : users.Items(int(expected)));
+    }
 }
 
 void TestManagers::itemsOutOfRange()
