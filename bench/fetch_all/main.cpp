@@ -16,6 +16,10 @@
 
 #include <zlib.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -291,11 +295,22 @@ TClock since(const TClock &start)
     return { end.wall - start.wall, end.cpu - start.cpu };
 }
 
-// Each size runs in this many fresh processes and the fastest counts. Every run decodes into fresh
-// memory, as the console's first fetch does: runs within one process would reuse the memory the
-// previous run freed at some sizes and not at others (the allocator gives large freed areas back),
-// which skews the growth from one size to the next.
-constexpr int Repeats = 3;
+// Building the answer frees memory the allocator keeps for reuse: a few megabytes, which a small
+// decode would fill without a single page fault and a large one hardly notices. Handing it back
+// first makes every size decode into fresh memory, as the console's first fetch does.
+void freshMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+// Each size runs in this many fresh processes and the fastest counts: on a shared machine one run
+// can be a third slower than the next. Every run decodes into fresh memory, as the console's first
+// fetch does: runs within one process would reuse the memory the previous run freed at some sizes
+// and not at others (the allocator gives large freed areas back), which skews the growth from one
+// size to the next.
+constexpr int Repeats = 5;
 
 qint64 recordCount(const TAdminData &data)
 {
@@ -313,6 +328,7 @@ int runWhole(qint64 n)
     const qint64 baseline = statusValue("VmRSS:");
     qint64 streamSize = 0;
     const QByteArray compressed = buildAnswer(n, streamSize);
+    freshMemory();
     TAdminData data;
     TClock start = now();
     const QByteArray stream = inflateAnswer(compressed);
@@ -338,6 +354,7 @@ int runStreamed(qint64 n)
     const qint64 baseline = statusValue("VmRSS:");
     qint64 streamSize = 0;
     const QByteArray compressed = buildAnswer(n, streamSize);
+    freshMemory();
     TAdminData data;
     const TClock start = now();
     if (!DecodeFetchAnswer(compressed, Key, data)) {
