@@ -43,6 +43,13 @@ qint64 statusValue(const char *key)
     return -1;
 }
 
+// Sets the peak resident memory back to the current size (Linux 4.0 and later).
+bool resetPeak()
+{
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    return file.open(QIODevice::WriteOnly) && file.write("5") == 1;
+}
+
 // A small fast generator, so that every run builds the same database.
 class TRandom
 {
@@ -337,14 +344,21 @@ int runWhole(qint64 n)
         std::fprintf(stderr, "inflated %lld bytes, expected %lld\n", qint64(stream.size()), streamSize);
         return 1;
     }
+    // What decoding adds on top of the answer and the stream it is given: the peak is set back to
+    // the current size first, so that the later peak is the decode's own.
+    const qint64 floorPeak = statusValue("VmHWM:");
+    const qint64 decodeBase = statusValue("VmRSS:");
+    const bool peakReset = resetPeak();
     start = now();
     const TFetchResult result = DecodeFetchAll(stream, data);
     const TClock decodeTime = since(start);
-    const qint64 peak = statusValue("VmHWM:");
-    std::printf("%lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld\n", n, streamSize,
+    const qint64 decodePeak = statusValue("VmHWM:");
+    const qint64 peak = std::max(floorPeak, decodePeak);
+    std::printf("%lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld\n", n, streamSize,
         qint64(compressed.size()), floorTime.cpu, floorTime.wall, decodeTime.cpu, decodeTime.wall,
         peak >= 0 && baseline >= 0 ? peak - baseline : -1, recordCount(data), qint64(result.Fields),
-        qint64(result.Duplicates + result.Orphans + result.Damaged + result.Unclosed));
+        qint64(result.Duplicates + result.Orphans + result.Damaged + result.Unclosed),
+        peakReset && decodePeak >= 0 && decodeBase >= 0 ? decodePeak - decodeBase : -1);
     return 0;
 }
 
@@ -407,14 +421,14 @@ int main(int argc, char **argv)
     if (sizes.isEmpty())
         sizes = { 10000, 100000, 1000000 };
 
-    std::printf("%8s %7s %6s | %15s %15s %5s %9s | %15s %9s | %s\n", "records", "S MB", "zip MB",
-        "(a) ms cpu/wall", "(b) ms cpu/wall", "b/a", "peak/S", "(c) ms cpu/wall", "peak/S",
+    std::printf("%8s %7s %6s | %15s %15s %5s %9s %9s | %15s %9s | %s\n", "records", "S MB", "zip MB",
+        "(a) ms cpu/wall", "(b) ms cpu/wall", "b/a", "peak/S", "(b)adds/S", "(c) ms cpu/wall", "peak/S",
         "records / fields / left out");
     double previous = 0;
     for (qint64 n : sizes) {
         const QList<QByteArray> v = runChild(QStringLiteral("--whole"), n, 5);
         const QList<QByteArray> c = runChild(QStringLiteral("--streamed"), n, 0);
-        if (v.size() != 11 || c.size() != 3) {
+        if (v.size() != 12 || c.size() != 3) {
             std::fprintf(stderr, "run for %lld records failed\n", n);
             return 1;
         }
@@ -422,11 +436,13 @@ int main(int argc, char **argv)
         auto ms = [](const QByteArray &ns) { return ns.toDouble() / 1e6; };
         const double peak = v[7].toDouble();
         const double streamedPeak = c[2].toDouble();
+        const double decodePeak = v[11].toDouble();
         std::printf(
-            "%8lld %7.1f %6.1f | %7.1f/%7.1f %7.1f/%7.1f %5.2f %9.2f | %7.1f/%7.1f %9.2f | %s / %s / %s", n,
-            stream / 1e6, v[2].toDouble() / 1e6, ms(v[3]), ms(v[4]), ms(v[5]), ms(v[6]), ms(v[5]) / ms(v[3]),
-            peak / stream, ms(c[0]), ms(c[1]), streamedPeak / stream, v[8].constData(), v[9].constData(),
-            v[10].constData());
+            "%8lld %7.1f %6.1f | %7.1f/%7.1f %7.1f/%7.1f %5.2f %9.2f %9s | %7.1f/%7.1f %9.2f | %s / %s / %s",
+            n, stream / 1e6, v[2].toDouble() / 1e6, ms(v[3]), ms(v[4]), ms(v[5]), ms(v[6]),
+            ms(v[5]) / ms(v[3]), peak / stream,
+            decodePeak >= 0 ? QByteArray::number(decodePeak / stream, 'f', 2).constData() : "-", ms(c[0]),
+            ms(c[1]), streamedPeak / stream, v[8].constData(), v[9].constData(), v[10].constData());
         if (previous > 0)
             std::printf("  (b) x%.1f", ms(v[5]) / previous);
         std::printf("\n");
@@ -437,8 +453,9 @@ int main(int argc, char **argv)
         "(a) inflate + unscramble the whole answer; (b) read its fields and decode them into the "
         "containers;\n"
         "(c) inflate, unscramble and decode piece by piece; fastest of %d processes, processor/wall time;\n"
-        "b/a and the growth of (b) use processor time; peak = peak resident memory above the run's start,\n"
-        "S = decoded stream size.\n",
+        "b/a and the growth of (b) use processor time; peak = peak resident memory above the run's start\n"
+        "(the answer, the stream and the records); (b)adds = the peak (b) adds to the answer and stream it\n"
+        "is given; S = decoded stream size.\n",
         Repeats);
     return 0;
 }
