@@ -205,20 +205,21 @@ QByteArray answerLine(int status, const TRecords &records)
     return line(QByteArray::number(status), records);
 }
 
-TLineParts splitLine(QByteArrayView text)
+TLineView splitLineView(QByteArrayView text)
 {
-    TLineParts parts;
     const qsizetype space = text.indexOf(' ');
-    if (space < 0) {
-        parts.head = text.toByteArray();
-        return parts;
-    }
-    parts.head = text.first(space).toByteArray();
+    if (space < 0)
+        return {text, QByteArrayView()};
     qsizetype pos = space;
     while (pos < text.size() && text[pos] == ' ')
         ++pos;
-    parts.buffer = text.sliced(pos).toByteArray();
-    return parts;
+    return {text.first(space), text.sliced(pos)};
+}
+
+TLineParts splitLine(QByteArrayView text)
+{
+    const TLineView view = splitLineView(text);
+    return {view.head.toByteArray(), view.buffer.toByteArray()};
 }
 
 bool isDatagram(QByteArrayView text)

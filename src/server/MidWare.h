@@ -51,6 +51,14 @@ struct TLineParts
     QByteArray buffer;
 };
 TLineParts splitLine(QByteArrayView line);
+// The same split without copying: views into the line, valid while it lives. An answer line can
+// carry a whole database, so the session reads it in place.
+struct TLineView
+{
+    QByteArrayView head;
+    QByteArrayView buffer;
+};
+TLineView splitLineView(QByteArrayView line);
 
 // Lines of length 3 or more starting with '^' are datagrams, never requests or answers.
 bool isDatagram(QByteArrayView line);

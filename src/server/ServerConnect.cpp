@@ -253,11 +253,12 @@ void TServerConnect::drainSocket()
                 closeSession(true, seClosedPrematurely);
             return;
         }
-        handleLine(line);
+        handleLine(std::move(line));
+        line = QByteArray();
     }
 }
 
-void TServerConnect::handleLine(const QByteArray &line)
+void TServerConnect::handleLine(QByteArray line)
 {
     if (!m_bannerOk) {
         CheckBanner(line);
@@ -268,7 +269,7 @@ void TServerConnect::handleLine(const QByteArray &line)
     if (m_onWire > 0)
         --m_onWire;
     const quint64 generation = m_generation;
-    RequestDone(line);
+    RequestDone(std::move(line));
     if (generation == m_generation)
         pump();
 }
@@ -288,14 +289,15 @@ void TServerConnect::CheckBanner(const QByteArray &banner)
         closeSession(false, seClosedPrematurely);
 }
 
-void TServerConnect::RequestDone(const QByteArray &answer)
+void TServerConnect::RequestDone(QByteArray answer)
 {
     m_lastCode.clear();
-    const mw::TLineParts parts = mw::splitLine(answer);
+    const mw::TLineView parts = mw::splitLineView(answer);
     int status = 0;
     if (!mw::parseStatus(parts.head, status)) {
+        const QByteArray head = parts.head.first(std::min<qsizetype>(parts.head.size(), 20)).toByteArray();
         answerFault(seBadAnswer, QStringLiteral("The answer status \"%1\" is not a number.")
-                                     .arg(QString::fromLatin1(parts.head.left(20).toPercentEncoding(" "))));
+                                     .arg(QString::fromLatin1(head.toPercentEncoding(" "))));
         return;
     }
     mw::TRecords records;
@@ -304,6 +306,9 @@ void TServerConnect::RequestDone(const QByteArray &answer)
         answerFault(seBadAnswer, QStringLiteral("The answer's record buffer is invalid: %1.").arg(error));
         return;
     }
+    // A fetch answer carries the whole database: the line goes as soon as it is read, and its data
+    // field as soon as it is unpacked, so that the owner decodes the stream with neither around.
+    answer = QByteArray();
     const mw::TField *code = mw::fieldAt(records, 0, 0);
     m_lastCode = code ? rm::fromAnsi(code->data) : QString();
     if (status != rm::asSuccess) {
@@ -312,14 +317,16 @@ void TServerConnect::RequestDone(const QByteArray &answer)
         return;
     }
     m_state = ssRequestFail;
-    const mw::TField *data = mw::fieldAt(records, 0, 1);
+    const bool hasData = mw::fieldAt(records, 0, 1) != nullptr;
     if (rm::IsFetchCode(m_lastCode)) {
-        if (!data) {
+        if (!hasData) {
             answerFault(seBadData, QStringLiteral("The %1 answer carries no data.").arg(m_lastCode));
             return;
         }
+        const QByteArray compressed = std::move(records[0][1].data);
+        records = mw::TRecords();
         QByteArray stream;
-        if (!rm::zlibInflate(data->data, stream, MaxAnswerStreamSize, &error)) {
+        if (!rm::zlibInflate(compressed, stream, MaxAnswerStreamSize, &error)) {
             answerFault(seBadData, QStringLiteral("The %1 answer's data: %2.").arg(m_lastCode, error));
             return;
         }
@@ -327,7 +334,7 @@ void TServerConnect::RequestDone(const QByteArray &answer)
         m_answerStream = std::move(stream);
         m_state = ssReady;
     } else if (rm::ChangeCodes().contains(m_lastCode)) {
-        m_answerStream = data ? data->data : QByteArray();
+        m_answerStream = hasData ? std::move(records[0][1].data) : QByteArray();
         m_state = ssReady;
     }
     notify(m_state, m_lastCode, status);

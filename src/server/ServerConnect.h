@@ -103,9 +103,9 @@ private:
     void onDisconnected();
     void readSocket();
     void drainSocket();
-    void handleLine(const QByteArray &line);
+    void handleLine(QByteArray line);
     void CheckBanner(const QByteArray &banner);
-    void RequestDone(const QByteArray &answer);
+    void RequestDone(QByteArray answer);
     void answerFault(qint32 error, const QString &text);
     void failConnect(qint32 requestError);
     void failRequests(std::size_t count, qint32 error);
