@@ -1,17 +1,24 @@
 // Measures how the fetch-all answer of a database of N records is taken in: (a) the floor, inflating
-// and unscrambling the answer, and (b) reading its fields and decoding them into the containers.
-// Each N runs in a child process of its own so that its peak memory is its own.
+// and unscrambling the answer, and (b) reading its fields and decoding them into the containers;
+// (c) the same piece by piece, and (d) the whole way the console takes it, from the server's
+// answer line to the containers. Each N runs in a child process of its own so that its peak memory
+// is its own.
 //
 //   bench_fetch_all                 N = 10k, 100k and 1M
 //   bench_fetch_all 50000 200000    other sizes
 
+#include "Commands.h"
 #include "FetchAll.h"
+#include "MidWare.h"
 #include "RecordStream.h"
+#include "ServerConnect.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTextStream>
 
 #include <zlib.h>
@@ -381,6 +388,87 @@ int runStreamed(qint64 n)
     return 0;
 }
 
+// The server's side of the console's path: one answer line with the database, sent to the first
+// client after its request. A process of its own, so that its copies do not count.
+int runServe(qint64 n)
+{
+    qint64 streamSize = 0;
+    QByteArray line = mw::answerLine(rm::asSuccess,
+        { mw::TRecord { mw::TField { rm::FetchAllCode.toLatin1() },
+            mw::TField { buildAnswer(n, streamSize), mw::mwBlob } } });
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost))
+        return 1;
+    std::printf("%d %lld\n", int(server.serverPort()), streamSize);
+    std::fflush(stdout);
+    if (!server.waitForNewConnection(60000))
+        return 1;
+    QTcpSocket *socket = server.nextPendingConnection();
+    socket->write(TServerConnect::ExpectedBanner + "\r\n");
+    QByteArray request;
+    while (!request.contains('\n')) {
+        if (!socket->waitForReadyRead(60000))
+            return 1;
+        request += socket->readAll();
+    }
+    socket->write(line);
+    line = QByteArray();
+    while (socket->bytesToWrite() > 0) {
+        if (!socket->waitForBytesWritten(60000))
+            return 1;
+    }
+    if (socket->state() == QAbstractSocket::ConnectedState)
+        socket->waitForDisconnected(60000);
+    return 0;
+}
+
+// The console's path: the session receives the answer line, unpacks it into the record stream and
+// tells its owner, which decodes the stream into the containers there and then.
+int runConsole(qint64 n)
+{
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--serve"), QString::number(n) });
+    while (server.state() != QProcess::NotRunning && !server.canReadLine())
+        server.waitForReadyRead(1000);
+    const QList<QByteArray> hello = server.readLine().trimmed().split(' ');
+    if (hello.size() != 2)
+        return 1;
+    const qint64 streamSize = hello[1].toLongLong();
+    const qint64 baseline = statusValue("VmRSS:");
+    TAdminData data;
+    TServerConnect session;
+    session.Host = QStringLiteral("127.0.0.1");
+    session.Port = hello[0].toInt();
+    session.Password = QString::fromLatin1(Key);
+    bool done = false;
+    bool decoded = false;
+    session.OnServerEvent = [&](TServerState state, const QString &code, qint32) {
+        if (state == ssReady && code == rm::FetchAllCode) {
+            DecodeFetchAll(session.AnswerStream(), data);
+            decoded = true;
+            done = true;
+        } else if (state != ssConnected) {
+            std::fprintf(stderr, "session: %s %s\n", qPrintable(ServerStateText(state)), qPrintable(code));
+            done = true;
+        }
+    };
+    const TClock start = now();
+    session.SendRequest(rm::FetchAllCode);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const TClock time = since(start);
+    const qint64 peak = statusValue("VmHWM:");
+    session.OnServerEvent = nullptr;
+    session.Disconnect();
+    server.waitForFinished(60000);
+    if (!decoded || recordCount(data) != n)
+        return 1;
+    std::printf("%lld %lld %lld %lld\n", time.cpu, time.wall,
+        peak >= 0 && baseline >= 0 ? peak - baseline : -1, streamSize);
+    return 0;
+}
+
 QList<QByteArray> runChildOnce(const QString &mode, qint64 n)
 {
     QProcess child;
@@ -415,20 +503,25 @@ int main(int argc, char **argv)
         return runWhole(args[1].toLongLong());
     if (args.size() == 2 && args[0] == QStringLiteral("--streamed"))
         return runStreamed(args[1].toLongLong());
+    if (args.size() == 2 && args[0] == QStringLiteral("--serve"))
+        return runServe(args[1].toLongLong());
+    if (args.size() == 2 && args[0] == QStringLiteral("--console"))
+        return runConsole(args[1].toLongLong());
     QList<qint64> sizes;
     for (const QString &arg : args)
         sizes.append(arg.toLongLong());
     if (sizes.isEmpty())
         sizes = { 10000, 100000, 1000000 };
 
-    std::printf("%8s %7s %6s | %15s %15s %5s %9s %9s | %15s %9s | %s\n", "records", "S MB", "zip MB",
-        "(a) ms cpu/wall", "(b) ms cpu/wall", "b/a", "peak/S", "(b)adds/S", "(c) ms cpu/wall", "peak/S",
-        "records / fields / left out");
+    std::printf("%8s %7s %6s | %15s %15s %5s %9s %9s | %15s %9s | %9s %9s | %s\n", "records", "S MB",
+        "zip MB", "(a) ms cpu/wall", "(b) ms cpu/wall", "b/a", "peak/S", "(b)adds/S", "(c) ms cpu/wall",
+        "peak/S", "(d) ms", "peak/S", "records / fields / left out");
     double previous = 0;
     for (qint64 n : sizes) {
         const QList<QByteArray> v = runChild(QStringLiteral("--whole"), n, 5);
         const QList<QByteArray> c = runChild(QStringLiteral("--streamed"), n, 0);
-        if (v.size() != 12 || c.size() != 3) {
+        const QList<QByteArray> d = runChild(QStringLiteral("--console"), n, 1);
+        if (v.size() != 12 || c.size() != 3 || d.size() != 4) {
             std::fprintf(stderr, "run for %lld records failed\n", n);
             return 1;
         }
@@ -437,12 +530,13 @@ int main(int argc, char **argv)
         const double peak = v[7].toDouble();
         const double streamedPeak = c[2].toDouble();
         const double decodePeak = v[11].toDouble();
-        std::printf(
-            "%8lld %7.1f %6.1f | %7.1f/%7.1f %7.1f/%7.1f %5.2f %9.2f %9s | %7.1f/%7.1f %9.2f | %s / %s / %s",
+        std::printf("%8lld %7.1f %6.1f | %7.1f/%7.1f %7.1f/%7.1f %5.2f %9.2f %9s | %7.1f/%7.1f %9.2f | %9.1f "
+                    "%9.2f | %s / %s / %s",
             n, stream / 1e6, v[2].toDouble() / 1e6, ms(v[3]), ms(v[4]), ms(v[5]), ms(v[6]),
             ms(v[5]) / ms(v[3]), peak / stream,
             decodePeak >= 0 ? QByteArray::number(decodePeak / stream, 'f', 2).constData() : "-", ms(c[0]),
-            ms(c[1]), streamedPeak / stream, v[8].constData(), v[9].constData(), v[10].constData());
+            ms(c[1]), streamedPeak / stream, ms(d[1]), d[2].toDouble() / stream, v[8].constData(),
+            v[9].constData(), v[10].constData());
         if (previous > 0)
             std::printf("  (b) x%.1f", ms(v[5]) / previous);
         std::printf("\n");
@@ -452,7 +546,9 @@ int main(int argc, char **argv)
     std::printf(
         "(a) inflate + unscramble the whole answer; (b) read its fields and decode them into the "
         "containers;\n"
-        "(c) inflate, unscramble and decode piece by piece; fastest of %d processes, processor/wall time;\n"
+        "(c) inflate, unscramble and decode piece by piece; (d) the console's path: the answer line from a\n"
+        "server process over loopback, read by the session, unpacked and decoded (wall time);\n"
+        "fastest of %d processes, processor/wall time;\n"
         "b/a and the growth of (b) use processor time; peak = peak resident memory above the run's start\n"
         "(the answer, the stream and the records); (b)adds = the peak (b) adds to the answer and stream it\n"
         "is given; S = decoded stream size.\n",
