@@ -354,6 +354,27 @@ private:
 
     static QString text(const TDRecord &field) { return rm::fromAnsi(field.Data); }
 
+    // Rule values repeat across the whole database: six rule types only ever hold "1", and "Allow
+    // All" gives every user the same band. Values seen lately are kept in a small table and a rule
+    // with the same bytes shares that copy (the byte array detaches when a rule is edited), which
+    // spares one allocation for nearly every rule.
+    QByteArray ruleValue(QByteArrayView data)
+    {
+        if (data.isEmpty() || data.size() > MaxSharedValue)
+            return data.toByteArray();
+        quint32 h = 2166136261u;
+        for (char c : data)
+            h = (h ^ static_cast<quint8>(c)) * 16777619u;
+        QByteArray &slot = m_values[(h ^ (h >> 16)) & (ValueSlots - 1)];
+        if (slot.size() != data.size()
+            || std::memcmp(slot.constData(), data.data(), size_t(data.size())) != 0)
+            slot = data.toByteArray();
+        return slot;
+    }
+
+    static constexpr qsizetype MaxSharedValue = 32;
+    static constexpr size_t ValueSlots = 4096;
+
     void set(TField which, const TDRecord &f)
     {
         switch (which) {
@@ -438,7 +459,7 @@ private:
             integer(kRule, f, m_rule->GroupID);
             break;
         case fRuleValue:
-            m_rule->Value = f.Data.toByteArray();
+            m_rule->Value = ruleValue(f.Data);
             break;
         case fRuleType:
             type(kRule, f, m_rule->RuleType);
@@ -511,7 +532,7 @@ private:
             integer(kTemplateRule, f, m_templateRule->GroupID);
             break;
         case fTRuleValue:
-            m_templateRule->Value = f.Data.toByteArray();
+            m_templateRule->Value = ruleValue(f.Data);
             break;
         case fTRuleType:
             type(kTemplateRule, f, m_templateRule->RuleType);
@@ -585,6 +606,7 @@ private:
     const TFieldName *m_last = nullptr; // the entry of the last field with a known name
     TFetchResult m_result;
     std::vector<TPendingMember> m_members;
+    std::vector<QByteArray> m_values = std::vector<QByteArray>(ValueSlots);
     std::array<bool, KindCount> m_open {};
     std::array<bool, KindCount> m_damaged {};
     std::unique_ptr<TUser> m_user;

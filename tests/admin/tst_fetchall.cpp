@@ -131,6 +131,7 @@ private slots:
     void damagedRecordDropped();
     void containersEmptiedFirstAndToldOnce();
     void codePageText();
+    void ruleValuesKeptAsSent();
     void piecesDecodeLikeWhole_data();
     void piecesDecodeLikeWhole();
     void compressedAnswer_data();
@@ -470,6 +471,32 @@ void TestFetchAll::codePageText()
     DecodeFetchAll(a.stream, data);
     QCOMPARE(data.Users.Items(0)->Name, QString::fromUtf8("Привет"));
     QCOMPARE(data.Rules.Items(0)->Value, QByteArray("8750\t\xc0")); // rule values keep their bytes
+}
+
+// Identical rule values share one copy; every rule must still hold exactly its own bytes, also
+// when values of the same length alternate in one table slot, and after one of them is edited.
+void TestFetchAll::ruleValuesKeptAsSent()
+{
+    QList<QByteArray> values { "1", "1", "8700-10800", "1", "", "8750\tRadio", "8751\tRadio", "8750\tRadio",
+        QByteArray(32, 'x'), QByteArray(33, 'x'), QByteArray(33, 'x'), QByteArray("\0\x01", 2), "0" };
+    for (int i = 0; i < 5000; ++i)
+        values.append(QByteArray::number(8700 + (i * 37) % 2100));
+    TAnswer a;
+    for (int i = 0; i < values.size(); ++i) {
+        a.f("RID", QByteArray::number(i + 1)).f("RVALUE", values[i]).t("RDTMOD", 0);
+        a.f("TRID", QByteArray::number(i + 1)).f("TRVALUE", values[i]).t("TRDTMOD", 0);
+    }
+    TAdminData data;
+    DecodeFetchAll(a.stream, data);
+    QCOMPARE(data.Rules.Count(), int(values.size()));
+    QCOMPARE(data.TemplateRules.Count(), int(values.size()));
+    for (int i = 0; i < values.size(); ++i) {
+        QCOMPARE(data.Rules.Items(i)->Value, values[i]);
+        QCOMPARE(data.TemplateRules.Items(i)->Value, values[i]);
+    }
+    data.Rules.Items(0)->Value[0] = '0';
+    QCOMPARE(data.Rules.Items(1)->Value, QByteArray("1"));
+    QCOMPARE(data.TemplateRules.Items(0)->Value, QByteArray("1"));
 }
 
 void TestFetchAll::piecesDecodeLikeWhole_data()
