@@ -362,6 +362,8 @@ private:
     {
         if (data.isEmpty() || data.size() > MaxSharedValue)
             return data.toByteArray();
+        if (m_values.empty())
+            m_values.resize(ValueSlots);
         quint32 h = 2166136261u;
         for (char c : data)
             h = (h ^ static_cast<quint8>(c)) * 16777619u;
@@ -606,7 +608,7 @@ private:
     const TFieldName *m_last = nullptr; // the entry of the last field with a known name
     TFetchResult m_result;
     std::vector<TPendingMember> m_members;
-    std::vector<QByteArray> m_values = std::vector<QByteArray>(ValueSlots);
+    std::vector<QByteArray> m_values; // made on the first rule value
     std::array<bool, KindCount> m_open {};
     std::array<bool, KindCount> m_damaged {};
     std::unique_ptr<TUser> m_user;
