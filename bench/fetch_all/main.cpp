@@ -341,7 +341,8 @@ int runWhole(qint64 n)
 {
     const qint64 baseline = statusValue("VmRSS:");
     qint64 streamSize = 0;
-    const QByteArray compressed = buildAnswer(n, streamSize);
+    QByteArray compressed = buildAnswer(n, streamSize);
+    const qint64 compressedSize = compressed.size();
     freshMemory();
     TAdminData data;
     TClock start = now();
@@ -351,6 +352,8 @@ int runWhole(qint64 n)
         std::fprintf(stderr, "inflated %lld bytes, expected %lld\n", qint64(stream.size()), streamSize);
         return 1;
     }
+    // The session lets the answer go once it is unpacked, before its owner decodes the stream.
+    compressed = QByteArray();
     // What decoding adds on top of the answer and the stream it is given: the peak is set back to
     // the current size first, so that the later peak is the decode's own.
     const qint64 floorPeak = statusValue("VmHWM:");
@@ -362,7 +365,7 @@ int runWhole(qint64 n)
     const qint64 decodePeak = statusValue("VmHWM:");
     const qint64 peak = std::max(floorPeak, decodePeak);
     std::printf("%lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld\n", n, streamSize,
-        qint64(compressed.size()), floorTime.cpu, floorTime.wall, decodeTime.cpu, decodeTime.wall,
+        compressedSize, floorTime.cpu, floorTime.wall, decodeTime.cpu, decodeTime.wall,
         peak >= 0 && baseline >= 0 ? peak - baseline : -1, recordCount(data), qint64(result.Fields),
         qint64(result.Duplicates + result.Orphans + result.Damaged + result.Unclosed),
         peakReset && decodePeak >= 0 && decodeBase >= 0 ? decodePeak - decodeBase : -1);
@@ -550,8 +553,8 @@ int main(int argc, char **argv)
         "server process over loopback, read by the session, unpacked and decoded (wall time);\n"
         "fastest of %d processes, processor/wall time;\n"
         "b/a and the growth of (b) use processor time; peak = peak resident memory above the run's start\n"
-        "(the answer, the stream and the records); (b)adds = the peak (b) adds to the answer and stream it\n"
-        "is given; S = decoded stream size.\n",
+        "(the answer until it is unpacked, the stream and the records); (b)adds = the peak (b) adds to\n"
+        "the stream it is given; S = decoded stream size.\n",
         Repeats);
     return 0;
 }
