@@ -137,6 +137,15 @@ constexpr TFieldName FieldNames[] = {
     { "TRDTMOD", fTRuleModified, kTemplateRule, Closing },
 };
 
+// FNV-1a, folded: spreads the short keys hashed here (field names, rule values) well enough.
+quint32 shortHash(QByteArrayView bytes)
+{
+    quint32 h = 2166136261u;
+    for (char c : bytes)
+        h = (h ^ static_cast<quint8>(c)) * 16777619u;
+    return h ^ (h >> 16);
+}
+
 bool sameName(QByteArrayView name, std::string_view candidate)
 {
     return static_cast<size_t>(name.size()) == candidate.size()
@@ -193,13 +202,7 @@ private:
     static constexpr size_t Size = 256;
     static constexpr size_t Mask = Size - 1;
 
-    static size_t hash(QByteArrayView name)
-    {
-        quint32 h = 2166136261u;
-        for (char c : name)
-            h = (h ^ static_cast<quint8>(c)) * 16777619u;
-        return (h ^ (h >> 16)) & Mask;
-    }
+    static size_t hash(QByteArrayView name) { return shortHash(name) & Mask; }
 
     std::array<qint8, Size> m_slots;
     std::array<quint8, std::size(FieldNames)> m_next {};
@@ -364,10 +367,7 @@ private:
             return data.toByteArray();
         if (m_values.empty())
             m_values.resize(ValueSlots);
-        quint32 h = 2166136261u;
-        for (char c : data)
-            h = (h ^ static_cast<quint8>(c)) * 16777619u;
-        QByteArray &slot = m_values[(h ^ (h >> 16)) & (ValueSlots - 1)];
+        QByteArray &slot = m_values[shortHash(data) & (ValueSlots - 1)];
         if (slot.size() != data.size()
             || std::memcmp(slot.constData(), data.data(), size_t(data.size())) != 0)
             slot = data.toByteArray();

@@ -57,7 +57,8 @@ public:
 
     void Feed(QByteArrayView piece);
     // Ends the stream: a field cut short is taken with the bytes that are there and records still
-    // open are dropped. Later calls give the same result.
+    // open are dropped; the memberships read join their groups only now. Later calls give the
+    // same result.
     TFetchResult Finish();
 
 private:
