@@ -89,10 +89,13 @@ private:
             }
         }
         while (pos < b.size() && b[pos] != fld && b[pos] != rec) {
-            const char c = b[pos];
-            if (c != esc) {
-                field.data.append(c);
-                ++pos;
+            if (b[pos] != esc) {
+                // Plain bytes go over as one run: a fetch answer's data field is tens of megabytes.
+                qsizetype end = pos + 1;
+                while (end < b.size() && b[end] != esc && b[end] != fld && b[end] != rec)
+                    ++end;
+                field.data.append(b.sliced(pos, end - pos));
+                pos = end;
                 continue;
             }
             if (pos + 1 >= b.size())
