@@ -94,16 +94,38 @@ TDevForm::TDevForm(QWidget *owner)
     layout->addLayout(columns);
     layout->addWidget(buttons);
 
+    keepPort(m_dataPort, edDPort);
+    keepPort(m_statusPort, edSPort);
+    keepPort(m_streamPort, edPortStream);
+
     edIP->SetValue(0);
     edIPStream->SetValue(0);
     SetClientSize(385, 285);
 }
 
+void TDevForm::keepPort(TKeptPort &port, QSpinBox *editor)
+{
+    port.editor = editor;
+    connect(editor, &QSpinBox::valueChanged, this, [&port] { port.value.reset(); });
+}
+
+void TDevForm::loadPort(TKeptPort &port, qint32 value)
+{
+    port.editor->setValue(value);
+    if (value != port.editor->value())
+        port.value = value;
+}
+
+qint32 TDevForm::portValue(const TKeptPort &port)
+{
+    return port.value ? *port.value : port.editor->value();
+}
+
 void TDevForm::LoadDevice(const TDevice &device)
 {
     edIP->SetText(device.IP);
-    edDPort->setValue(device.DataPort);
-    edSPort->setValue(device.StatusPort);
+    loadPort(m_dataPort, device.DataPort);
+    loadPort(m_statusPort, device.StatusPort);
     edName->setText(device.Name);
     edSerial->setText(device.Serial);
     edPassword->setText(device.Password);
@@ -111,14 +133,14 @@ void TDevForm::LoadDevice(const TDevice &device)
     edFTPU->setText(device.FTPUser);
     edFTPP->setText(device.FTPPassword);
     edIPStream->SetValue(device.Config.StreamIP);
-    edPortStream->setValue(device.Config.StreamPort);
+    loadPort(m_streamPort, device.Config.StreamPort);
 }
 
 void TDevForm::StoreDevice(TDevice &device) const
 {
     device.IP = edIP->Text();
-    device.DataPort = edDPort->value();
-    device.StatusPort = edSPort->value();
+    device.DataPort = portValue(m_dataPort);
+    device.StatusPort = portValue(m_statusPort);
     device.Name = edName->text();
     device.Serial = edSerial->text().toUpper();
     device.Password = edPassword->text();
@@ -126,7 +148,7 @@ void TDevForm::StoreDevice(TDevice &device) const
     device.FTPUser = edFTPU->text();
     device.FTPPassword = edFTPP->text();
     device.Config.StreamIP = edIPStream->Value();
-    device.Config.StreamPort = edPortStream->value();
+    device.Config.StreamPort = portValue(m_streamPort);
 }
 
 void TDevForm::Button1Click()
@@ -143,13 +165,13 @@ TDeviceInput TDevForm::input() const
 {
     TDeviceInput in;
     in.IP = edIP->Value();
-    in.DataPort = edDPort->value();
-    in.StatusPort = edSPort->value();
+    in.DataPort = portValue(m_dataPort);
+    in.StatusPort = portValue(m_statusPort);
     in.Name = edName->text();
     in.Serial = edSerial->text();
     in.Password = edPassword->text();
     in.StreamIP = edIPStream->Value();
-    in.StreamPort = edPortStream->value();
+    in.StreamPort = portValue(m_streamPort);
     return in;
 }
 

@@ -2,6 +2,8 @@
 
 #include "InputDialog.h"
 
+#include <optional>
+
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
@@ -50,4 +52,21 @@ public:
 protected:
     TInputError CheckInput() const override;
     QWidget *FieldWidget(int field) const override;
+
+private:
+    // A port the record holds outside the editor's range (0 for a device without streaming, say)
+    // is shown clamped but kept as it is unless the operator changes that editor: opening a
+    // device to rename it must not rewrite its ports.
+    struct TKeptPort
+    {
+        QSpinBox *editor = nullptr;
+        std::optional<qint32> value;
+    };
+    void keepPort(TKeptPort &port, QSpinBox *editor);
+    static void loadPort(TKeptPort &port, qint32 value);
+    static qint32 portValue(const TKeptPort &port);
+
+    TKeptPort m_dataPort;
+    TKeptPort m_statusPort;
+    TKeptPort m_streamPort;
 };

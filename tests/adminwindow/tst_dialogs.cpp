@@ -55,6 +55,8 @@ private slots:
     void newUidHasFortyDigits();
     void deviceStoreUpperCasesSerialAndKeepsConfig();
     void deviceStreamButtons();
+    void devicePortsOutsideEditorRange_data();
+    void devicePortsOutsideEditorRange();
     void deviceStreamPortRefusedUntilNoStream();
     void passwordsMaskedWithShowToggle();
     void groupLoadStore();
@@ -284,6 +286,51 @@ void TestDialogs::deviceStreamButtons()
     form.Button2Click();
     QCOMPARE(form.edIPStream->Text(), QStringLiteral("0.0.0.0"));
     QCOMPARE(form.edPortStream->value(), 6000);
+}
+
+void TestDialogs::devicePortsOutsideEditorRange_data()
+{
+    QTest::addColumn<QList<int>>("ports"); // data, status and stream port of the record
+    QTest::addColumn<QString>("changed");  // the editor the operator sets to 6000, if any
+    QTest::addColumn<QList<int>>("stored");
+    QTest::newRow("no streaming port, renamed only")
+        << QList<int>{5000, 5001, 0} << QString() << QList<int>{5000, 5001, 0};
+    QTest::newRow("low ports kept") << QList<int>{80, 502, 0} << QString() << QList<int>{80, 502, 0};
+    QTest::newRow("beyond 65535 kept") << QList<int>{70000, 5001, 5002} << QString() << QList<int>{70000, 5001, 5002};
+    QTest::newRow("stream port set by the operator")
+        << QList<int>{5000, 5001, 0} << QStringLiteral("edPortStream") << QList<int>{5000, 5001, 6000};
+    QTest::newRow("data port set by the operator")
+        << QList<int>{80, 502, 0} << QStringLiteral("edDPort") << QList<int>{6000, 502, 0};
+}
+
+// The editors take 1024 to 65535; a record holding a port outside that range shows it clamped
+// but keeps it unless the operator changes that editor.
+void TestDialogs::devicePortsOutsideEditorRange()
+{
+    QFETCH(QList<int>, ports);
+    QFETCH(QString, changed);
+    QFETCH(QList<int>, stored);
+    TDevice device;
+    device.IP = QStringLiteral("10.0.0.5");
+    device.DataPort = ports[0];
+    device.StatusPort = ports[1];
+    device.Config.StreamPort = ports[2];
+    device.Name = QStringLiteral("Tx1");
+    device.Serial = QStringLiteral("AB123456");
+    device.Password = QStringLiteral("pw");
+    TDevForm form;
+    form.LoadDevice(device);
+    form.edName->setText(QStringLiteral("Tx2"));
+    if (!changed.isEmpty())
+        form.findChild<QSpinBox *>(changed)->setValue(6000);
+    QCOMPARE(form.input().DataPort, stored[0]); // what the checks see
+    form.show();
+    form.accept();
+    QVERIFY(!form.isVisible());
+    TDevice out = device;
+    form.StoreDevice(out);
+    QCOMPARE(QList<int>({out.DataPort, out.StatusPort, out.Config.StreamPort}), stored);
+    QCOMPARE(out.Name, QStringLiteral("Tx2"));
 }
 
 void TestDialogs::deviceStreamPortRefusedUntilNoStream()
