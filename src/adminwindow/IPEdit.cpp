@@ -118,6 +118,13 @@ TIPEdit::TIPEdit(QWidget *parent)
     layoutFields();
 }
 
+TIPEdit::~TIPEdit()
+{
+    // The widget's own destructor moves the focus away, which the application would report to an
+    // edit that is no longer there.
+    disconnect(qApp, &QApplication::focusChanged, this, &TIPEdit::focusChanged);
+}
+
 QString TIPEdit::Text() const
 {
     QStringList parts;
