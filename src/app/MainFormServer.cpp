@@ -21,6 +21,8 @@ void TMainForm::createServerSession()
     m_server->Host = Config.ServerHost;
     m_server->Port = Config.ServerPort;
     m_server->Password = Config.ServerPassword;
+    m_server->BannerTimeout = Config.BannerTimeout * 1000;
+    m_server->AnswerTimeout = Config.AnswerTimeout * 1000;
     m_server->OnServerEvent = [this](TServerState state, const QString &code, qint32 value) {
         OnServerEvent(state, code, value);
     };
@@ -77,8 +79,17 @@ void TMainForm::OnServerEvent(TServerState state, const QString &code, qint32 va
         ShowMessageBox(QStringLiteral("Wrong Server Identification"), TMsgKind::mkError, QMessageBox::Ok);
         SetServerStatusText(QStringLiteral("Wrong Server Identification"));
         break;
-    case ssUnknown:
     case ssFail:
+        // The session ended the connection over a fault of its own (a wait that ran out): say
+        // what did not arrive. A connection lost otherwise is only logged.
+        if (value != 0) {
+            SetServerStatusText(QStringLiteral("Server Disconnected"));
+            ShowMessageBox(ServerErrorText(value) + QStringLiteral("\r\n")
+                    + (m_server ? m_server->LastErrorText() : QString()),
+                TMsgKind::mkError, QMessageBox::Ok);
+        }
+        break;
+    case ssUnknown:
         break;
     }
     updateActions();

@@ -71,6 +71,8 @@ void TSettingsForm::ResetDefaults(int)
     reset.ServerPassword = scratch.ServerPassword;
     reset.ServerHost = scratch.ServerHost;
     reset.ServerPort = scratch.ServerPort;
+    reset.BannerTimeout = scratch.BannerTimeout;
+    reset.AnswerTimeout = scratch.AnswerTimeout;
     reset.CodePage = scratch.CodePage;
     LoadSettings(reset);
 }

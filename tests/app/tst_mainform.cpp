@@ -149,7 +149,7 @@ void TstMainForm::configWrittenOnlyAtExit()
     for (const char *key : {"WIDTH", "HEIGHT", "X", "Y", "Maximized", "Active", "WUsers", "WDevices", "WGroups",
                             "WRules", "WTemplates", "CodePage"})
         QVERIFY2(ini.hasKey("Application", key), key);
-    for (const char *key : {"PASS", "HOST", "PORT"})
+    for (const char *key : {"PASS", "HOST", "PORT", "BannerTimeout", "AnswerTimeout"})
         QVERIFY2(ini.hasKey("Server", key), key);
     for (const char *key : {"X", "Y", "ZOOM", "GRAY", "MWIDTH", "MHEIGHT", "FX", "FY", "AUTOLOCK"})
         QVERIFY2(ini.hasKey("Map", key), key);
