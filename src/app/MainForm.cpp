@@ -310,6 +310,7 @@ void TMainForm::SaveForm()
     StoreListColumns();
 
     if (!DM->SaveConfig(Config)) {
+        m_saveFailed = true;
         ShowMessageBox(QStringLiteral("The settings could not be saved to \"%1\": %2")
                            .arg(DM->fileName(), DM->errorString()),
                        TMsgKind::mkError, QMessageBox::Ok);
@@ -354,6 +355,10 @@ void TMainForm::changeEvent(QEvent *event)
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    SaveForm();
+    // Saving frees the session and the containers; a close can arrive while one of them is
+    // still on the stack under a modal box, so it only ends the loop.
     event->accept();
+    m_trayTimer.stop();
+    m_tray->hide();
+    emit closed();
 }

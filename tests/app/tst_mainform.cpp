@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusTipEvent>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -140,9 +141,13 @@ void TstMainForm::configWrittenOnlyAtExit()
         QCOMPARE(form.pos(), QPoint(0, 0));
         QVERIFY(!QFile::exists(iniPath()));
         form.pages()->setCurrentIndex(2);
+        QSignalSpy closed(&form, &TMainForm::closed);
         form.close();
-        QVERIFY(QFile::exists(iniPath()));
+        QCOMPARE(closed.count(), 1);
+        // Written when the window goes, once every call stack below the close has unwound.
+        QVERIFY(!QFile::exists(iniPath()));
     }
+    QVERIFY(QFile::exists(iniPath()));
     TIniFile ini;
     QVERIFY(ini.load(iniPath()));
     QCOMPARE(ini.readInteger("Application", "Active", -1), 2);

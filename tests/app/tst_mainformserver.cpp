@@ -4,6 +4,7 @@
 #include "RecordStream.h"
 
 #include <QAction>
+#include <QSignalSpy>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -304,8 +305,12 @@ void TstMainFormServer::connectActionToggles()
     QCOMPARE(connect->text(), QStringLiteral("Disconnect"));
     QVERIFY(QTest::qWaitFor([&] { return memo().count(QStringLiteral("Ready:ADMING:200")) == 2; }, 5000));
     QCOMPARE(m_form->adminData()->Devices.Count(), 20);
+    // Exit ends the message loop; the session goes when the window does, on a clear stack.
+    QSignalSpy closed(m_form.get(), &TMainForm::closed);
     m_form->action(_ac_Exit)->trigger();
     QVERIFY(!m_form->isVisible());
+    QCOMPARE(closed.count(), 1);
+    m_form->SaveForm();
     QVERIFY(m_form->serverConnect() == nullptr);
 }
 
