@@ -8,6 +8,7 @@
 #include "FetchAll.h"
 
 #include <QAction>
+#include <QMenuBar>
 #include <QPixmap>
 
 namespace {
@@ -155,6 +156,10 @@ void TMainForm::updateConnectAction()
     connectAction->setText(caption);
     connectAction->setToolTip(caption);
     connectAction->setStatusTip(caption);
-    // The menu bar's item follows the picture through the action's change notification.
+    // The menu bar's item follows the picture through the action's change notification; its
+    // caption carries an access key and is set here.
     connectAction->setIcon(QIcon(QPixmap::fromImage(Artwork::actionPicture(picture))));
+    if (auto *item = menuBar()->findChild<QAction *>(connectAction->objectName() + QStringLiteral("_menu")))
+        item->setText(
+            open ? QStringLiteral("&Disconnect") : QString::fromLatin1(ActionInfo(_ac_Connect).menuCaption));
 }

@@ -4,7 +4,6 @@
 #include "RecordStream.h"
 
 #include <QAction>
-#include <QSignalSpy>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -295,14 +294,19 @@ void TstMainFormServer::connectActionToggles()
     startForm(m_sim->port());
     QVERIFY(waitForLine(QStringLiteral("Ready:ADMING:200")));
     QAction *connect = m_form->action(_ac_Connect);
+    auto *menuItem = m_form->menuBar()->findChild<QAction *>(QStringLiteral("_ac_Connect_menu"));
+    QVERIFY(menuItem);
+    QCOMPARE(menuItem->text(), QStringLiteral("&Disconnect"));
     connect->trigger();
     QCOMPARE(memo().last(), QStringLiteral("Close::0"));
     QCOMPARE(connect->text(), QStringLiteral("Connect"));
     QCOMPARE(connect->toolTip(), QStringLiteral("Connect"));
     QCOMPARE(connect->property("picture").toInt(), 13);
+    QCOMPARE(menuItem->text(), QStringLiteral("&Connect"));
     QCOMPARE(m_form->adminData()->Devices.Count(), 0);
     connect->trigger();
     QCOMPARE(connect->text(), QStringLiteral("Disconnect"));
+    QCOMPARE(menuItem->text(), QStringLiteral("&Disconnect"));
     QVERIFY(QTest::qWaitFor([&] { return memo().count(QStringLiteral("Ready:ADMING:200")) == 2; }, 5000));
     QCOMPARE(m_form->adminData()->Devices.Count(), 20);
     // Exit ends the message loop; the session goes when the window does, on a clear stack.
