@@ -1,5 +1,7 @@
 #include "DialogValidation.h"
 
+#include <QRegularExpression>
+
 namespace {
 const QString NameMissing = QStringLiteral("Please Specify Name!");
 const QString PasswordMissing = QStringLiteral("Please Specify Password!");
@@ -38,9 +40,30 @@ TInputError ValidateGroup(const QString &name)
     return {};
 }
 
-TInputError ValidateServerSettings(const QString &password)
+TInputError ValidateServerSettings(const QString &password, const std::optional<QString> &host)
 {
     if (password.isEmpty())
         return {sfPassword, PasswordMissing};
+    if (host && !IsHostText(*host))
+        return { sfHost, QStringLiteral("Please Specify Server Address!") };
     return {};
+}
+
+bool IsHostText(const QString &host)
+{
+    static const QRegularExpression address(
+        QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"));
+    static const QRegularExpression name(QStringLiteral(
+        "^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"));
+    const QRegularExpressionMatch match = address.match(host);
+    if (match.hasMatch()) {
+        for (int i = 1; i <= 4; ++i) {
+            if (match.captured(i).toInt() > 255)
+                return false;
+        }
+        return true;
+    }
+    // A name made of digits and dots alone would be read as a malformed address.
+    static const QRegularExpression numeric(QStringLiteral("^[0-9.]*$"));
+    return name.match(host).hasMatch() && !numeric.match(host).hasMatch();
 }
