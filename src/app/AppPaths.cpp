@@ -40,6 +40,11 @@ QString folderBelowBase(const QString &name, QStandardPaths::StandardLocation fa
 
 } // namespace
 
+QString preferredConfFolder()
+{
+    return baseFolder() + QStringLiteral("/conf");
+}
+
 QString confFolder()
 {
     return folderBelowBase(QStringLiteral("conf"), QStandardPaths::AppConfigLocation);

@@ -12,6 +12,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -252,6 +254,14 @@ void TMainForm::updateActions()
 void TMainForm::PrepareForm()
 {
     DM = std::make_unique<TDM>(AppPaths::configFile());
+    const QString conf = QFileInfo(DM->fileName()).absolutePath();
+    if (conf != QFileInfo(AppPaths::preferredConfFolder()).absoluteFilePath()) {
+        AddStatusLine(
+            QStringLiteral("The folder \"%1\" cannot be written; the settings and the map package are kept "
+                           "in \"%2\".")
+                .arg(QDir::toNativeSeparators(AppPaths::preferredConfFolder()),
+                    QDir::toNativeSeparators(conf)));
+    }
     DM->LoadConfig(Config);
     if (!rm::setCodePage(Config.CodePage)) {
         AddStatusLine(QStringLiteral("Unknown code page \"%1\"; using %2")
