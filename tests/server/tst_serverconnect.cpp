@@ -577,8 +577,8 @@ void TestServerConnect::answerTimeoutCountsFromLastByte()
 void TestServerConnect::timeoutWhileOwnerWaits()
 {
     // The owner runs a modal loop inside a notification (an error box) after asking for more; the
-    // bound runs out inside that loop, and the session closes under the owner's feet. Nothing it
-    // was called from may be freed before the owner returns.
+    // bound runs out inside that loop, and the session closes under the owner's feet. The socket
+    // it was called from may not be freed before the owner returns.
     TScriptedServer server;
     server.onRequest = [](QTcpSocket *socket, const QByteArray &line) {
         if (line.startsWith("NOSUCH"))
@@ -589,15 +589,19 @@ void TestServerConnect::timeoutWhileOwnerWaits()
     server.attach(session, events);
     session.AnswerTimeout = 100;
     bool waited = false;
+    bool socketOutlivedBox = false;
+    QPointer<QTcpSocket> socket;
     auto record = session.OnServerEvent;
     session.OnServerEvent = [&](TServerState state, const QString &code, qint32 value) {
         record(state, code, value);
         if (code == QLatin1String("NOSUCH") && !waited) {
             waited = true;
+            socket = session.findChild<QTcpSocket *>();
             session.SendRequest(rm::FetchAllCode);
             QEventLoop box;
             QTimer::singleShot(1000, &box, &QEventLoop::quit);
             box.exec();
+            socketOutlivedBox = !socket.isNull();
         }
     };
     session.SendRequest(QStringLiteral("NOSUCH"));
@@ -607,6 +611,9 @@ void TestServerConnect::timeoutWhileOwnerWaits()
         QStringList({ QStringLiteral("Connected::0"), QStringLiteral("Request Fail:NOSUCH:401"),
             QStringLiteral("Fail:E:10060"), QStringLiteral("Request Fail:E:10060") }));
     QVERIFY(!session.IsOpen());
+    // The socket whose signal the owner's box ran under goes only after the box has returned.
+    QVERIFY(socketOutlivedBox);
+    QTRY_VERIFY_WITH_TIMEOUT(socket.isNull(), 5000);
 }
 
 void TestServerConnect::longBannerRefused_data()
