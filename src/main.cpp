@@ -1,4 +1,5 @@
 #include "AppPaths.h"
+#include "Artwork.h"
 #include "CommandLine.h"
 #include "Program.h"
 #include "Version.h"
@@ -25,5 +26,6 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QString::fromLatin1(AppPaths::ApplicationName));
     QApplication::setOrganizationName(QString::fromLatin1(AppPaths::OrganizationName));
     QApplication::setApplicationVersion(GetVersionText(true));
+    QApplication::setWindowIcon(Artwork::applicationIcon());
     return RunProgram();
 }
