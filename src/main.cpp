@@ -26,6 +26,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QString::fromLatin1(AppPaths::ApplicationName));
     QApplication::setOrganizationName(QString::fromLatin1(AppPaths::OrganizationName));
     QApplication::setApplicationVersion(GetVersionText(true));
+    // Lets the desktop match the windows to the menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(RM_APP_ID));
     QApplication::setWindowIcon(Artwork::applicationIcon());
     return RunProgram();
 }
