@@ -202,11 +202,14 @@ void TConn::pause(int ms)
     }
 }
 
-void TConn::queuePacket(const QByteArray &bytes, int size)
+bool TConn::queuePacket(const QByteArray &bytes, int size)
 {
-    const quint32 pid = ++m_packetNumber;
-    m_buffer->PostPacket(bytes.left(size), rm::nowAsDouble(), pid);
+    const quint32 pid = m_packetNumber + 1;
+    if (!m_buffer->PostPacket(bytes.left(size), rm::nowAsDouble(), pid))
+        return false;
+    m_packetNumber = pid;
     m_lastReceive = steadyMs();
+    return true;
 }
 
 void TConn::run()
@@ -264,10 +267,12 @@ void TConn::run()
             FlushOutgoing();
             const TConnStatus result = DoRead(bytes, size);
             if (result == stConnected) {
-                if (size > 0)
-                    queuePacket(bytes, size);
-                else
+                if (size <= 0) {
                     pause(IdlePollInterval);
+                } else if (!queuePacket(bytes, size)) {
+                    Post(stBufferOverrun);
+                    m_disconnectRequested = true;
+                }
             } else {
                 Post(result);
                 m_disconnectRequested = true;

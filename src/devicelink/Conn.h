@@ -50,6 +50,11 @@ public:
     std::atomic<int> FinalReadPause { 50 }; // ms after an empty last read before disconnecting
     std::atomic<int> ReceiveTimeout { 60000 }; // ms without received bytes that end a connection
     std::atomic<bool> ReceiveTimeoutEnabled { true };
+    // Received bytes and packets that may wait for the subscribers' thread. A peer that sends
+    // more than that before they are taken ends the connection: stBufferOverrun, then the
+    // disconnect sequence. Far above what a receiver sends: a whole settings set is a few KB.
+    std::atomic<qint64> MaxQueuedBytes { 4 << 20 };
+    std::atomic<qint64> MaxQueuedPackets { 16384 };
 
     // Sends bytes[0..high] (at most count of them). The base only calls the sent handlers.
     virtual int Write(const QByteArray &bytes, int high, int count);
@@ -119,7 +124,8 @@ private:
     // completes.
     void pause(int ms);
     void checkPendingConnect();
-    void queuePacket(const QByteArray &bytes, int size);
+    // False when the delivery queue is full: the packet is dropped and not numbered.
+    bool queuePacket(const QByteArray &bytes, int size);
     static qint64 elapsedMs(Clock::time_point since)
     {
         return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();

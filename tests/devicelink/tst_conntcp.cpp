@@ -1,5 +1,6 @@
 #include "ConnTestSupport.h"
 #include "DateTimeDouble.h"
+#include "Flooder.h"
 
 #include <QDeadlineTimer>
 #include <QPointer>
@@ -87,6 +88,8 @@ private slots:
     void destructionWithPacketsInFlight();
     void destroyedSubscriberIsSkipped();
     void disconnectWhileConnectingClosesTheAttempt();
+    void floodOverrunsTheDeliveryQueue_data();
+    void floodOverrunsTheDeliveryQueue();
 
 private:
     // Blocks this (the subscribers' thread, so deliveries pile up behind it) until the connection
@@ -402,6 +405,53 @@ void TestConnTCP::disconnectWhileConnectingClosesTheAttempt()
     // The next request starts on a fresh socket.
     QVERIFY(conn.Connect());
     QTRY_COMPARE_WITH_TIMEOUT(sockets, 2, 5000);
+}
+
+void TestConnTCP::floodOverrunsTheDeliveryQueue_data()
+{
+    QTest::addColumn<qint64>("maxBytes");
+    QTest::addColumn<qint64>("maxPackets");
+    QTest::newRow("bytes") << qint64(64 * 1024) << qint64(1 << 20);
+    QTest::newRow("packets") << qint64(1 << 30) << qint64(8);
+}
+
+void TestConnTCP::floodOverrunsTheDeliveryQueue()
+{
+    QFETCH(qint64, maxBytes);
+    QFETCH(qint64, maxPackets);
+    TFlooder flooder;
+    QVERIFY(flooder.Listen());
+    flooder.Start(QByteArray(4096, '\x05'));
+    TConnTCPfun conn(false);
+    conn.MaxQueuedBytes = maxBytes;
+    conn.MaxQueuedPackets = maxPackets;
+    ConnRecorder rec;
+    QVERIFY(requestConnection(conn, rec, QStringLiteral("127.0.0.1"), QString::number(flooder.Port())));
+    QTRY_VERIFY_WITH_TIMEOUT(rec.statuses.contains(stConnected), 5000);
+
+    // This thread stops taking packets while the peer goes on sending: the queue must not grow
+    // past its bounds, and the connection must end.
+    const qsizetype deliveredBefore = rec.packets.size();
+    QDeadlineTimer deadline(10000);
+    while (conn.IsConnected() && !deadline.hasExpired())
+        QThread::msleep(5);
+    const bool dropped = !conn.IsConnected();
+    flooder.Stop();
+    QVERIFY(dropped);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.statuses.contains(stDisconnected), 5000);
+    QVERIFY(ends(rec.statuses, { stBufferOverrun, stDisconnecting, stDisconnected }));
+
+    // What waited is still delivered, in order: the queue's bound and the packet that was being
+    // handed over when this thread stopped.
+    qint64 bytes = 0;
+    qsizetype largest = 0;
+    for (qsizetype i = deliveredBefore; i < rec.packets.size(); ++i) {
+        bytes += rec.packets[i].bytes.size();
+        largest = std::max(largest, rec.packets[i].bytes.size());
+        QCOMPARE(rec.packets[i].pid, quint32(i + 1));
+    }
+    QVERIFY2(bytes <= maxBytes + largest, qPrintable(QString::number(bytes)));
+    QVERIFY(rec.packets.size() - deliveredBefore <= maxPackets + 1);
 }
 
 QTEST_GUILESS_MAIN(TestConnTCP)

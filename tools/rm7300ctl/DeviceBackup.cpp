@@ -108,6 +108,11 @@ void TDeviceBackup::onStatus(TDev *, TConnStatus status)
     case stInvalidConnectionParams:
         finish(QStringLiteral("unreachable: %1:%2: %3").arg(m_options.host).arg(m_options.port).arg(statusText(status)));
         break;
+    case stBufferOverrun:
+        finish(QStringLiteral(
+            "the receiver sent more than the backup could take in time (receive buffer overrun); "
+            "the link was dropped"));
+        break;
     case stDisconnected:
     case stDisconnectedFromDevice:
     case stSocketError:
