@@ -155,6 +155,8 @@ TConnStatus TConn::PollConnect()
 
 void TConn::FlushOutgoing() { }
 
+void TConn::DrainOutgoing(int) { }
+
 void TConn::Abandon() { }
 
 void TConn::dispatchPacket(const QByteArray &bytes, double arrivalTime, quint32 pid)
@@ -291,6 +293,8 @@ void TConn::run()
             m_connectRequested = false;
             attempts = 0;
             if (m_connected) {
+                // What was sent before the disconnect goes out before the socket closes.
+                DrainOutgoing(DisconnectFlushTimeout);
                 const TConnStatus result = DoRead(bytes, size);
                 if (result == stConnected && size > 0)
                     queuePacket(bytes, size);

@@ -50,6 +50,9 @@ public:
     std::atomic<int> FinalReadPause { 50 }; // ms after an empty last read before disconnecting
     std::atomic<int> ReceiveTimeout { 60000 }; // ms without received bytes that end a connection
     std::atomic<bool> ReceiveTimeoutEnabled { true };
+    // ms that bytes sent before a disconnect may take to go out; a peer that stops reading
+    // cannot hold the disconnect longer.
+    std::atomic<int> DisconnectFlushTimeout { 1000 };
     // Received bytes and packets that may wait for the subscribers' thread. A peer that sends
     // more than that before they are taken ends the connection: stBufferOverrun, then the
     // disconnect sequence. Far above what a receiver sends: a whole settings set is a few KB.
@@ -95,10 +98,13 @@ protected:
     virtual TConnStatus PollConnect();
     // Hands queued outgoing bytes to the transport while connected.
     virtual void FlushOutgoing();
+    // Before a disconnect: sends what is still queued, waiting at most ms (less when terminated).
+    virtual void DrainOutgoing(int ms);
     // Drops a transport that never connected (a pending connect when the attempts end).
     virtual void Abandon();
 
     void Post(TConnStatus status);
+    bool Terminating() const { return m_terminated; }
     // Wakes the connection thread from its waits.
     void Wake();
     // Calls the sent handlers (on the caller's thread).

@@ -47,12 +47,17 @@ protected:
     TConnStatus DoDisconnect() override;
     TConnStatus PollConnect() override;
     void FlushOutgoing() override;
+    void DrainOutgoing(int ms) override;
     void Abandon() override;
 
     // Makes the socket for the next connect; tests hand in one of their own.
     virtual std::unique_ptr<TSysSocket> CreateSocket();
 
 private:
+    enum class TFlush { Done, Blocked, Failed };
+    // Writes queued bytes until the socket takes no more; a failed write empties the queue.
+    TFlush writeQueued();
+
     mutable std::mutex m_mutex; // host, port and the outgoing queue
     QString m_host;
     int m_port = 0;

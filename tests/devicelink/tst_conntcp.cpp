@@ -89,6 +89,9 @@ private slots:
     void destroyedSubscriberIsSkipped();
     void disconnectWhileConnectingClosesTheAttempt();
     void floodOverrunsTheDeliveryQueue_data();
+    void lastSendArrivesBeforeTheClose_data();
+    void lastSendArrivesBeforeTheClose();
+    void stalledPeerCannotHoldTheDisconnect();
     void floodOverrunsTheDeliveryQueue();
 
 private:
@@ -452,6 +455,57 @@ void TestConnTCP::floodOverrunsTheDeliveryQueue()
     }
     QVERIFY2(bytes <= maxBytes + largest, qPrintable(QString::number(bytes)));
     QVERIFY(rec.packets.size() - deliveredBefore <= maxPackets + 1);
+}
+
+void TestConnTCP::lastSendArrivesBeforeTheClose_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("one frame") << 3;
+    QTest::newRow("more than the socket takes at once") << 256 * 1024;
+}
+
+void TestConnTCP::lastSendArrivesBeforeTheClose()
+{
+    QFETCH(int, size);
+    TConnTCPfun conn(false);
+    LoopbackSession session;
+    QVERIFY(session.open(conn));
+    ConnRecorder &rec = session.rec;
+    for (int round = 0; round < 5; ++round) {
+        if (round > 0) {
+            rec.statuses.clear();
+            QVERIFY(conn.Connect());
+            QTRY_VERIFY_WITH_TIMEOUT(rec.statuses.contains(stConnected), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(session.server.hasPendingConnections(), 5000);
+            session.peer.reset(session.server.nextPendingConnection());
+        }
+        QByteArray last(size, char('a' + round));
+        last[0] = char(round);
+        conn.Send(last);
+        conn.Disconnect(stDisconnected);
+        QByteArray got;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (got += session.peer->readAll(), session.peer->state() == QAbstractSocket::UnconnectedState),
+            5000);
+        got += session.peer->readAll();
+        QCOMPARE(got.size(), last.size());
+        QVERIFY(got == last);
+        QTRY_VERIFY_WITH_TIMEOUT(rec.statuses.contains(stDisconnected), 5000);
+    }
+}
+
+void TestConnTCP::stalledPeerCannotHoldTheDisconnect()
+{
+    TConnTCPfun conn(false);
+    conn.DisconnectFlushTimeout = 200;
+    LoopbackSession session;
+    QVERIFY(session.open(conn));
+    session.peer->setReadBufferSize(1); // takes nothing more from the system
+    for (int i = 0; i < 4; ++i)
+        conn.Send(QByteArray(256 * 1024 - 1, 'x'));
+    conn.Disconnect(stDisconnected);
+    QTRY_VERIFY_WITH_TIMEOUT(session.rec.statuses.contains(stDisconnected), 5000);
+    QVERIFY(ends(session.rec.statuses, { stDisconnecting, stDisconnecting, stDisconnected }));
 }
 
 QTEST_GUILESS_MAIN(TestConnTCP)
