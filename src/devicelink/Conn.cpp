@@ -74,19 +74,26 @@ void TConn::NotifySent(const QByteArray &bytes, int size)
 
 bool TConn::RequestConnect(bool paramsValid)
 {
-    if (m_connected) {
-        m_connectRequested = false;
-        Post(stAlreadyConnected);
-        return false;
+    {
+        // One decision with the connection thread's completion of a connect: a request set just
+        // after a connect completed would make the thread connect again over the live link.
+        std::lock_guard lock(m_linkMutex);
+        const bool connected = m_connected;
+        DecidingConnect();
+        if (connected) {
+            m_connectRequested = false;
+            Post(stAlreadyConnected);
+            return false;
+        }
+        m_lastReceive = 0;
+        Post(stConnecting);
+        if (!paramsValid) {
+            m_connectRequested = false;
+            Post(stInvalidConnectionParams);
+            return false;
+        }
+        m_connectRequested = true;
     }
-    m_lastReceive = 0;
-    Post(stConnecting);
-    if (!paramsValid) {
-        m_connectRequested = false;
-        Post(stInvalidConnectionParams);
-        return false;
-    }
-    m_connectRequested = true;
     ensureStarted();
     Wake();
     return true;
@@ -180,12 +187,17 @@ void TConn::checkPendingConnect()
 {
     if (m_connected || !m_connectRequested)
         return;
-    if (PollConnect() == stConnected) {
-        m_connected = true;
-        m_connectRequested = false;
-        m_lastReceive = 0;
-        Post(stConnected);
-    }
+    if (PollConnect() == stConnected)
+        completeConnect();
+}
+
+void TConn::completeConnect()
+{
+    std::lock_guard lock(m_linkMutex);
+    m_connected = true;
+    m_connectRequested = false;
+    m_lastReceive = 0;
+    Post(stConnected);
 }
 
 void TConn::pause(int ms)
@@ -231,9 +243,7 @@ void TConn::run()
                 lastAttempt = Clock::now();
                 TConnStatus result = DoConnect();
                 if (result == stConnected) {
-                    m_connected = true;
-                    m_connectRequested = false;
-                    m_lastReceive = 0;
+                    completeConnect();
                 } else if (result == stConnecting) {
                     if (attempts == ConnectRetries) {
                         result = stConnectTimeout;
@@ -250,7 +260,8 @@ void TConn::run()
                     attempts = 0;
                     Post(stUnableToConnect);
                 }
-                Post(result);
+                if (result != stConnected)
+                    Post(result);
                 if (!m_disconnectRequested)
                     pause(ConnectInterval);
             } else {

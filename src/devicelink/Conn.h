@@ -112,6 +112,9 @@ protected:
     // Requests a connection unless one exists; decides the request and the parameter check
     // together so that the thread never sees a request with invalid parameters.
     bool RequestConnect(bool paramsValid);
+    // Runs inside RequestConnect between its look at the connection and its decision; tests widen
+    // that window with it.
+    virtual void DecidingConnect() { }
 
     std::atomic<bool> m_connected { false };
     std::atomic<bool> m_connectRequested { false };
@@ -130,6 +133,8 @@ private:
     // completes.
     void pause(int ms);
     void checkPendingConnect();
+    // Connected, the request fulfilled, stConnected posted: as one decision against requests.
+    void completeConnect();
     // False when the delivery queue is full: the packet is dropped and not numbered.
     bool queuePacket(const QByteArray &bytes, int size);
     static qint64 elapsedMs(Clock::time_point since)
@@ -150,4 +155,5 @@ private:
     std::once_flag m_startOnce;
     std::atomic<bool> m_terminated { false };
     TWakeup m_wakeup;
+    std::mutex m_linkMutex; // decisions on m_connected with m_connectRequested
 };

@@ -50,6 +50,24 @@ private:
     std::atomic<int> *m_created;
 };
 
+// A connection that takes its time deciding each connect request after the first.
+class SlowDecisionConn : public TConnTCPfun
+{
+public:
+    SlowDecisionConn()
+        : TConnTCPfun(false)
+    { }
+    ~SlowDecisionConn() override { Terminate(); }
+    std::atomic<bool> slow { false };
+
+protected:
+    void DecidingConnect() override
+    {
+        if (slow)
+            QThread::msleep(30);
+    }
+};
+
 // The status sequence of a connect request whose attempts all stay pending.
 Statuses timedOutSequence(quint32 retries)
 {
@@ -92,6 +110,7 @@ private slots:
     void lastSendArrivesBeforeTheClose_data();
     void lastSendArrivesBeforeTheClose();
     void stalledPeerCannotHoldTheDisconnect();
+    void connectRequestsWhileTheConnectCompletes();
     void floodOverrunsTheDeliveryQueue();
 
 private:
@@ -506,6 +525,34 @@ void TestConnTCP::stalledPeerCannotHoldTheDisconnect()
     conn.Disconnect(stDisconnected);
     QTRY_VERIFY_WITH_TIMEOUT(session.rec.statuses.contains(stDisconnected), 5000);
     QVERIFY(ends(session.rec.statuses, { stDisconnecting, stDisconnecting, stDisconnected }));
+}
+
+void TestConnTCP::connectRequestsWhileTheConnectCompletes()
+{
+    // As the settings window does while connecting: Connect again and again, each call slow to
+    // decide, so that the connect completes while a call is deciding.
+    SlowDecisionConn conn;
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    ConnRecorder rec;
+    QVERIFY(requestConnection(conn, rec, QStringLiteral("127.0.0.1"), QString::number(server.serverPort())));
+    conn.slow = true;
+    QDeadlineTimer deadline(5000);
+    while (!conn.IsConnected() && !deadline.hasExpired())
+        conn.Connect();
+    QVERIFY(conn.IsConnected());
+    // The window stops asking once connected; the connection is left to itself for several
+    // attempt intervals.
+    QTest::qWait(300);
+
+    // One connection, still up.
+    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
+    std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+    QVERIFY(!server.hasPendingConnections());
+    QVERIFY(conn.IsConnected());
+    QCOMPARE(peer->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(rec.statuses.count(stConnected), 1);
+    QVERIFY(!rec.statuses.contains(stDisconnected));
 }
 
 QTEST_GUILESS_MAIN(TestConnTCP)
