@@ -191,6 +191,24 @@ private slots:
         QVERIFY(!QFile::exists(out));
     }
 
+    void shortSectionKeepsTheOldFile()
+    {
+        TReceiverSim sim(TReceiverConfig {});
+        QVERIFY(sim.replaceSection(QStringLiteral("1"), QByteArray("\x01\x02\x03", 3)));
+        QVERIFY(sim.listen());
+        const QString out = m_dir.filePath(QStringLiteral("kept.r7s"));
+        QFile good(out);
+        QVERIFY(good.open(QIODevice::WriteOnly));
+        good.write("an earlier backup");
+        good.close();
+        const Run run = ctl(backupArgs(sim, out));
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("sections shorter than their layout: 1 (3 of 100 bytes)")),
+            qPrintable(run.err));
+        QVERIFY(good.open(QIODevice::ReadOnly));
+        QCOMPARE(good.readAll(), QByteArray("an earlier backup"));
+    }
+
     void unreachable()
     {
         TReceiverConfig config;

@@ -198,6 +198,13 @@ void TDeviceBackup::tick()
         return;
     }
     if (m_versionKnown && m_settings.AllReceived()) {
+        // A section the receiver cut short is no backup of its fields: an existing file is kept.
+        const QStringList cut = shortSections();
+        if (!cut.isEmpty()) {
+            finish(
+                QStringLiteral("sections shorter than their layout: %1").arg(cut.join(QStringLiteral(", "))));
+            return;
+        }
         if (!m_settings.SaveToFile(m_options.outFile)) {
             finish(QStringLiteral("cannot write %1: %2").arg(m_options.outFile, m_settings.errorString()));
             return;
@@ -245,6 +252,22 @@ QStringList TDeviceBackup::missingSections() const
     if (!m_versionKnown)
         missing.append(QStringLiteral("(firmware version)"));
     return missing;
+}
+
+QStringList TDeviceBackup::shortSections() const
+{
+    const TFirmware firmware = TFirmware::fromVersion(m_firmware);
+    QStringList cut;
+    for (int i = 0; i < m_settings.Count(); ++i) {
+        const TSettingsSection *section = m_settings.SectionAt(i);
+        const qsizetype minimum = minimumSectionLength(section->Name, firmware);
+        if (section->Working.size() < minimum)
+            cut.append(QStringLiteral("%1 (%2 of %3 bytes)")
+                           .arg(section->Name)
+                           .arg(section->Working.size())
+                           .arg(minimum));
+    }
+    return cut;
 }
 
 QString TDeviceBackup::missingText() const
