@@ -294,6 +294,29 @@ private slots:
         QCOMPARE(run.code, 1);
         QVERIFY(run.err.contains(QStringLiteral("unreachable")));
     }
+
+    // What a receiver reports reaches the terminal with its control characters escaped.
+    void receiverTextIsEscaped()
+    {
+        TReceiverConfig config;
+        config.serial = QStringLiteral("\x1b]0;X\x07\r\n");
+        config.mode = 250;
+        TReceiverSim sim(config);
+        QVERIFY(sim.listen());
+        Run run = ctl(
+            { QStringLiteral("probe"), QStringLiteral("127.0.0.1"), QString::number(sim.statusPort()) });
+        QCOMPARE(run.code, 1);
+        QCOMPARE(run.out, QStringLiteral("Mode: Unknown Mode (250)\nSerial: \\x1b]0;X\\x07\\x0d\\x0a\n"));
+
+        sim.config().mode = 0;
+        sim.config().fault = rfWrongSerial;
+        run = ctl(backupArgs(sim, m_dir.filePath(QStringLiteral("escaped.r7s"))));
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("the receiver reports \"\\x1b]0;X\\x07\\x0d")),
+            qPrintable(run.err));
+        for (const QChar c : std::as_const(run.err))
+            QVERIFY(c.isPrint() || c == QLatin1Char('\n'));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDeviceBackup)

@@ -4,6 +4,7 @@
 #include "DeviceProbe.h"
 #include "SettingsSections.h"
 #include "StatusPort.h"
+#include "TerminalText.h"
 
 #include <QEventLoop>
 
@@ -67,9 +68,10 @@ TBackupResult TDeviceBackup::run()
                                .arg(probe.error),
                     QString(), 0};
         if (probe.answer.serial != m_options.serial)
-            return {false, QStringLiteral("serial mismatch: the status port reports \"%1\", expected \"%2\"")
-                               .arg(probe.answer.serial, m_options.serial),
-                    QString(), 0};
+            return { false,
+                QStringLiteral("serial mismatch: the status port reports \"%1\", expected \"%2\"")
+                    .arg(terminalText(probe.answer.serial), terminalText(m_options.serial)),
+                QString(), 0 };
         if (isReceiverBusy(probe.answer.mode))
             return {false, QStringLiteral("receiver busy: %1").arg(receiverModeName(probe.answer.mode)), QString(), 0};
     }
@@ -142,7 +144,7 @@ void TDeviceBackup::handle(const QByteArray &payload)
     if (r.serial) {
         if (!checkSerial(*r.serial, m_options.serial, m_authenticated).match) {
             finish(QStringLiteral("serial mismatch: the receiver reports \"%1\", expected \"%2\"")
-                       .arg(*r.serial, m_options.serial));
+                       .arg(terminalText(*r.serial), terminalText(m_options.serial)));
             return;
         }
         send(encodePassword(m_options.password));
@@ -169,7 +171,7 @@ void TDeviceBackup::handle(const QByteArray &payload)
         m_versionKnown = true;
         m_firmware = r.version->mainVersion;
         if (r.incompatible) {
-            finish(QStringLiteral("incompatible hardware: firmware \"%1\"").arg(m_firmware));
+            finish(QStringLiteral("incompatible hardware: firmware \"%1\"").arg(terminalText(m_firmware)));
             return;
         }
         const QStringList present = sectionNamesFor(TFirmware::fromVersion(m_firmware));
