@@ -265,6 +265,12 @@ private slots:
                            QStringLiteral("--port"), QStringLiteral("7301"), QStringLiteral("--serial"),
                            QStringLiteral("RM730001"), QStringLiteral("--out"), QStringLiteral("x.r7s")};
         QTest::newRow("backup unknown option") << QStringList{QStringLiteral("backup"), QStringLiteral("--colour")};
+        QTest::newRow("backup timeout past the timers' range")
+            << QStringList { QStringLiteral("backup"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
+                   QStringLiteral("--port"), QString::number(refusingPort()), QStringLiteral("--serial"),
+                   QStringLiteral("RM730001"), QStringLiteral("--password"), QStringLiteral("x"),
+                   QStringLiteral("--out"), QStringLiteral("x.r7s"), QStringLiteral("--connect-interval"),
+                   QStringLiteral("40"), QStringLiteral("--timeout"), QStringLiteral("2147484") };
     }
     void usageErrors()
     {
@@ -272,6 +278,7 @@ private slots:
         const Run run = ctl(args);
         QCOMPARE(run.code, 2);
         QVERIFY(run.err.startsWith(QStringLiteral("rm7300ctl: ")));
+        QVERIFY(!run.err.contains(QStringLiteral("timed out")));
     }
 
     void probe()

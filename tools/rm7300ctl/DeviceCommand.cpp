@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <limits>
+
 using namespace rm;
 
 namespace {
@@ -130,6 +132,10 @@ int backup(const QStringList &args, QTextStream &out, QTextStream &err)
         || !readPositive(parser, QStringLiteral("request-interval"), options.requestIntervalMs)
         || !readPositive(parser, QStringLiteral("connect-interval"), options.connectIntervalMs))
         return usageError(err, QStringLiteral("--timeout, --request-interval and --connect-interval must be positive"));
+    // The backup's timers count milliseconds in an int.
+    constexpr int MaxTimeoutSeconds = std::numeric_limits<int>::max() / 1000;
+    if (timeoutSeconds > MaxTimeoutSeconds)
+        return usageError(err, QStringLiteral("--timeout must be 1..%1 seconds").arg(MaxTimeoutSeconds));
     options.timeoutMs = timeoutSeconds * 1000;
 
     TDeviceBackup job(options);
