@@ -17,6 +17,25 @@
 #define MSG_NOSIGNAL 0
 #endif
 
+// A listening loopback socket on a free port, with the given accept queue; -1 on failure.
+inline int ListenOnLoopback(int backlog, quint16 &port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), length) != 0
+        || ::listen(fd, backlog) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
 // A loopback peer on a thread of its own: accepts one connection and sends the same bytes again
 // and again until stopped or the link breaks. Being on its own thread, it keeps flooding while the
 // thread that owns the connection under test is blocked.
@@ -35,17 +54,8 @@ public:
 
     bool Listen()
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), length) != 0
-            || ::listen(m_listener, 4) != 0
-            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-            return false;
-        m_port = ntohs(address.sin_port);
-        return true;
+        m_listener = ListenOnLoopback(4, m_port);
+        return m_listener >= 0;
     }
     quint16 Port() const { return m_port; }
 

@@ -8,6 +8,13 @@
 #include <QThread>
 
 #include <atomic>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +55,60 @@ protected:
 private:
     bool m_starts;
     std::atomic<int> *m_created;
+};
+
+// A connection whose statuses a test can post.
+class PostingConn : public TConnTCPfun
+{
+public:
+    PostingConn()
+        : TConnTCPfun(false)
+    { }
+    ~PostingConn() override { Terminate(); }
+    using TConnTCPfun::Post;
+};
+
+// A loopback listener that never accepts, its queue filled by connects of its own, so that a
+// further connect to it stays pending for real.
+class FullBacklog
+{
+public:
+    FullBacklog() = default;
+    FullBacklog(const FullBacklog &) = delete;
+    FullBacklog &operator=(const FullBacklog &) = delete;
+    ~FullBacklog()
+    {
+        for (int fd : m_fillers)
+            ::close(fd);
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+
+    bool open()
+    {
+        m_listener = ListenOnLoopback(0, port);
+        if (m_listener < 0)
+            return false;
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        for (int i = 0; i < 16; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            m_fillers.push_back(fd);
+            ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+            pollfd p { fd, POLLOUT, 0 };
+            if (::poll(&p, 1, 500) == 0)
+                return true; // this one could not get into the queue: it is full
+        }
+        return false;
+    }
+
+    quint16 port = 0;
+
+private:
+    int m_listener = -1;
+    std::vector<int> m_fillers;
 };
 
 // A connection that takes its time deciding each connect request after the first.
@@ -111,6 +172,8 @@ private slots:
     void lastSendArrivesBeforeTheClose();
     void stalledPeerCannotHoldTheDisconnect();
     void connectRequestsWhileTheConnectCompletes();
+    void connectPendingOnAFullBacklog();
+    void sendErrorIsAnError();
     void floodOverrunsTheDeliveryQueue();
 
 private:
@@ -357,20 +420,26 @@ void TestConnTCP::silentConnectionCallsNobody()
 
 void TestConnTCP::clearBufferDropsQueuedPackets()
 {
-    TConnTCPfun conn(false);
+    PostingConn conn;
     LoopbackSession session;
     QVERIFY(session.open(conn));
     ConnRecorder &rec = session.rec;
+    rec.statuses.clear();
 
-    // While this thread is busy the first packet waits in its hand-over and the others queue.
+    // While this thread is busy the first packet waits in its hand-over and the others queue,
+    // each followed by a status.
     quint32 queued = 0;
+    const Statuses statuses { stIdle, stResolving, stConnectionRefused };
     for (const char *chunk : { "a", "b", "c" }) {
         QVERIFY(session.write(chunk));
         QVERIFY(blockUntilQueued(conn, ++queued));
+        conn.Post(statuses[queued - 1]);
     }
     conn.ClearBuffer();
     QTest::qWait(200);
     QCOMPARE(rec.received(), QByteArray("a"));
+    // The statuses are still delivered, in order.
+    QCOMPARE(rec.statuses, statuses);
     // Later packets flow again.
     QVERIFY(session.write("d"));
     QTRY_COMPARE_WITH_TIMEOUT(rec.received(), QByteArray("ad"), 5000);
@@ -553,6 +622,35 @@ void TestConnTCP::connectRequestsWhileTheConnectCompletes()
     QCOMPARE(peer->state(), QAbstractSocket::ConnectedState);
     QCOMPARE(rec.statuses.count(stConnected), 1);
     QVERIFY(!rec.statuses.contains(stDisconnected));
+}
+
+void TestConnTCP::connectPendingOnAFullBacklog()
+{
+    FullBacklog listener;
+    QVERIFY(listener.open());
+    TConnTCPfun conn(false);
+    conn.ConnectRetries = 2;
+    ConnRecorder rec;
+    QVERIFY(requestConnection(conn, rec, QStringLiteral("127.0.0.1"), QString::number(listener.port)));
+    QTRY_VERIFY_WITH_TIMEOUT(rec.statuses.contains(stDisconnected), 10000);
+    QCOMPARE(rec.statuses, timedOutSequence(2));
+}
+
+void TestConnTCP::sendErrorIsAnError()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    TSysSocket socket;
+    QVERIFY(socket.Connect(QStringLiteral("127.0.0.1"), server.serverPort()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        socket.State() == TSysSocket::ssConnected && server.hasPendingConnections(), 5000);
+    std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+    // The peer resets the link.
+    const linger reset { 1, 0 };
+    QCOMPARE(::setsockopt(int(peer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+    peer->abort();
+    QTRY_VERIFY_WITH_TIMEOUT(socket.Write("x") < 0, 5000);
+    QVERIFY(!socket.errorString().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestConnTCP)
