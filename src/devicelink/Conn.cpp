@@ -117,10 +117,10 @@ void TConn::ClearBuffer()
     m_buffer->RequestFlush();
 }
 
-void TConn::Send(const QByteArray &bytes, int count)
+bool TConn::Send(const QByteArray &bytes, int count)
 {
     const int high = int(bytes.size()) - 1;
-    Write(bytes, high, count == -1 ? high + 1 : count);
+    return Write(bytes, high, count == -1 ? high + 1 : count) >= 0;
 }
 
 bool TConn::ToggleDataHandler(const TOnDataEvent &handler)

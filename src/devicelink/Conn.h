@@ -59,7 +59,9 @@ public:
     std::atomic<qint64> MaxQueuedBytes { 4 << 20 };
     std::atomic<qint64> MaxQueuedPackets { 16384 };
 
-    // Sends bytes[0..high] (at most count of them). The base only calls the sent handlers.
+    // Sends bytes[0..high] (at most count of them): 0 when they were handed on (or there was
+    // nothing to send), -1 when they were dropped; the sent handlers see only bytes handed on.
+    // The base only calls the sent handlers.
     virtual int Write(const QByteArray &bytes, int high, int count);
     virtual bool IsConnected() const { return m_connected; }
     virtual QString GetName() const = 0;
@@ -70,8 +72,9 @@ public:
     virtual void Disconnect(TConnStatus status);
     // Discards received packets that have not been delivered yet.
     void ClearBuffer();
-    // All bytes when count is -1.
-    void Send(const QByteArray &bytes, int count = -1);
+    // All bytes when count is -1. False when the bytes were dropped (not connected, or the
+    // transport's outgoing queue is full).
+    bool Send(const QByteArray &bytes, int count = -1);
     virtual void SetParams(const QStringList &params) = 0;
 
     // The same call subscribes and unsubscribes; true when the handler is now subscribed.

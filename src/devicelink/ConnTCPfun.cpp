@@ -77,19 +77,21 @@ void TConnTCPfun::Disconnect(TConnStatus)
 
 int TConnTCPfun::Write(const QByteArray &bytes, int high, int count)
 {
-    if (!IsConnected() || high == -1 || count == 0)
+    if (high == -1 || count == 0)
         return 0;
-    NotifySent(bytes, high + 1);
+    if (!IsConnected())
+        return -1;
     const qsizetype n = std::min<qsizetype>({ qsizetype(high) + 1, qsizetype(count), bytes.size() });
-    if (n <= 0)
-        return 0;
-    {
+    if (n > 0) {
         std::lock_guard lock(m_mutex);
+        // Dropped whole rather than cut: a part of a frame would shift every frame after it.
         if (m_outgoingBytes + n > MaxOutgoing)
-            return 0;
+            return -1;
         m_outgoing.push_back(bytes.left(n));
         m_outgoingBytes += n;
     }
+    // Only bytes that are on their way are reported; outside the lock, as a handler may send.
+    NotifySent(bytes, high + 1);
     Wake();
     return 0;
 }

@@ -21,7 +21,8 @@ public:
 class TConnTCPfun : public TAConnTCP
 {
 public:
-    // Queued outgoing bytes beyond which further sends are dropped whole.
+    // Queued outgoing bytes beyond which further sends are dropped whole: Send returns false and
+    // no sent handler hears of them.
     static constexpr qsizetype MaxOutgoing = 1 << 20;
 
     explicit TConnTCPfun(bool silent);

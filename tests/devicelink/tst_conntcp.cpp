@@ -174,6 +174,7 @@ private slots:
     void connectRequestsWhileTheConnectCompletes();
     void connectPendingOnAFullBacklog();
     void sendErrorIsAnError();
+    void outgoingCapDropsWholeSends();
     void floodOverrunsTheDeliveryQueue();
 
 private:
@@ -651,6 +652,41 @@ void TestConnTCP::sendErrorIsAnError()
     peer->abort();
     QTRY_VERIFY_WITH_TIMEOUT(socket.Write("x") < 0, 5000);
     QVERIFY(!socket.errorString().isEmpty());
+}
+
+void TestConnTCP::outgoingCapDropsWholeSends()
+{
+    TConnTCPfun conn(false);
+    LoopbackSession session;
+    QVERIFY(session.open(conn));
+    session.peer->setReadBufferSize(1); // takes nothing more from the system
+    // The system's buffers fill, then the outgoing queue up to its cap; the send that would pass
+    // the cap is dropped whole, reported as not sent, and its sent handlers are not called.
+    constexpr qsizetype chunkSize = 64 * 1024;
+    QByteArray accepted;
+    int taken = 0;
+    bool refused = false;
+    for (int i = 0; i < 64 && !refused; ++i) {
+        const QByteArray chunk(chunkSize, char('A' + i % 26));
+        if (conn.Send(chunk)) {
+            accepted += chunk;
+            ++taken;
+        } else {
+            refused = true;
+        }
+    }
+    QVERIFY(refused);
+    QCOMPARE(session.rec.sent.size(), taken);
+    QVERIFY(accepted.size() > TConnTCPfun::MaxOutgoing - chunkSize);
+
+    // The peer gets every send that was taken, and nothing of the dropped one.
+    session.peer->setReadBufferSize(0);
+    QByteArray got;
+    QTRY_VERIFY_WITH_TIMEOUT((got += session.peer->readAll()).size() >= accepted.size(), 10000);
+    QTest::qWait(100);
+    got += session.peer->readAll();
+    QCOMPARE(got.size(), accepted.size());
+    QVERIFY(got == accepted);
 }
 
 QTEST_GUILESS_MAIN(TestConnTCP)
