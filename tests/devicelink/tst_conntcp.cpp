@@ -612,7 +612,8 @@ void TestConnTCP::connectRequestsWhileTheConnectCompletes()
         conn.Connect();
     QVERIFY(conn.IsConnected());
     // The window stops asking once connected; the connection is left to itself for several
-    // attempt intervals.
+    // attempt intervals. (The statuses of all those calls take a while to be delivered.)
+    QTRY_VERIFY_WITH_TIMEOUT(rec.statuses.contains(stConnected), 10000);
     QTest::qWait(300);
 
     // One connection, still up.
