@@ -63,7 +63,7 @@ public:
     // nothing to send), -1 when they were dropped; the sent handlers see only bytes handed on.
     // The base only calls the sent handlers.
     virtual int Write(const QByteArray &bytes, int high, int count);
-    virtual bool IsConnected() const { return m_connected; }
+    virtual bool IsConnected() const { return m_phase == lpConnected; }
     virtual QString GetName() const = 0;
     virtual int GetKind() const = 0;
     // Requests a connection; false (and stAlreadyConnected) when already connected.
@@ -119,12 +119,18 @@ protected:
     // that window with it.
     virtual void DecidingConnect() { }
 
-    std::atomic<bool> m_connected { false };
-    std::atomic<bool> m_connectRequested { false };
-    std::atomic<bool> m_disconnectRequested { false };
-
 private:
     friend class TBuffer;
+
+    // Where the connection thread is. Only that thread leaves a phase; Connect moves lpIdle to
+    // lpConnecting (and back, for invalid parameters), under m_linkMutex like every change
+    // between lpConnecting and lpConnected. Disconnect and Terminate are requests the thread
+    // takes up at the end of its pass.
+    enum TLinkPhase : quint8 {
+        lpIdle, // not connected, nothing requested
+        lpConnecting, // attempts every ConnectInterval until one completes or they give up
+        lpConnected, // reading, sending, watching for silence
+    };
 
     // Run on the subscribers' thread by the delivery thread.
     void dispatchPacket(const QByteArray &bytes, double arrivalTime, quint32 pid);
@@ -132,12 +138,22 @@ private:
 
     void ensureStarted();
     void run();
+    // One pass of the connection thread in each phase, then the disconnect sequence when one is
+    // requested.
+    void idlePass();
+    void connectingPass();
+    void connectedPass();
+    void disconnectPass();
+    void attemptConnect();
+    void setPhase(TLinkPhase phase);
+    // Connected, stConnected posted: one decision against connect requests.
+    void completeConnect();
+    // The attempts gave up: stUnableToConnect, and the disconnect sequence follows.
+    void endAttempts();
     // Sleeps up to ms, ending early when woken, when terminated or when a pending connect
     // completes.
     void pause(int ms);
     void checkPendingConnect();
-    // Connected, the request fulfilled, stConnected posted: as one decision against requests.
-    void completeConnect();
     // False when the delivery queue is full: the packet is dropped and not numbered.
     bool queuePacket(const QByteArray &bytes, int size);
     static qint64 elapsedMs(Clock::time_point since)
@@ -158,5 +174,11 @@ private:
     std::once_flag m_startOnce;
     std::atomic<bool> m_terminated { false };
     TWakeup m_wakeup;
-    std::mutex m_linkMutex; // decisions on m_connected with m_connectRequested
+    std::atomic<TLinkPhase> m_phase { lpIdle };
+    std::atomic<bool> m_disconnectRequested { false };
+    std::mutex m_linkMutex; // changes between lpIdle, lpConnecting and lpConnected
+
+    // Connection thread only.
+    Clock::time_point m_lastAttempt;
+    quint32 m_attempts = 0;
 };
