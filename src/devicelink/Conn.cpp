@@ -217,14 +217,19 @@ void TConn::pause(int ms)
     const auto slice = std::chrono::milliseconds(std::max(1, int(IdlePollInterval)));
     while (!m_terminated) {
         const auto now = Clock::now();
-        if (now >= until || m_wakeup.Sleep(std::min<Clock::duration>(slice, until - now)))
+        if (now >= until)
             break;
-        // A pending connect is watched while the thread sleeps, as a completion notice would be.
+        const bool woken = m_wakeup.Sleep(std::min<Clock::duration>(slice, until - now));
+        // A pending connect is watched while the thread sleeps, as a completion notice would be;
+        // also when woken (requests may come faster than the slices), or the next attempt would
+        // throw a completed connect away.
         if (m_phase == lpConnecting) {
             checkPendingConnect();
             if (m_phase == lpConnected)
                 break;
         }
+        if (woken)
+            break;
     }
 }
 
@@ -274,6 +279,10 @@ void TConn::idlePass()
 
 void TConn::connectingPass()
 {
+    // A connect that completed since the last look is taken, not started again.
+    checkPendingConnect();
+    if (m_phase == lpConnected)
+        return;
     if (elapsedMs(m_lastAttempt) > ConnectInterval)
         attemptConnect();
     else

@@ -608,8 +608,10 @@ void TestConnTCP::connectRequestsWhileTheConnectCompletes()
     QVERIFY(requestConnection(conn, rec, QStringLiteral("127.0.0.1"), QString::number(server.serverPort())));
     conn.slow = true;
     QDeadlineTimer deadline(5000);
-    while (!conn.IsConnected() && !deadline.hasExpired())
+    while (!conn.IsConnected() && !deadline.hasExpired()) {
         conn.Connect();
+        QThread::msleep(2); // lets the connection thread in between
+    }
     QVERIFY(conn.IsConnected());
     // The window stops asking once connected; the connection is left to itself for several
     // attempt intervals. (The statuses of all those calls take a while to be delivered.)
