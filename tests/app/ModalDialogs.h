@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 
 // Drives the modal dialogs an action opens. A QCOMPARE or QVERIFY that fails inside a check only
 // returns from the check: a dialog left open would hold the test until ctest's timeout, which also
