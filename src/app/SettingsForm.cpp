@@ -1,5 +1,6 @@
 #include "SettingsForm.h"
 
+#include "DialogHelpers.h"
 #include "DialogValidation.h"
 
 #include <QCheckBox>
@@ -24,7 +25,7 @@ TSettingsForm::TSettingsForm(QWidget *owner)
     auto *server = new QWidget(pages);
     server->setObjectName(QStringLiteral("tsServer"));
     server->setProperty("tag", 0);
-    pages->addTab(server, QStringLiteral("Server"));
+    pages->addTab(server, RM_TRANSLATABLE("Server"));
 
     edIP = new QLineEdit(server);
     edIP->setObjectName(QStringLiteral("edIP"));

@@ -52,6 +52,8 @@ private slots:
     void terminationSignalWithServerBoxOpen();
     void terminationSignalWithStartupBoxOpen();
     void terminationSignalWhenConfigCannotBeWritten();
+    void commandLineAnswersWithoutWindow_data();
+    void commandLineAnswersWithoutWindow();
 
 private:
     QString confPath(const QString &name) const { return m_home->filePath(QStringLiteral("conf/") + name); }
@@ -264,6 +266,47 @@ void TstProgram::terminationSignalWhenConfigCannotBeWritten()
     const QByteArray errors = program.readAllStandardError();
     QVERIFY2(errors.contains("could not be saved"), errors.constData());
     QVERIFY(QFile::exists(confPath(QStringLiteral("main.pck"))));
+}
+
+void TstProgram::commandLineAnswersWithoutWindow_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::newRow("help") << QStringList { QStringLiteral("--help") } << 0
+                          << QByteArray("Usage: rm7300adm [options]") << QByteArray();
+    QTest::newRow("version") << QStringList { QStringLiteral("--version") } << 0 << QByteArray("rm7300adm ")
+                             << QByteArray();
+    QTest::newRow("version after a Qt option")
+        << QStringList { QStringLiteral("-style"), QStringLiteral("Fusion"), QStringLiteral("--version") }
+        << 0 << QByteArray("rm7300adm ") << QByteArray();
+    QTest::newRow("unknown option") << QStringList { QStringLiteral("--bogus") } << 2 << QByteArray()
+                                    << QByteArray("rm7300adm: Unknown option 'bogus'.");
+}
+
+// With no display to open, a program that made its application object would fail instead.
+void TstProgram::commandLineAnswersWithoutWindow()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(RM7300ADM_BINARY), arguments);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    const QByteArray stdOut = program.readAllStandardOutput();
+    const QByteArray stdErr = program.readAllStandardError();
+    QVERIFY2(program.exitCode() == exitCode, stdErr.constData());
+    QVERIFY2(stdOut.startsWith(out) && (!out.isEmpty() || stdOut.isEmpty()), stdOut.constData());
+    QVERIFY2(stdErr.startsWith(err) && (!err.isEmpty() || stdErr.isEmpty()), stdErr.constData());
+    QVERIFY(!QFile::exists(m_home->filePath(QStringLiteral("conf"))));
 }
 
 QTEST_GUILESS_MAIN(TstProgram)
