@@ -2,6 +2,8 @@
 
 #include "DialogHelpers.h"
 
+#include <QRegularExpression>
+
 // The message names the length as a number, so that the catalogue holds one text.
 static_assert(DeviceSerialLength == 8);
 
@@ -43,9 +45,30 @@ TInputError ValidateGroup(const QString &name)
     return {};
 }
 
-TInputError ValidateServerSettings(const QString &password)
+TInputError ValidateServerSettings(const QString &password, const std::optional<QString> &host)
 {
     if (password.isEmpty())
         return {sfPassword, PasswordMissing};
+    if (host && !IsHostText(*host))
+        return { sfHost, QStringLiteral("Please Specify Server Address!") };
     return {};
+}
+
+bool IsHostText(const QString &host)
+{
+    static const QRegularExpression address(
+        QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"));
+    static const QRegularExpression name(QStringLiteral(
+        "^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"));
+    const QRegularExpressionMatch match = address.match(host);
+    if (match.hasMatch()) {
+        for (int i = 1; i <= 4; ++i) {
+            if (match.captured(i).toInt() > 255)
+                return false;
+        }
+        return true;
+    }
+    // A name made of digits and dots alone would be read as a malformed address.
+    static const QRegularExpression numeric(QStringLiteral("^[0-9.]*$"));
+    return name.match(host).hasMatch() && !numeric.match(host).hasMatch();
 }

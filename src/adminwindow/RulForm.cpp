@@ -3,6 +3,7 @@
 #include "DialogHelpers.h"
 #include "DialogPrompts.h"
 #include "GroupManager.h"
+#include "ListSort.h"
 #include "RuleValues.h"
 
 #include <QAction>
@@ -36,6 +37,17 @@ QDoubleSpinBox *frequencyEdit(QWidget *parent, const char *name, double value)
     return edit;
 }
 
+// Sorted list boxes order their texts as the other lists do, ignoring the case of a-z.
+class TSortedItem : public QListWidgetItem
+{
+public:
+    using QListWidgetItem::QListWidgetItem;
+    bool operator<(const QListWidgetItem &other) const override
+    {
+        return ListSort::CompareText(text(), other.text()) < 0;
+    }
+};
+
 QListWidget *sortedList(QWidget *parent, const char *name)
 {
     auto *list = new QListWidget(parent);
@@ -56,7 +68,7 @@ TRuleForm::TRuleForm(QWidget *owner, qint32 ownerID, const TRuleManager &rules, 
     createControls();
 
     for (const auto &group : groups) {
-        auto *item = new QListWidgetItem(group->Name);
+        auto *item = new TSortedItem(group->Name);
         item->setData(ItemRole, group->ID);
         lbGroups->addItem(item);
     }
@@ -255,7 +267,7 @@ void TRuleForm::UpdateRules()
                 : rule->RuleType == rtRange                   ? lbRanges
                                                               : nullptr;
             if (list) {
-                auto *item = new QListWidgetItem(RuleValueText(*rule));
+                auto *item = new TSortedItem(RuleValueText(*rule));
                 item->setData(ItemRole, QVariant::fromValue(reinterpret_cast<quintptr>(rule)));
                 list->addItem(item);
             }

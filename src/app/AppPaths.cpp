@@ -116,6 +116,11 @@ QString displayPath(const QString &path)
     return path;
 }
 
+QString preferredConfFolder()
+{
+    return baseFolder() + QStringLiteral("/conf");
+}
+
 QString confFolder()
 {
     return confFolderFor(QCoreApplication::applicationDirPath(), true);

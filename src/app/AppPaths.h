@@ -19,6 +19,8 @@ QString baseFolder();
 QString pictureFolder();
 // The folder of the configuration and package files, created when missing.
 QString confFolder();
+// "conf" below the base folder: where confFolder() is unless that cannot be written.
+QString preferredConfFolder();
 // The folder of the settings copy files, created when missing.
 QString logsFolder();
 QString configFile();    // confFolder() + "/rm7300adm.ini"

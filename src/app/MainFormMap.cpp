@@ -51,6 +51,7 @@ void TMainForm::savePackage()
     const QString path = AppPaths::packageFile();
     QString error;
     if (!m_package->SaveToFile(path, &error)) {
+        m_saveFailed = true;
         ShowMessageBox(QStringLiteral("The map could not be saved to \"%1\": %2").arg(path, error), TMsgKind::mkError,
                        QMessageBox::Ok);
     }

@@ -520,7 +520,7 @@ void TstMainFormRules::deleteTemplateWithRulesIsRefused()
     selectListItem(m_form->lists()->lbTemplates, EmptyTemplate);
     run(_ac_DeleteTemplate);
     QCOMPARE(
-        m_boxes, QStringList { QStringLiteral("This will remove Template permanently!\nAre You Sure?") });
+        m_boxes, QStringList { QStringLiteral("This will remove Template permanently!\r\nAre You Sure?") });
     QCOMPARE(m_sent, QList<QByteArray>());
 
     // The template answer brings the reload; the action sends none itself.
