@@ -672,6 +672,7 @@ struct TFetchAllDecoder::Impl
     QByteArray carry; // the start of a field the last piece cut
     qsizetype fields = 0;
     TFetchResult result;
+    bool cutShort = false;
     bool finished = false;
 };
 
@@ -717,6 +718,7 @@ TFetchResult TFetchAllDecoder::Finish()
         return d->result;
     d->finished = true;
     // A stream that ends inside a field: the field is taken with the bytes that are there.
+    d->cutShort = !d->carry.isEmpty();
     if (!d->carry.isEmpty()) {
         TFieldReader reader(d->carry);
         while (reader.Next(d->field))
@@ -725,6 +727,7 @@ TFetchResult TFetchAllDecoder::Finish()
     }
     d->result = d->decoder.finish();
     d->result.Fields = d->fields;
+    d->result.CutShort = d->cutShort;
     d->data.Templates.EndUpdate();
     d->data.Groups.EndUpdate();
     d->data.Devices.EndUpdate();

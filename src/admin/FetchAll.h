@@ -32,6 +32,10 @@ struct TFetchResult
     qsizetype Orphans = 0; // memberships whose group was not read before them or that it refused
     qsizetype Damaged = 0; // records with an unreadable number or a date-time of fewer than 8 bytes
     qsizetype Unclosed = 0; // records opened again or left open at the end before their closing field
+    bool CutShort = false; // the stream ended inside a field
+
+    // Records of the stream that did not reach their containers.
+    qsizetype Dropped() const { return Duplicates + Orphans + Damaged + Unclosed; }
 };
 
 // Empties the containers and fills them from a fetch-all record stream (inflated and unscrambled);

@@ -94,38 +94,20 @@ TDevForm::TDevForm(QWidget *owner)
     layout->addLayout(columns);
     layout->addWidget(buttons);
 
-    keepPort(m_dataPort, edDPort);
-    keepPort(m_statusPort, edSPort);
-    keepPort(m_streamPort, edPortStream);
+    m_dataPort.attach(edDPort);
+    m_statusPort.attach(edSPort);
+    m_streamPort.attach(edPortStream);
 
     edIP->SetValue(0);
     edIPStream->SetValue(0);
     SetClientSize(385, 285);
 }
 
-void TDevForm::keepPort(TKeptPort &port, QSpinBox *editor)
-{
-    port.editor = editor;
-    connect(editor, &QSpinBox::valueChanged, this, [&port] { port.value.reset(); });
-}
-
-void TDevForm::loadPort(TKeptPort &port, qint32 value)
-{
-    port.editor->setValue(value);
-    if (value != port.editor->value())
-        port.value = value;
-}
-
-qint32 TDevForm::portValue(const TKeptPort &port)
-{
-    return port.value ? *port.value : port.editor->value();
-}
-
 void TDevForm::LoadDevice(const TDevice &device)
 {
     edIP->SetText(device.IP);
-    loadPort(m_dataPort, device.DataPort);
-    loadPort(m_statusPort, device.StatusPort);
+    m_dataPort.load(device.DataPort);
+    m_statusPort.load(device.StatusPort);
     edName->setText(device.Name);
     edSerial->setText(device.Serial);
     edPassword->setText(device.Password);
@@ -133,14 +115,14 @@ void TDevForm::LoadDevice(const TDevice &device)
     edFTPU->setText(device.FTPUser);
     edFTPP->setText(device.FTPPassword);
     edIPStream->SetValue(device.Config.StreamIP);
-    loadPort(m_streamPort, device.Config.StreamPort);
+    m_streamPort.load(device.Config.StreamPort);
 }
 
 void TDevForm::StoreDevice(TDevice &device) const
 {
     device.IP = edIP->Text();
-    device.DataPort = portValue(m_dataPort);
-    device.StatusPort = portValue(m_statusPort);
+    device.DataPort = m_dataPort.value();
+    device.StatusPort = m_statusPort.value();
     device.Name = edName->text();
     device.Serial = edSerial->text().toUpper();
     device.Password = edPassword->text();
@@ -148,7 +130,7 @@ void TDevForm::StoreDevice(TDevice &device) const
     device.FTPUser = edFTPU->text();
     device.FTPPassword = edFTPP->text();
     device.Config.StreamIP = edIPStream->Value();
-    device.Config.StreamPort = portValue(m_streamPort);
+    device.Config.StreamPort = m_streamPort.value();
 }
 
 void TDevForm::Button1Click()
@@ -165,13 +147,13 @@ TDeviceInput TDevForm::input() const
 {
     TDeviceInput in;
     in.IP = edIP->Value();
-    in.DataPort = portValue(m_dataPort);
-    in.StatusPort = portValue(m_statusPort);
+    in.DataPort = m_dataPort.value();
+    in.StatusPort = m_statusPort.value();
     in.Name = edName->text();
     in.Serial = edSerial->text();
     in.Password = edPassword->text();
     in.StreamIP = edIPStream->Value();
-    in.StreamPort = portValue(m_streamPort);
+    in.StreamPort = m_streamPort.value();
     return in;
 }
 

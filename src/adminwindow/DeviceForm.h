@@ -1,8 +1,7 @@
 #pragma once
 
 #include "InputDialog.h"
-
-#include <optional>
+#include "KeptNumber.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -54,19 +53,7 @@ protected:
     QWidget *FieldWidget(int field) const override;
 
 private:
-    // A port the record holds outside the editor's range (0 for a device without streaming, say)
-    // is shown clamped but kept as it is unless the operator changes that editor: opening a
-    // device to rename it must not rewrite its ports.
-    struct TKeptPort
-    {
-        QSpinBox *editor = nullptr;
-        std::optional<qint32> value;
-    };
-    void keepPort(TKeptPort &port, QSpinBox *editor);
-    static void loadPort(TKeptPort &port, qint32 value);
-    static qint32 portValue(const TKeptPort &port);
-
-    TKeptPort m_dataPort;
-    TKeptPort m_statusPort;
-    TKeptPort m_streamPort;
+    TKeptNumber m_dataPort;
+    TKeptNumber m_statusPort;
+    TKeptNumber m_streamPort;
 };

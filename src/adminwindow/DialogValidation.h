@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The input rules of the user, device, group and settings dialogs, as plain functions so that they
 // can be checked without a window. Each returns the first rule broken, in the order the dialog
 // checks them, with the field to point at and the untranslated message.
@@ -37,5 +39,11 @@ enum TGroupField { gfName };
 TInputError ValidateGroup(const QString &name);
 
 // The server password is also the key that scrambles every record sent, so it may not be empty.
-enum TServerField { sfPassword };
-TInputError ValidateServerSettings(const QString &password);
+enum TServerField { sfPassword, sfHost };
+// The host, when given (the dialog leaves a stored host alone), must be a dotted IPv4 address or
+// a host name.
+TInputError ValidateServerSettings(
+    const QString &password, const std::optional<QString> &host = std::nullopt);
+// Four dot-separated numbers from 0 to 255, or a host name: labels of letters, digits and
+// hyphens, none starting or ending with a hyphen.
+bool IsHostText(const QString &host);

@@ -120,8 +120,8 @@ TIPEdit::TIPEdit(QWidget *parent)
 
 TIPEdit::~TIPEdit()
 {
-    // The widget's own destructor moves the focus away, which the application would report to an
-    // edit that is no longer there.
+    // A focused panel loses the focus in QWidget's destructor, when this is no longer a TIPEdit:
+    // the application's focus change must not reach it then.
     disconnect(qApp, &QApplication::focusChanged, this, &TIPEdit::focusChanged);
 }
 

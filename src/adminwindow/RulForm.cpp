@@ -3,6 +3,7 @@
 #include "DialogHelpers.h"
 #include "DialogPrompts.h"
 #include "GroupManager.h"
+#include "ListSort.h"
 #include "RuleValues.h"
 
 #include <QAction>
@@ -36,6 +37,17 @@ QDoubleSpinBox *frequencyEdit(QWidget *parent, const char *name, double value)
     return edit;
 }
 
+// Sorted list boxes order their texts as the other lists do, ignoring the case of a-z.
+class TSortedItem : public QListWidgetItem
+{
+public:
+    using QListWidgetItem::QListWidgetItem;
+    bool operator<(const QListWidgetItem &other) const override
+    {
+        return ListSort::CompareText(text(), other.text()) < 0;
+    }
+};
+
 QListWidget *sortedList(QWidget *parent, const char *name)
 {
     auto *list = new QListWidget(parent);
@@ -56,7 +68,7 @@ TRuleForm::TRuleForm(QWidget *owner, qint32 ownerID, const TRuleManager &rules, 
     createControls();
 
     for (const auto &group : groups) {
-        auto *item = new QListWidgetItem(group->Name);
+        auto *item = new TSortedItem(group->Name);
         item->setData(ItemRole, group->ID);
         lbGroups->addItem(item);
     }
@@ -255,7 +267,7 @@ void TRuleForm::UpdateRules()
                 : rule->RuleType == rtRange                   ? lbRanges
                                                               : nullptr;
             if (list) {
-                auto *item = new QListWidgetItem(RuleValueText(*rule));
+                auto *item = new TSortedItem(RuleValueText(*rule));
                 item->setData(ItemRole, QVariant::fromValue(reinterpret_cast<quintptr>(rule)));
                 list->addItem(item);
             }
@@ -269,8 +281,7 @@ void TRuleForm::UpdateRules()
 
 void TRuleForm::showError(const QString &text)
 {
-    ShowDialogMessage(
-        this, Translate(text), Translate(QStringLiteral("Error")), QMessageBox::Critical, QMessageBox::Ok);
+    ShowDialogMessage(this, Translate(text), Translate("Error"), QMessageBox::Critical, QMessageBox::Ok);
 }
 
 void TRuleForm::ac_AddChannelExecute()
@@ -280,7 +291,7 @@ void TRuleForm::ac_AddChannelExecute()
     const TRuleEditResult result
         = m_editor.AddChannel(selectedGroupID(), FrequencyNumber(edFreq->value()), edAlias->text());
     if (result == TRuleEditResult::reChannelDuplicate) {
-        showError(QStringLiteral("Channel Duplicates!"));
+        showError(RM_TRANSLATABLE("Channel Duplicates!"));
         return;
     }
     UpdateRules();
@@ -293,11 +304,10 @@ void TRuleForm::ac_EditChannelExecute()
         return;
     const TRuleValueParts parts = SplitRuleValue(*rule);
     const double mhz = parts.First.toInt() / 100.0;
-    const QString caption
-        = Translate(QStringLiteral("Edit Channel %1 MHz")).arg(QLocale().toString(mhz, 'f', 2));
+    const QString caption = Translate("Edit Channel %1 MHz").arg(QLocale().toString(mhz, 'f', 2));
     QString alias = parts.Second;
     // Cancelling keeps the alias as it was; the rule is written back either way.
-    InputQuery(this, caption, Translate(QStringLiteral("Alias:")), alias);
+    InputQuery(this, caption, Translate("Alias:"), alias);
     m_editor.EditChannel(rule, alias);
     UpdateRules();
 }
@@ -307,8 +317,8 @@ void TRuleForm::deleteSelected(QListWidget *list)
     TRule *rule = selectedRule(list);
     if (!rule)
         return;
-    if (ShowDialogMessage(this, Translate(QStringLiteral("Are You Sure?")),
-            Translate(QStringLiteral("Warning")), QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No)
+    if (ShowDialogMessage(this, Translate("Are You Sure?"), Translate("Warning"), QMessageBox::Warning,
+            QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
     m_editor.RemoveRule(rule);
@@ -327,7 +337,7 @@ void TRuleForm::ac_AddRangeExecute()
     qint32 from = FrequencyNumber(edFrom->value());
     qint32 to = FrequencyNumber(edTo->value());
     if (from == to) {
-        showError(QStringLiteral("Invalid Range!"));
+        showError(RM_TRANSLATABLE("Invalid Range!"));
         return;
     }
     if (from > to) {
@@ -337,7 +347,7 @@ void TRuleForm::ac_AddRangeExecute()
         std::swap(from, to);
     }
     if (m_editor.AddRange(selectedGroupID(), from, to) == TRuleEditResult::reRangeDuplicate) {
-        showError(QStringLiteral("Range Duplicates!"));
+        showError(RM_TRANSLATABLE("Range Duplicates!"));
         return;
     }
     UpdateRules();

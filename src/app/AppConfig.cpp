@@ -74,6 +74,13 @@ void TDM::LoadConfig(TAppConfig &config)
     config.ServerPassword = ini.readString(Server, "PASS", d.ServerPassword);
     config.ServerHost = ini.readString(Server, "HOST", d.ServerHost);
     config.ServerPort = ini.readInteger(Server, "PORT", d.ServerPort);
+    config.BannerTimeout = ini.readInteger(Server, "BannerTimeout", d.BannerTimeout);
+    config.AnswerTimeout = ini.readInteger(Server, "AnswerTimeout", d.AnswerTimeout);
+    // Every wait needs a bound: no wait, and none beyond an hour.
+    if (config.BannerTimeout < 1 || config.BannerTimeout > MaxServerTimeout)
+        config.BannerTimeout = d.BannerTimeout;
+    if (config.AnswerTimeout < 1 || config.AnswerTimeout > MaxServerTimeout)
+        config.AnswerTimeout = d.AnswerTimeout;
 
     config.MapX = ini.readInteger(Map, "X", d.MapX);
     config.MapY = ini.readInteger(Map, "Y", d.MapY);
@@ -119,6 +126,8 @@ bool TDM::SaveConfig(const TAppConfig &source)
     ini.writeString(Server, "PASS", config.ServerPassword);
     ini.writeString(Server, "HOST", config.ServerHost);
     ini.writeInteger(Server, "PORT", config.ServerPort);
+    ini.writeInteger(Server, "BannerTimeout", config.BannerTimeout);
+    ini.writeInteger(Server, "AnswerTimeout", config.AnswerTimeout);
     ini.writeInteger(Map, "X", config.MapX);
     ini.writeInteger(Map, "Y", config.MapY);
     ini.writeInteger(Map, "ZOOM", config.MapZoom);

@@ -16,6 +16,10 @@ struct TAppConfig
     QString ServerPassword;
     QString ServerHost;
     int ServerPort = 2106;
+    // Seconds the console waits for the server's banner and, from the request and from every
+    // byte received, for an answer (keys Server / BannerTimeout and AnswerTimeout).
+    int BannerTimeout = 15;
+    int AnswerTimeout = 60;
     int MapX = 0;
     int MapY = 0;
     int MapZoom = 100;
@@ -40,6 +44,8 @@ struct TAppConfig
 inline constexpr int PasswordCapacity = 40;
 inline constexpr int HostCapacity = 15;
 inline constexpr int ColumnTextCapacity = 255;
+// The longest wait for the server a configuration may ask for, in seconds.
+inline constexpr int MaxServerTimeout = 3600;
 
 const TAppConfig &DefaultConfig();
 

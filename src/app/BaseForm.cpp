@@ -1,6 +1,7 @@
 #include "BaseForm.h"
 
 #include <QApplication>
+#include <QTextStream>
 
 namespace {
 TBaseForm::TMessageBoxHook &hook()
@@ -8,6 +9,8 @@ TBaseForm::TMessageBoxHook &hook()
     static TBaseForm::TMessageBoxHook h;
     return h;
 }
+
+bool unattendedFlag = false;
 } // namespace
 
 TBaseForm::TBaseForm(QWidget *parent)
@@ -20,9 +23,24 @@ void TBaseForm::setMessageBoxHook(TMessageBoxHook h)
     hook() = std::move(h);
 }
 
+void TBaseForm::setUnattended(bool unattended)
+{
+    unattendedFlag = unattended;
+}
+
+bool TBaseForm::unattended()
+{
+    return unattendedFlag;
+}
+
 QMessageBox::StandardButton TBaseForm::ShowMessageBox(const QString &text, TMsgKind kind,
                                                       QMessageBox::StandardButtons buttons)
 {
+    if (unattendedFlag) {
+        QTextStream(stderr) << QApplication::applicationName() << ": "
+                            << QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")) << Qt::endl;
+        return QMessageBox::NoButton;
+    }
     if (hook())
         return hook()(text, kind, buttons);
     QMessageBox::Icon icon = QMessageBox::Information;

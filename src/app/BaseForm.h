@@ -23,6 +23,11 @@ public:
     static QMessageBox::StandardButton ShowMessageBox(const QString &text, TMsgKind kind,
                                                       QMessageBox::StandardButtons buttons);
 
+    // Once set, no box waits for an operator any more: its text goes to standard error and the
+    // answer is NoButton. Set when the program is told to end by a termination signal.
+    static void setUnattended(bool unattended);
+    static bool unattended();
+
     // Tests answer message boxes through this hook instead of a modal loop; empty = real boxes.
     using TMessageBoxHook = std::function<QMessageBox::StandardButton(const QString &, TMsgKind,
                                                                       QMessageBox::StandardButtons)>;

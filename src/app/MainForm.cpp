@@ -12,6 +12,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -252,6 +254,14 @@ void TMainForm::updateActions()
 void TMainForm::PrepareForm()
 {
     DM = std::make_unique<TDM>(AppPaths::configFile());
+    const QString conf = QFileInfo(DM->fileName()).absolutePath();
+    if (conf != QFileInfo(AppPaths::preferredConfFolder()).absoluteFilePath()) {
+        AddStatusLine(
+            QStringLiteral("The folder \"%1\" cannot be written; the settings and the map package are kept "
+                           "in \"%2\".")
+                .arg(QDir::toNativeSeparators(AppPaths::preferredConfFolder()),
+                    QDir::toNativeSeparators(conf)));
+    }
     DM->LoadConfig(Config);
     if (!rm::setCodePage(Config.CodePage)) {
         AddStatusLine(QStringLiteral("Unknown code page \"%1\"; using %2")
@@ -310,6 +320,7 @@ void TMainForm::SaveForm()
     StoreListColumns();
 
     if (!DM->SaveConfig(Config)) {
+        m_saveFailed = true;
         ShowMessageBox(QStringLiteral("The settings could not be saved to \"%1\": %2")
                            .arg(DM->fileName(), DM->errorString()),
                        TMsgKind::mkError, QMessageBox::Ok);
@@ -354,6 +365,10 @@ void TMainForm::changeEvent(QEvent *event)
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    SaveForm();
+    // Saving frees the session and the containers; a close can arrive while one of them is
+    // still on the stack under a modal box, so it only ends the loop.
     event->accept();
+    m_trayTimer.stop();
+    m_tray->hide();
+    emit closed();
 }

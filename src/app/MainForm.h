@@ -46,6 +46,8 @@ public:
     void PrepareForm() override;
     void StartForm() override;
     void SaveForm() override;
+    // True when SaveForm could not write the configuration or the package.
+    bool SaveFailed() const { return m_saveFailed; }
     void ApplyConfig();
 
     void RestoreFromTray();
@@ -91,6 +93,11 @@ public:
     TItemPackager *package() const { return m_package.get(); }
     TMapForm *mapForm() const { return m_mapForm.get(); }
     TBalloon *groupBalloon() const { return m_groupBalloon; }
+
+signals:
+    // The window was closed (close box, menu Exit, tray Exit, also while hidden in the tray): the
+    // message loop must end. SaveForm runs once every call stack has unwound, not here.
+    void closed();
 
 protected:
     bool event(QEvent *event) override;
@@ -169,6 +176,7 @@ private:
     std::unique_ptr<TDM> DM;
     bool m_prepared = false;
     bool m_saved = false;
+    bool m_saveFailed = false;
     std::unique_ptr<TServerConnect> m_server;
     std::unique_ptr<TAdminData> m_data;
     // Declared after the containers: the map's markers follow the groups until they go.

@@ -51,6 +51,7 @@ void TMainForm::createUserDeviceGroupActions()
         {_ac_Settings, &TMainForm::_ac_SettingsExecute},
     };
     for (const auto &entry : handlers) {
+        // Named copies: clang cannot capture structured bindings.
         const TActionId id = entry.first;
         const auto handler = entry.second;
         connect(action(id), &QAction::triggered, this, [this, id, handler] {

@@ -51,6 +51,7 @@ void TMainForm::savePackage()
     const QString path = AppPaths::packageFile();
     QString error;
     if (!m_package->SaveToFile(path, &error)) {
+        m_saveFailed = true;
         ShowMessageBox(QStringLiteral("The map could not be saved to \"%1\": %2").arg(path, error), TMsgKind::mkError,
                        QMessageBox::Ok);
     }
@@ -60,7 +61,7 @@ void TMainForm::savePackage()
 void TMainForm::createMapForm()
 {
     m_mapForm = std::make_unique<TMapForm>(this);
-    m_mapForm->PictureFolder = AppPaths::baseFolder();
+    m_mapForm->PictureFolder = AppPaths::pictureFolder();
     m_mapForm->OnError = [](const QString &message) { ShowMessageBox(message, TMsgKind::mkError, QMessageBox::Ok); };
     m_mapForm->SetMap(std::make_unique<TMap>());
     m_map = m_mapForm->Map();

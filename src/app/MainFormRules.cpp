@@ -231,7 +231,7 @@ void TMainForm::_ac_DeleteTemplateExecute()
         return;
     }
     const TRecordStream record = TemplateRecord(*templ);
-    if (ShowMessageBox(QStringLiteral("This will remove Template permanently!\nAre You Sure?"),
+    if (ShowMessageBox(QStringLiteral("This will remove Template permanently!\r\nAre You Sure?"),
             TMsgKind::mkQuestion, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)
         != QMessageBox::Yes)
         return;

@@ -8,6 +8,7 @@
 #include "FetchAll.h"
 
 #include <QAction>
+#include <QMenuBar>
 #include <QPixmap>
 
 namespace {
@@ -21,6 +22,8 @@ void TMainForm::createServerSession()
     m_server->Host = Config.ServerHost;
     m_server->Port = Config.ServerPort;
     m_server->Password = Config.ServerPassword;
+    m_server->BannerTimeout = Config.BannerTimeout * 1000;
+    m_server->AnswerTimeout = Config.AnswerTimeout * 1000;
     m_server->OnServerEvent = [this](TServerState state, const QString &code, qint32 value) {
         OnServerEvent(state, code, value);
     };
@@ -77,8 +80,17 @@ void TMainForm::OnServerEvent(TServerState state, const QString &code, qint32 va
         ShowMessageBox(QStringLiteral("Wrong Server Identification"), TMsgKind::mkError, QMessageBox::Ok);
         SetServerStatusText(QStringLiteral("Wrong Server Identification"));
         break;
-    case ssUnknown:
     case ssFail:
+        // The session ended the connection over a fault of its own (a wait that ran out): say
+        // what did not arrive. A connection lost otherwise is only logged.
+        if (value != 0) {
+            SetServerStatusText(QStringLiteral("Server Disconnected"));
+            ShowMessageBox(ServerErrorText(value) + QStringLiteral("\r\n")
+                    + (m_server ? m_server->LastErrorText() : QString()),
+                TMsgKind::mkError, QMessageBox::Ok);
+        }
+        break;
+    case ssUnknown:
         break;
     }
     updateActions();
@@ -144,6 +156,10 @@ void TMainForm::updateConnectAction()
     connectAction->setText(caption);
     connectAction->setToolTip(caption);
     connectAction->setStatusTip(caption);
-    // The menu bar's item follows the picture through the action's change notification.
+    // The menu bar's item follows the picture through the action's change notification; its
+    // caption carries an access key and is set here.
     connectAction->setIcon(QIcon(QPixmap::fromImage(Artwork::actionPicture(picture))));
+    if (auto *item = menuBar()->findChild<QAction *>(connectAction->objectName() + QStringLiteral("_menu")))
+        item->setText(
+            open ? QStringLiteral("&Disconnect") : QString::fromLatin1(ActionInfo(_ac_Connect).menuCaption));
 }

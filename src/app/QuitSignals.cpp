@@ -10,9 +10,18 @@
 
 namespace {
 int signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t signalled = 0;
 
-void onSignal(int)
+void onSignal(int sig)
 {
+    // A second signal while the first is still unhandled means the GUI thread does not get to
+    // it: end now, as without the handler.
+    if (signalled) {
+        ::signal(sig, SIG_DFL);
+        ::raise(sig);
+        return;
+    }
+    signalled = 1;
     const char byte = 1;
     // Only async-signal-safe work here: the GUI thread reads the byte.
     [[maybe_unused]] const ssize_t n = ::write(signalPipe[0], &byte, 1);
@@ -31,6 +40,7 @@ TQuitSignals::TQuitSignals(QObject *parent)
         char buffer[16];
         while (::read(signalPipe[1], buffer, sizeof buffer) > 0) {
         }
+        signalled = 0;
         emit quitRequested();
     });
     struct sigaction action = {};
@@ -47,6 +57,7 @@ TQuitSignals::~TQuitSignals()
     action.sa_handler = SIG_DFL;
     for (int sig : {SIGINT, SIGTERM, SIGHUP})
         ::sigaction(sig, &action, nullptr);
+    signalled = 0;
 }
 #else
 TQuitSignals::TQuitSignals(QObject *parent)

@@ -1,11 +1,13 @@
 #include "SettingsForm.h"
 
-#include "IPEdit.h"
+#include "DialogHelpers.h"
+#include "DialogValidation.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -23,13 +25,18 @@ TSettingsForm::TSettingsForm(QWidget *owner)
     auto *server = new QWidget(pages);
     server->setObjectName(QStringLiteral("tsServer"));
     server->setProperty("tag", 0);
-    pages->addTab(server, QStringLiteral("Server"));
+    pages->addTab(server, RM_TRANSLATABLE("Server"));
 
-    edIP = new TIPEdit(server);
+    edIP = new QLineEdit(server);
     edIP->setObjectName(QStringLiteral("edIP"));
+    edIP->setMaxLength(HostCapacity);
+    edIP->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z0-9.-]*")), edIP));
+    connect(edIP, &QLineEdit::textEdited, this, [this] { m_hostEdited = true; });
     edPort = new QSpinBox(server);
     edPort->setObjectName(QStringLiteral("edPort"));
     edPort->setRange(1024, 65000);
+    m_port.attach(edPort);
     edPass = new QLineEdit(server);
     edPass->setObjectName(QStringLiteral("edPass"));
     edPass->setMaxLength(PasswordCapacity);
@@ -50,16 +57,17 @@ void TSettingsForm::LoadSettings(const TAppConfig &config)
 {
     m_config = config;
     edPass->setText(config.ServerPassword);
-    edIP->SetText(config.ServerHost);
-    edPort->setValue(config.ServerPort);
+    edIP->setText(config.ServerHost);
+    m_hostEdited = false;
+    m_port.load(config.ServerPort);
 }
 
 void TSettingsForm::StoreSettings(TAppConfig &config)
 {
     config = m_config;
     config.ServerPassword = edPass->text().left(PasswordCapacity);
-    config.ServerHost = edIP->Text().left(HostCapacity);
-    config.ServerPort = edPort->value();
+    config.ServerHost = edIP->text().left(HostCapacity);
+    config.ServerPort = m_port.value();
 }
 
 void TSettingsForm::ResetDefaults(int)
@@ -71,16 +79,21 @@ void TSettingsForm::ResetDefaults(int)
     reset.ServerPassword = scratch.ServerPassword;
     reset.ServerHost = scratch.ServerHost;
     reset.ServerPort = scratch.ServerPort;
+    reset.BannerTimeout = scratch.BannerTimeout;
+    reset.AnswerTimeout = scratch.AnswerTimeout;
     reset.CodePage = scratch.CodePage;
+    const bool hostEdited = m_hostEdited;
     LoadSettings(reset);
+    m_hostEdited = hostEdited;
 }
 
 TInputError TSettingsForm::CheckSettings() const
 {
-    return ValidateServerSettings(edPass->text());
+    // A stored host the operator left alone is not judged again.
+    return ValidateServerSettings(edPass->text(), m_hostEdited ? std::optional(edIP->text()) : std::nullopt);
 }
 
-QWidget *TSettingsForm::SettingsField(int) const
+QWidget *TSettingsForm::SettingsField(int field) const
 {
-    return edPass;
+    return field == sfHost ? static_cast<QWidget *>(edIP) : edPass;
 }

@@ -2,11 +2,11 @@
 
 #include "AppConfig.h"
 #include "CustomSettingsForm.h"
+#include "KeptNumber.h"
 
 class QCheckBox;
 class QLineEdit;
 class QSpinBox;
-class TIPEdit;
 
 // The program settings (caption "Settings"): the administration server's address, port and
 // password on the page "Server"; "Default" puts the window layouts back to their defaults.
@@ -20,7 +20,8 @@ public:
     void StoreSettings(TAppConfig &config) override;
     void ResetDefaults(int tag) override;
 
-    TIPEdit *edIP = nullptr;
+    // The server's host: a dotted address or a host name.
+    QLineEdit *edIP = nullptr;
     QSpinBox *edPort = nullptr;
     QLineEdit *edPass = nullptr;
     QCheckBox *cbShowPass = nullptr;
@@ -31,4 +32,6 @@ protected:
 
 private:
     TAppConfig m_config;
+    TKeptNumber m_port;
+    bool m_hostEdited = false; // the operator typed in edIP since the record was loaded
 };

@@ -33,4 +33,22 @@ QImage grayCopy(const QImage &picture)
     return gray;
 }
 
+int bmpBitCount(QByteArrayView bmp)
+{
+    constexpr qsizetype FileHeaderSize = 14;
+    if (bmp.size() < FileHeaderSize + 16 || bmp[0] != 'B' || bmp[1] != 'M')
+        return 0;
+    auto word = [&bmp](qsizetype at) {
+        return static_cast<int>(static_cast<uchar>(bmp[at]) | (static_cast<uchar>(bmp[at + 1]) << 8));
+    };
+    // The old OS/2 core header is 12 bytes with 16-bit sizes; all later ones have 32-bit sizes.
+    const int infoSize = word(FileHeaderSize) | (word(FileHeaderSize + 2) << 16);
+    return word(FileHeaderSize + (infoSize == 12 ? 10 : 14));
+}
+
+bool grayConverts(int bitCount)
+{
+    return bitCount == 4 || bitCount == 8 || bitCount == 24 || bitCount == 32;
+}
+
 } // namespace rm

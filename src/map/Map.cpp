@@ -72,7 +72,8 @@ bool TMap::LoadPicture(const QByteArray &bmp, QString *error)
     // again on every stretched copy.
     picture.convertTo(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     m_picture = std::move(picture);
-    m_gray = rm::grayCopy(m_picture);
+    // The depth of the file decides, not the 32-bit form it is drawn from.
+    m_gray = rm::grayConverts(rm::bmpBitCount(bmp)) ? rm::grayCopy(m_picture) : m_picture;
     Render();
     if (m_area)
         m_area->Invalidate();

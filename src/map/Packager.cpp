@@ -11,6 +11,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -157,7 +158,8 @@ QByteArray TItemPackager::Compress(QByteArrayView data) const
     return out;
 }
 
-bool TItemPackager::Decompress(QByteArrayView block, QByteArray &data, QString *error) const
+bool TItemPackager::Decompress(
+    QByteArrayView block, QByteArray &data, QString *error, qsizetype maxSize) const
 {
     auto fail = [error](const QString &why) {
         if (error)
@@ -184,9 +186,9 @@ bool TItemPackager::Decompress(QByteArrayView block, QByteArray &data, QString *
                             .arg(QString::fromLatin1(z.msg ? z.msg : "zlib error")));
         }
         const qsizetype produced = qsizetype(sizeof chunk) - qsizetype(z.avail_out);
-        if (out.size() + produced > MaxItemSize) {
+        if (out.size() + produced > maxSize) {
             inflateEnd(&z);
-            return fail(QStringLiteral("the data inflates beyond %1 bytes").arg(MaxItemSize));
+            return fail(QStringLiteral("the data inflates beyond %1 bytes").arg(maxSize));
         }
         out.append(chunk, produced);
     }
@@ -258,7 +260,12 @@ TPackLoadResult TItemPackager::LoadFromStream(QByteArrayView file)
 
     Clear();
     m_nextId = nextId;
+    qsizetype inflated = 0;
     for (quint32 i = 0; i < count; ++i) {
+        if (i == MaxItems)
+            return damaged(QStringLiteral("the index claims %1 items; a package holds at most %2")
+                               .arg(count)
+                               .arg(MaxItems));
         const quint64 entry = indexOffset + quint64(i) * EntrySize;
         if (entry + EntrySize > size)
             return damaged(QStringLiteral("the index is cut short after %1 of %2 items").arg(i).arg(count));
@@ -270,10 +277,19 @@ TPackLoadResult TItemPackager::LoadFromStream(QByteArrayView file)
         QByteArray data;
         QString why;
         // An empty block is never written; read it as an item without data.
+        const qsizetype budget = MaxDataSize - inflated;
         if (length > 0
-            && !Decompress(file.sliced(static_cast<qsizetype>(offset), static_cast<qsizetype>(length)),
-                           data, &why))
-            return damaged(QStringLiteral("item %1 of %2: %3").arg(i + 1).arg(count).arg(why));
+            && !Decompress(file.sliced(static_cast<qsizetype>(offset), static_cast<qsizetype>(length)), data,
+                &why, std::min(MaxItemSize, budget)))
+            return damaged(QStringLiteral("item %1 of %2: %3%4")
+                               .arg(i + 1)
+                               .arg(count)
+                               .arg(why,
+                                   budget < MaxItemSize ? QStringLiteral(" (all items together may inflate "
+                                                                         "to %1 bytes)")
+                                                              .arg(MaxDataSize)
+                                                        : QString()));
+        inflated += data.size();
 
         TPackItem *item = Add();
         item->SetData(std::move(data));

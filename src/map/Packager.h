@@ -66,9 +66,13 @@ public:
     static constexpr int HeaderSize = 20;
     static constexpr int EntrySize = 62;
     static constexpr quint32 Version = 1;
-    // No item of ours comes near this; a block inflating beyond it is taken as damage rather
-    // than allowed to exhaust memory.
-    static constexpr qsizetype MaxItemSize = qsizetype(512) * 1024 * 1024;
+    // No package of ours comes near these: the program keeps one map picture, which the picture
+    // reader would refuse beyond 128 MiB anyway. Blocks inflating beyond them, or more items, are
+    // taken as damage rather than allowed to exhaust memory (a small file whose index points at
+    // one block many times would otherwise inflate it again and again).
+    static constexpr qsizetype MaxItemSize = qsizetype(256) * 1024 * 1024;
+    qsizetype MaxDataSize = MaxItemSize; // all items' data together, when loading
+    quint32 MaxItems = 1024;
 
     TItemPackager() = default;
     TItemPackager(const TItemPackager &) = delete;
@@ -104,8 +108,9 @@ public:
     // The zlib stream (RFC 1950, default level) of the data.
     virtual QByteArray Compress(QByteArrayView data) const;
     // Inflates a zlib stream; false with a reason when it is not one, is cut short or inflates
-    // beyond MaxItemSize. Bytes after the end of the stream are ignored.
-    virtual bool Decompress(QByteArrayView block, QByteArray &data, QString *error = nullptr) const;
+    // beyond maxSize. Bytes after the end of the stream are ignored.
+    virtual bool Decompress(QByteArrayView block, QByteArray &data, QString *error = nullptr,
+        qsizetype maxSize = MaxItemSize) const;
 
 private:
     std::vector<std::unique_ptr<TPackItem>> m_items;

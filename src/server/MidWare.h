@@ -80,6 +80,8 @@ public:
     explicit TLineReader(qsizetype maxLineLength = DefaultMaxLineLength);
 
     void append(QByteArrayView bytes);
+    // The limit for the lines still to come (a banner is held to far less than an answer).
+    void setMaxLineLength(qsizetype maxLineLength) { m_max = maxLineLength; }
     // Takes the next complete line into `line`.
     TResult next(QByteArray &line);
     void clear();

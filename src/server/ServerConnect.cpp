@@ -8,6 +8,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr qsizetype MaxKeyLength = 40;
@@ -55,9 +57,35 @@ QString ServerErrorText(qint32 error)
     }
 }
 
+class TServerConnect::TEntry
+{
+public:
+    explicit TEntry(TServerConnect &session)
+        : m_session(session)
+    {
+        ++m_session.m_depth;
+    }
+    ~TEntry()
+    {
+        if (--m_session.m_depth > 0)
+            return;
+        // The socket's own signal may still be on the stack below: free it from the event loop.
+        for (QTcpSocket *socket : m_session.m_retired)
+            socket->deleteLater();
+        m_session.m_retired.clear();
+    }
+    TEntry(const TEntry &) = delete;
+    TEntry &operator=(const TEntry &) = delete;
+
+private:
+    TServerConnect &m_session;
+};
+
 TServerConnect::TServerConnect(QObject *parent)
     : QObject(parent)
 {
+    m_waitTimer.setSingleShot(true);
+    connect(&m_waitTimer, &QTimer::timeout, this, &TServerConnect::onWaitExpired);
 }
 
 TServerConnect::~TServerConnect()
@@ -84,6 +112,7 @@ QByteArray TServerConnect::BuildRequest(const QString &functionCode, const QStri
 
 void TServerConnect::SendRequest(const QString &functionCode, QByteArray *data)
 {
+    TEntry entry(*this);
     if (OnBeforeRequest)
         OnBeforeRequest(this, functionCode, data);
     m_queue.push_back(TPending{functionCode, BuildRequest(functionCode, Password, data)});
@@ -119,6 +148,7 @@ void TServerConnect::openConnection()
         // Reported from the event loop, like every other connection failure.
         const quint64 generation = m_generation;
         QTimer::singleShot(0, this, [this, generation] {
+            TEntry entry(*this);
             if (generation != m_generation || !m_socket)
                 return;
             m_lastError = QStringLiteral("Port %1 is not a TCP port.").arg(Port);
@@ -126,6 +156,7 @@ void TServerConnect::openConnection()
         });
         return;
     }
+    wait(wtBanner);
     m_socket->connectToHost(Host, static_cast<quint16>(Port));
 }
 
@@ -138,15 +169,57 @@ void TServerConnect::detachSocket()
     m_connected = false;
     m_bannerOk = false;
     m_reader.clear();
+    wait(wtNone);
     if (socket) {
         disconnect(socket, nullptr, this, nullptr);
         socket->abort();
-        socket->deleteLater();
+        if (m_depth > 0)
+            m_retired.push_back(socket);
+        else
+            socket->deleteLater();
     }
+}
+
+std::size_t TServerConnect::dropConnection()
+{
+    const auto unanswered = static_cast<std::size_t>(PendingRequests());
+    m_queue.clear();
+    detachSocket();
+    return unanswered;
+}
+
+void TServerConnect::wait(TWait what)
+{
+    m_waiting = what;
+    if (what == wtNone)
+        m_waitTimer.stop();
+    else
+        m_waitTimer.start(std::max(1, what == wtBanner ? BannerTimeout : AnswerTimeout));
+}
+
+void TServerConnect::onWaitExpired()
+{
+    TEntry entry(*this);
+    if (!m_socket || m_waiting == wtNone)
+        return;
+    const double seconds = (m_waiting == wtBanner ? BannerTimeout : AnswerTimeout) / 1000.0;
+    if (!m_connected) {
+        m_lastError = QStringLiteral("No connection to %1:%2 within %3 s.").arg(Host).arg(Port).arg(seconds);
+        failConnect(seTimedOut);
+        return;
+    }
+    if (m_waiting == wtBanner)
+        m_lastError = QStringLiteral("The server sent no identification within %1 s.").arg(seconds);
+    else
+        m_lastError = QStringLiteral("The answer to %1 did not arrive: nothing was received for %2 s.")
+                          .arg(m_wireCode)
+                          .arg(seconds);
+    closeSession(ssFail, seTimedOut, seTimedOut);
 }
 
 void TServerConnect::onConnected()
 {
+    TEntry entry(*this);
     m_connected = true;
     m_state = ssConnected;
     notify(ssConnected, QString(), 0);
@@ -154,6 +227,7 @@ void TServerConnect::onConnected()
 
 void TServerConnect::onSocketError()
 {
+    TEntry entry(*this);
     if (!m_socket)
         return;
     const QAbstractSocket::SocketError error = m_socket->error();
@@ -162,15 +236,15 @@ void TServerConnect::onSocketError()
         failConnect(winsockError(error));
         return;
     }
+    if (!takeLastAnswers())
+        return;
     // A close by the peer is a normal end of the session; anything else is a failure.
-    closeSession(error != QAbstractSocket::RemoteHostClosedError, seClosedPrematurely);
+    closeSession(error == QAbstractSocket::RemoteHostClosedError ? ssClosed : ssFail, 0, seClosedPrematurely);
 }
 
 void TServerConnect::failConnect(qint32 requestError)
 {
-    detachSocket();
-    const std::size_t unanswered = m_queue.size();
-    m_queue.clear();
+    const std::size_t unanswered = dropConnection();
     m_state = ssConnectFailed;
     notify(ssConnectFailed, QStringLiteral("E"), 0);
     failRequests(unanswered, requestError);
@@ -187,37 +261,45 @@ void TServerConnect::failRequests(std::size_t count, qint32 error)
 
 void TServerConnect::onDisconnected()
 {
-    if (!m_socket)
+    TEntry entry(*this);
+    if (!m_socket || !takeLastAnswers())
         return;
-    closeSession(false, seClosedPrematurely);
+    closeSession(ssClosed, 0, seClosedPrematurely);
 }
 
-void TServerConnect::closeSession(bool withError, qint32 requestError)
+bool TServerConnect::takeLastAnswers()
 {
     // An answer that arrived together with the close still counts.
-    if (m_socket && m_bannerOk) {
-        const quint64 generation = m_generation;
-        readSocket();
-        if (generation != m_generation)
-            return;
-    }
-    const auto unanswered = static_cast<std::size_t>(PendingRequests());
-    m_queue.clear();
-    detachSocket();
-    m_state = withError ? ssFail : ssClosed;
-    notify(m_state, withError ? QStringLiteral("E") : QString(), 0);
+    if (!m_socket || !m_bannerOk)
+        return m_socket != nullptr;
+    const quint64 generation = m_generation;
+    readSocket();
+    return generation == m_generation && m_socket;
+}
+
+void TServerConnect::closeSession(TServerState state, qint32 value, qint32 requestError)
+{
+    endSession(dropConnection(), state, value, requestError);
+}
+
+void TServerConnect::endSession(std::size_t unanswered, TServerState state, qint32 value, qint32 requestError)
+{
+    m_state = state;
+    notify(state, state == ssFail ? QStringLiteral("E") : QString(), value);
     failRequests(unanswered, requestError);
 }
 
 void TServerConnect::Disconnect()
 {
-    if (!m_socket)
+    TEntry entry(*this);
+    if (!takeLastAnswers())
         return;
-    closeSession(false, seClosedPrematurely);
+    closeSession(ssClosed, 0, seClosedPrematurely);
 }
 
 void TServerConnect::readSocket()
 {
+    TEntry entry(*this);
     // A message box shown by the owner runs an event loop; bytes that arrive meanwhile wait until
     // the line being handled is done, so answers keep their order.
     if (m_reading) {
@@ -237,20 +319,27 @@ void TServerConnect::drainSocket()
     if (!m_socket)
         return;
     const quint64 generation = m_generation;
-    m_reader.append(m_socket->readAll());
+    const QByteArray bytes = m_socket->readAll();
+    if (!bytes.isEmpty() && m_waiting == wtAnswer)
+        wait(wtAnswer);
+    m_reader.append(bytes);
     QByteArray line;
     while (generation == m_generation) {
+        m_reader.setMaxLineLength(m_bannerOk ? mw::DefaultMaxLineLength : MaxBannerLength);
         const mw::TLineReader::TResult result = m_reader.next(line);
         if (result == mw::TLineReader::rsIncomplete)
             return;
         if (result == mw::TLineReader::rsTooLong) {
+            if (!m_bannerOk) {
+                refuseBanner(
+                    QStringLiteral("The server's first line is longer than %1 bytes.").arg(MaxBannerLength));
+                return;
+            }
             if (m_onWire > 0)
                 --m_onWire;
-            answerFault(seBadAnswer, QStringLiteral("The server sent a line longer than %1 bytes.")
-                                         .arg(mw::DefaultMaxLineLength));
             // The line's end cannot be found any more: the rest of this connection is lost.
-            if (generation == m_generation)
-                closeSession(true, seClosedPrematurely);
+            streamFault(seBadAnswer,
+                QStringLiteral("The server sent a line longer than %1 bytes.").arg(mw::DefaultMaxLineLength));
             return;
         }
         handleLine(std::move(line));
@@ -266,8 +355,8 @@ void TServerConnect::handleLine(QByteArray line)
     }
     if (mw::isDatagram(line))
         return;
-    if (m_onWire > 0)
-        --m_onWire;
+    if (m_onWire > 0 && --m_onWire == 0)
+        wait(wtNone);
     const quint64 generation = m_generation;
     RequestDone(std::move(line));
     if (generation == m_generation)
@@ -278,15 +367,24 @@ void TServerConnect::CheckBanner(const QByteArray &banner)
 {
     if (banner == ExpectedBanner) {
         m_bannerOk = true;
+        wait(wtNone);
         pump();
         return;
     }
-    const quint64 generation = m_generation;
+    const QByteArray shown = banner.left(40).toPercentEncoding(" !#$&'()*+,/:;=?@[]");
+    refuseBanner(QStringLiteral("The server introduced itself as \"%1\"%2, not as \"%3\".")
+                     .arg(QString::fromLatin1(shown), banner.size() > 40 ? QStringLiteral("...") : QString(),
+                         QString::fromLatin1(ExpectedBanner)));
+}
+
+void TServerConnect::refuseBanner(const QString &why)
+{
+    m_lastError = why;
+    // The request that opened the connection is never sent; nothing more is read from this server.
+    const std::size_t unanswered = dropConnection();
     m_state = ssWrongServer;
     notify(ssWrongServer, QString(), 0);
-    // The request that opened the connection is never sent.
-    if (generation == m_generation && m_socket)
-        closeSession(false, seClosedPrematurely);
+    endSession(unanswered, ssClosed, 0, seClosedPrematurely);
 }
 
 void TServerConnect::RequestDone(QByteArray answer)
@@ -296,14 +394,15 @@ void TServerConnect::RequestDone(QByteArray answer)
     int status = 0;
     if (!mw::parseStatus(parts.head, status)) {
         const QByteArray head = parts.head.first(std::min<qsizetype>(parts.head.size(), 20)).toByteArray();
-        answerFault(seBadAnswer, QStringLiteral("The answer status \"%1\" is not a number.")
-                                     .arg(QString::fromLatin1(head.toPercentEncoding(" "))));
+        streamFault(seBadAnswer,
+            QStringLiteral("The answer status \"%1\" is not a number.")
+                .arg(QString::fromLatin1(head.toPercentEncoding(" "))));
         return;
     }
     mw::TRecords records;
     QString error;
     if (!mw::decodeBuffer(parts.buffer, records, &error)) {
-        answerFault(seBadAnswer, QStringLiteral("The answer's record buffer is invalid: %1.").arg(error));
+        streamFault(seBadAnswer, QStringLiteral("The answer's record buffer is invalid: %1.").arg(error));
         return;
     }
     // A fetch answer carries the whole database: the line goes as soon as it is read, and its data
@@ -347,6 +446,15 @@ void TServerConnect::answerFault(qint32 error, const QString &text)
     notify(ssRequestFail, QStringLiteral("E"), error);
 }
 
+void TServerConnect::streamFault(qint32 error, const QString &text)
+{
+    // After a line that is not an answer nothing more on this connection can be trusted: it is
+    // closed before the owner hears of the fault, so that one fault gives one report.
+    const std::size_t unanswered = dropConnection();
+    answerFault(error, text);
+    endSession(unanswered, ssFail, 0, seClosedPrematurely);
+}
+
 void TServerConnect::pump()
 {
     if (!m_socket || !m_bannerOk || m_onWire > 0 || m_queue.empty()
@@ -355,6 +463,8 @@ void TServerConnect::pump()
     TPending next = std::move(m_queue.front());
     m_queue.pop_front();
     ++m_onWire;
+    m_wireCode = next.code;
+    wait(wtAnswer);
     m_socket->write(next.line);
 }
 

@@ -5,9 +5,11 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <deque>
 #include <functional>
+#include <vector>
 
 class QTcpSocket;
 
@@ -54,6 +56,10 @@ public:
     static inline const QByteArray ExpectedBanner = QByteArrayLiteral("RM7300SRV5");
     // The largest record stream a fetch-all answer may unpack to.
     static constexpr qsizetype MaxAnswerStreamSize = 256 * 1024 * 1024;
+    // The banner is ten bytes; a longer first line is not our server's.
+    static constexpr qsizetype MaxBannerLength = 256;
+    static constexpr int DefaultBannerTimeout = 15000;
+    static constexpr int DefaultAnswerTimeout = 60000;
 
     explicit TServerConnect(QObject *parent = nullptr);
     // Closes the connection without notifying: the owner is going away.
@@ -63,6 +69,13 @@ public:
     QString Host;
     qint32 Port = 2106;
     QString Password;
+    // Bounds on waiting for the server, in milliseconds; read when a wait starts. The banner must
+    // arrive within BannerTimeout of the start of a connection attempt (connecting included). An
+    // answer may take long to arrive in whole, so its bound counts from the request and again from
+    // every byte received. On expiry the connection closes with ssFail and the value 10060, and
+    // every request not answered fails with 10060; LastErrorText says what did not arrive.
+    int BannerTimeout = DefaultBannerTimeout;
+    int AnswerTimeout = DefaultAnswerTimeout;
     TOnServerEvent OnServerEvent;
     TOnBeforeRequest OnBeforeRequest;
 
@@ -95,21 +108,33 @@ private:
         QString code;
         QByteArray line;
     };
+    // Marks a call into the session from the event loop or the owner. A socket is never freed
+    // while such a call runs: the owner may run a modal loop inside it, and the socket's own
+    // signal may be what the call came from.
+    class TEntry;
+    enum TWait { wtNone, wtBanner, wtAnswer };
 
     void openConnection();
     void detachSocket();
+    std::size_t dropConnection();
     void onConnected();
     void onSocketError();
     void onDisconnected();
+    void onWaitExpired();
+    void wait(TWait what);
+    bool takeLastAnswers();
     void readSocket();
     void drainSocket();
     void handleLine(QByteArray line);
     void CheckBanner(const QByteArray &banner);
+    void refuseBanner(const QString &why);
     void RequestDone(QByteArray answer);
     void answerFault(qint32 error, const QString &text);
+    void streamFault(qint32 error, const QString &text);
     void failConnect(qint32 requestError);
     void failRequests(std::size_t count, qint32 error);
-    void closeSession(bool withError, qint32 requestError);
+    void closeSession(TServerState state, qint32 value, qint32 requestError);
+    void endSession(std::size_t unanswered, TServerState state, qint32 value, qint32 requestError);
     void pump();
     void notify(TServerState state, const QString &code, qint32 value);
 
@@ -122,6 +147,11 @@ private:
     mw::TLineReader m_reader;
     std::deque<TPending> m_queue; // not sent yet
     int m_onWire = 0;             // sent, answer not arrived (at most one)
+    QString m_wireCode; // the function code of the request on the wire
+    QTimer m_waitTimer;
+    TWait m_waiting = wtNone;
+    int m_depth = 0;
+    std::vector<QTcpSocket *> m_retired; // closed while a call was running; freed after it
     bool m_connected = false;     // the current socket reached the connected state
     bool m_bannerOk = false;
     quint64 m_generation = 0; // changes with every connection opened or closed

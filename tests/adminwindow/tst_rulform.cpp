@@ -40,6 +40,7 @@ private slots:
     void init();
     void cleanup();
     void showsTheFirstGroupSorted();
+    void listBoxesIgnoreCase();
     void addChannelDuplicates();
     void aliasIsLimitedOnAdd();
     void addRange_data();
@@ -123,6 +124,22 @@ void TestRulForm::showsTheFirstGroupSorted()
     QVERIFY(m_form->ac_EditChannel->isEnabled());
     QVERIFY(m_form->ac_DelChannel->isEnabled());
     QVERIFY(!m_form->ac_DelRange->isEnabled());
+}
+
+void TestRulForm::listBoxesIgnoreCase()
+{
+    TGroupManager groups;
+    ListFixture::addGroup(groups, 1, QStringLiteral("Beta"));
+    ListFixture::addGroup(groups, 2, QStringLiteral("Delta"));
+    ListFixture::addGroup(groups, 3, QStringLiteral("alpha"));
+    ListFixture::addGroup(groups, 4, QStringLiteral("charlie"));
+    TRuleManager rules;
+    // Two aliases of one channel, as a server that never saw the editor may hold them.
+    ListFixture::addRule(rules, 10, Owner, 3, rtFrequency, "8800\tBx");
+    ListFixture::addRule(rules, 11, Owner, 3, rtFrequency, "8800\tax");
+    TRuleForm form(nullptr, Owner, rules, groups);
+    QCOMPARE(texts(form.lbGroups), strings({ "alpha", "Beta", "charlie", "Delta" }));
+    QCOMPARE(texts(form.lbFreqs), strings({ " 88.00 MHz [ ax ]", " 88.00 MHz [ Bx ]" }));
 }
 
 void TestRulForm::addChannelDuplicates()

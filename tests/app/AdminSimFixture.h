@@ -31,13 +31,16 @@ inline void startSimulator(std::unique_ptr<TAdminDatabase> &db, std::unique_ptr<
 }
 
 // The main window configured for the server at 127.0.0.1:port, shown and started.
-inline void startForm(std::unique_ptr<TMainForm> &form, quint16 port, const QString &password)
+inline void startForm(std::unique_ptr<TMainForm> &form, quint16 port, const QString &password,
+    const std::function<void(TAppConfig &)> &tune = {})
 {
     TDM dm(AppPaths::configFile());
     TAppConfig config = DefaultConfig();
     config.ServerHost = QStringLiteral("127.0.0.1");
     config.ServerPort = port;
     config.ServerPassword = password;
+    if (tune)
+        tune(config);
     QVERIFY(dm.SaveConfig(config));
     form = std::make_unique<TMainForm>();
     form->PrepareForm();

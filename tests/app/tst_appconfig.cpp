@@ -91,6 +91,19 @@ void TstAppConfig::corrections_data()
     QTest::newRow("autolock zero") << QByteArray("[Map]\nAUTOLOCK=0\n") << "MapAutoLock" << 0;
     QTest::newRow("app X and map X apart") << QByteArray("[Application]\nX=5\n[Map]\nX=9\n") << "MapX" << 9;
     QTest::newRow("negative width kept") << QByteArray("[Application]\nWIDTH=-3\n") << "Width" << -3;
+    QTest::newRow("banner timeout missing") << QByteArray("[Server]\nPORT=1\n") << "BannerTimeout" << 15;
+    QTest::newRow("answer timeout missing") << QByteArray("[Server]\nPORT=1\n") << "AnswerTimeout" << 60;
+    QTest::newRow("banner timeout set") << QByteArray("[Server]\nBannerTimeout=5\n") << "BannerTimeout" << 5;
+    QTest::newRow("answer timeout set")
+        << QByteArray("[Server]\nAnswerTimeout=3600\n") << "AnswerTimeout" << 3600;
+    QTest::newRow("banner timeout zero")
+        << QByteArray("[Server]\nBannerTimeout=0\n") << "BannerTimeout" << 15;
+    QTest::newRow("answer timeout negative")
+        << QByteArray("[Server]\nAnswerTimeout=-4\n") << "AnswerTimeout" << 60;
+    QTest::newRow("answer timeout beyond an hour")
+        << QByteArray("[Server]\nAnswerTimeout=3601\n") << "AnswerTimeout" << 60;
+    QTest::newRow("banner timeout not a number")
+        << QByteArray("[Server]\nBannerTimeout=soon\n") << "BannerTimeout" << 15;
 }
 
 void TstAppConfig::corrections()
@@ -100,11 +113,17 @@ void TstAppConfig::corrections()
     QFETCH(int, expected);
     const TAppConfig c = load(file);
     const QHash<QString, int> values = {
-        {QStringLiteral("MapWindowWidth"), c.MapWindowWidth}, {QStringLiteral("MapWindowHeight"), c.MapWindowHeight},
-        {QStringLiteral("MapWindowTop"), c.MapWindowTop},     {QStringLiteral("MapWindowLeft"), c.MapWindowLeft},
-        {QStringLiteral("ServerPort"), c.ServerPort},         {QStringLiteral("Maximized"), c.Maximized},
-        {QStringLiteral("MapAutoLock"), c.MapAutoLock},       {QStringLiteral("MapX"), c.MapX},
-        {QStringLiteral("Width"), c.Width},
+        { QStringLiteral("MapWindowWidth"), c.MapWindowWidth },
+        { QStringLiteral("MapWindowHeight"), c.MapWindowHeight },
+        { QStringLiteral("MapWindowTop"), c.MapWindowTop },
+        { QStringLiteral("MapWindowLeft"), c.MapWindowLeft },
+        { QStringLiteral("ServerPort"), c.ServerPort },
+        { QStringLiteral("Maximized"), c.Maximized },
+        { QStringLiteral("MapAutoLock"), c.MapAutoLock },
+        { QStringLiteral("MapX"), c.MapX },
+        { QStringLiteral("Width"), c.Width },
+        { QStringLiteral("BannerTimeout"), c.BannerTimeout },
+        { QStringLiteral("AnswerTimeout"), c.AnswerTimeout },
     };
     QVERIFY(values.contains(field));
     QCOMPARE(values.value(field), expected);
@@ -120,17 +139,18 @@ void TstAppConfig::saveWritesEveryKeyInOrder()
     QVERIFY(dm.SaveConfig(config));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray expected =
-        "[Application]\n"
-        "WIDTH=800\nHEIGHT=600\nX=0\nY=0\nMaximized=0\nActive=0\n"
-        "WUsers=116,50,100,50,50,100,100,100,100\n"
-        "WDevices=116,80,50,50,70,50,50,50,50,50,50,50,50\n"
-        "WGroups=120,120,120,120\nWRules=120,120,120,120,100\nWTemplates=120,120,120,120,100\n"
-        "CodePage=windows-1252\n"
-        "\n[Server]\n"
-        "PASS=5820471369258041379625801473692850374169\nHOST=127.0.0.1\nPORT=2106\n"
-        "\n[Map]\n"
-        "X=0\nY=0\nZOOM=100\nGRAY=0\nMWIDTH=570\nMHEIGHT=468\nFX=11\nFY=22\nAUTOLOCK=1\n";
+    const QByteArray expected
+        = "[Application]\n"
+          "WIDTH=800\nHEIGHT=600\nX=0\nY=0\nMaximized=0\nActive=0\n"
+          "WUsers=116,50,100,50,50,100,100,100,100\n"
+          "WDevices=116,80,50,50,70,50,50,50,50,50,50,50,50\n"
+          "WGroups=120,120,120,120\nWRules=120,120,120,120,100\nWTemplates=120,120,120,120,100\n"
+          "CodePage=windows-1252\n"
+          "\n[Server]\n"
+          "PASS=5820471369258041379625801473692850374169\nHOST=127.0.0.1\nPORT=2106\n"
+          "BannerTimeout=15\nAnswerTimeout=60\n"
+          "\n[Map]\n"
+          "X=0\nY=0\nZOOM=100\nGRAY=0\nMWIDTH=570\nMHEIGHT=468\nFX=11\nFY=22\nAUTOLOCK=1\n";
     QCOMPARE(file.readAll(), expected);
 
     TAppConfig back;

@@ -5,10 +5,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusTipEvent>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -29,6 +31,7 @@ private slots:
     void activePage_data();
     void activePage();
     void minimizeWithoutTray();
+    void unwritableHomeFallsBack_data();
     void unwritableHomeFallsBack();
 
 private:
@@ -140,16 +143,20 @@ void TstMainForm::configWrittenOnlyAtExit()
         QCOMPARE(form.pos(), QPoint(0, 0));
         QVERIFY(!QFile::exists(iniPath()));
         form.pages()->setCurrentIndex(2);
+        QSignalSpy closed(&form, &TMainForm::closed);
         form.close();
-        QVERIFY(QFile::exists(iniPath()));
+        QCOMPARE(closed.count(), 1);
+        // Written when the window goes, once every call stack below the close has unwound.
+        QVERIFY(!QFile::exists(iniPath()));
     }
+    QVERIFY(QFile::exists(iniPath()));
     TIniFile ini;
     QVERIFY(ini.load(iniPath()));
     QCOMPARE(ini.readInteger("Application", "Active", -1), 2);
     for (const char *key : {"WIDTH", "HEIGHT", "X", "Y", "Maximized", "Active", "WUsers", "WDevices", "WGroups",
                             "WRules", "WTemplates", "CodePage"})
         QVERIFY2(ini.hasKey("Application", key), key);
-    for (const char *key : {"PASS", "HOST", "PORT"})
+    for (const char *key : { "PASS", "HOST", "PORT", "BannerTimeout", "AnswerTimeout" })
         QVERIFY2(ini.hasKey("Server", key), key);
     for (const char *key : {"X", "Y", "ZOOM", "GRAY", "MWIDTH", "MHEIGHT", "FX", "FY", "AUTOLOCK"})
         QVERIFY2(ini.hasKey("Map", key), key);
@@ -213,20 +220,39 @@ void TstMainForm::minimizeWithoutTray()
     QVERIFY(!form.isMinimized());
 }
 
+void TstMainForm::unwritableHomeFallsBack_data()
+{
+    QTest::addColumn<QString>("home");
+    QTest::newRow("home below a plain file") << QStringLiteral("file/home");
+    QTest::newRow("conf a plain file") << QStringLiteral("other");
+}
+
 void TstMainForm::unwritableHomeFallsBack()
 {
+    QFETCH(QString, home);
     QTemporaryDir xdg;
-    QFile blocker(m_home->filePath(QStringLiteral("file")));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    // A home below a plain file can never hold a folder.
-    qputenv("RM7300ADM_HOME", blocker.fileName().toLocal8Bit() + "/home");
+    QDir().mkpath(m_home->filePath(QStringLiteral("other")));
+    for (const QString &blocked : { QStringLiteral("file"), QStringLiteral("other/conf") }) {
+        QFile blocker(m_home->filePath(blocked));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    // A plain file can never hold a folder.
+    const QString base = m_home->filePath(home);
+    qputenv("RM7300ADM_HOME", base.toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", xdg.path().toLocal8Bit());
     const QString path = AppPaths::configFile();
     QVERIFY2(path.startsWith(xdg.path()), qPrintable(path));
     {
         TMainForm form;
         form.PrepareForm();
+        // The files go elsewhere, and the operator is told where.
+        const QString expected
+            = QStringLiteral("The folder \"%1\" cannot be written; the settings and the map package "
+                             "are kept in \"%2\".")
+                  .arg(QDir::toNativeSeparators(base + QStringLiteral("/conf")),
+                      QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+        QVERIFY2(form.statusMemo()->toPlainText().split(QLatin1Char('\n')).contains(expected),
+            qPrintable(form.statusMemo()->toPlainText()));
         form.close();
     }
     QVERIFY(QFile::exists(path));

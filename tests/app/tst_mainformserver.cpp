@@ -1,10 +1,13 @@
+#include "AdminLists.h"
 #include "AdminSimFixture.h"
 #include "FetchAll.h"
 #include "MainForm.h"
 #include "RecordStream.h"
 
 #include <QAction>
+#include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 
@@ -24,11 +27,14 @@ private slots:
     void startLoadsEverything();
     void answerMessages_data();
     void answerMessages();
+    void fetchAnswer400IsProcessed();
     void wrongPasswordClearsData();
     void connectFailed();
     void wrongServer();
     void unreadableAnswerKeepsData_data();
     void unreadableAnswerKeepsData();
+    void serverTimeouts_data();
+    void serverTimeouts();
     void connectActionToggles();
 
 private:
@@ -167,6 +173,24 @@ void TstMainFormServer::answerMessages()
     }
 }
 
+// A 400 answer to a fetch is processed as data: the stream the previous answer left in the session
+// fills the lists again, here after a close had emptied them.
+void TstMainFormServer::fetchAnswer400IsProcessed()
+{
+    startSimulator();
+    startForm(m_sim->port());
+    QVERIFY(waitForLine(QStringLiteral("Ready:ADMING:200")));
+    QAction *connect = m_form->action(_ac_Connect);
+    connect->trigger();
+    QCOMPARE(m_form->adminData()->Devices.Count(), 0);
+    m_sim->options().forcedStatus.insert(QStringLiteral("ADMING"), 400);
+    connect->trigger();
+    QVERIFY(waitForLine(QStringLiteral("Request Fail:ADMING:400")));
+    QCOMPARE(m_form->adminData()->Devices.Count(), 20);
+    QCOMPARE(m_form->lists()->devicesModel()->rowCount(), 20);
+    QVERIFY(m_boxes.isEmpty());
+}
+
 void TstMainFormServer::wrongPasswordClearsData()
 {
     startSimulator();
@@ -218,26 +242,70 @@ void TstMainFormServer::wrongServer()
 void TstMainFormServer::unreadableAnswerKeepsData_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("corrupt zlib") << QStringLiteral("zlib");
-    QTest::newRow("status not a number") << QStringLiteral("status");
-    QTest::newRow("no data field") << QStringLiteral("nodata");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("corrupt zlib") << QStringLiteral("zlib") << false;
+    QTest::newRow("status not a number") << QStringLiteral("status") << true;
+    QTest::newRow("no data field") << QStringLiteral("nodata") << false;
 }
 
 void TstMainFormServer::unreadableAnswerKeepsData()
 {
     QFETCH(QString, kind);
+    QFETCH(bool, closes);
     startSimulator();
     startForm(m_sim->port());
     QVERIFY(waitForLine(QStringLiteral("Ready:ADMING:200")));
     const int users = m_form->adminData()->Users.Count();
     m_sim->options().corrupt = kind;
     m_form->serverConnect()->SendRequest(QStringLiteral("ADMING"));
-    QVERIFY(QTest::qWaitFor([&] { return memo().size() == 3; }, 5000));
-    QVERIFY(memo().last().startsWith(QStringLiteral("Request Fail:E:2000")));
-    QCOMPARE(m_boxes.size(), 1);
+    m_form->serverConnect()->SendRequest(QStringLiteral("ADMING"));
+    QVERIFY(QTest::qWaitFor([&] { return memo().size() >= 4; }, 5000));
+    QTest::qWait(100);
+    QVERIFY(memo().at(2).startsWith(QStringLiteral("Request Fail:E:2000")));
+    // An answer that is no answer ends the connection; the request behind it fails quietly.
+    if (closes)
+        QCOMPARE(memo().mid(3),
+            QStringList({ QStringLiteral("Fail:E:0"), QStringLiteral("Request Fail:E:10004") }));
+    else
+        QCOMPARE(memo().mid(3), QStringList({ memo().at(2) }));
+    QCOMPARE(m_boxes.size(), closes ? 1 : 2);
     QVERIFY2(m_boxes[0].startsWith(QStringLiteral("The server's")), qPrintable(m_boxes[0]));
     QCOMPARE(m_form->adminData()->Users.Count(), users);
-    QVERIFY(m_form->serverConnect()->IsConnected());
+    QCOMPARE(m_form->serverConnect()->IsConnected(), !closes);
+}
+
+void TstMainFormServer::serverTimeouts_data()
+{
+    QTest::addColumn<bool>("banner");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("no banner") << true << QStringLiteral("The server sent no identification within 1 s.");
+    QTest::newRow("no answer") << false
+                               << QStringLiteral(
+                                      "The answer to ADMING did not arrive: nothing was received for 1 s.");
+}
+
+void TstMainFormServer::serverTimeouts()
+{
+    QFETCH(bool, banner);
+    QFETCH(QString, detail);
+    startSimulator([&](TAdminSimOptions &o) {
+        if (banner)
+            o.bannerDelayMs = 60000;
+        else
+            o.answerDelayMs = 60000;
+    });
+    adminsim::startForm(m_form, m_sim->port(), Password, [](TAppConfig &config) {
+        config.BannerTimeout = 1;
+        config.AnswerTimeout = 1;
+    });
+    QVERIFY(waitForLine(QStringLiteral("Request Fail:E:10060"), 10000));
+    QCOMPARE(memo(),
+        QStringList({ QStringLiteral("Connected::0"), QStringLiteral("Fail:E:10060"),
+            QStringLiteral("Request Fail:E:10060") }));
+    QCOMPARE(m_boxes, QStringList { QStringLiteral("The connection timed out.\r\n") + detail });
+    QCOMPARE(m_form->statusPanelText(2), QStringLiteral("Server Disconnected"));
+    QVERIFY(!m_form->serverConnect()->IsOpen());
+    QCOMPARE(m_form->action(_ac_Connect)->text(), QStringLiteral("Connect"));
 }
 
 void TstMainFormServer::connectActionToggles()
@@ -246,18 +314,27 @@ void TstMainFormServer::connectActionToggles()
     startForm(m_sim->port());
     QVERIFY(waitForLine(QStringLiteral("Ready:ADMING:200")));
     QAction *connect = m_form->action(_ac_Connect);
+    auto *menuItem = m_form->menuBar()->findChild<QAction *>(QStringLiteral("_ac_Connect_menu"));
+    QVERIFY(menuItem);
+    QCOMPARE(menuItem->text(), QStringLiteral("&Disconnect"));
     connect->trigger();
     QCOMPARE(memo().last(), QStringLiteral("Close::0"));
     QCOMPARE(connect->text(), QStringLiteral("Connect"));
     QCOMPARE(connect->toolTip(), QStringLiteral("Connect"));
     QCOMPARE(connect->property("picture").toInt(), 13);
+    QCOMPARE(menuItem->text(), QStringLiteral("&Connect"));
     QCOMPARE(m_form->adminData()->Devices.Count(), 0);
     connect->trigger();
     QCOMPARE(connect->text(), QStringLiteral("Disconnect"));
+    QCOMPARE(menuItem->text(), QStringLiteral("&Disconnect"));
     QVERIFY(QTest::qWaitFor([&] { return memo().count(QStringLiteral("Ready:ADMING:200")) == 2; }, 5000));
     QCOMPARE(m_form->adminData()->Devices.Count(), 20);
+    // Exit ends the message loop; the session goes when the window does, on a clear stack.
+    QSignalSpy closed(m_form.get(), &TMainForm::closed);
     m_form->action(_ac_Exit)->trigger();
     QVERIFY(!m_form->isVisible());
+    QCOMPARE(closed.count(), 1);
+    m_form->SaveForm();
     QVERIFY(m_form->serverConnect() == nullptr);
 }
 

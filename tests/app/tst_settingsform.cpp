@@ -67,6 +67,10 @@ private slots:
     void defaultThenOkResetsLayoutOnly();
     void emptyPasswordRefused();
     void passwordMasked();
+    void untouchedValuesKept_data();
+    void untouchedValuesKept();
+    void typedHostChecked_data();
+    void typedHostChecked();
 };
 
 void TestSettingsForm::arrangement()
@@ -111,10 +115,10 @@ void TestSettingsForm::loadAndStore()
     TSettingsForm form;
     TAppConfig config = movedConfig();
     form.LoadSettings(config);
-    QCOMPARE(form.edIP->Text(), QStringLiteral("10.1.2.3"));
+    QCOMPARE(form.edIP->text(), QStringLiteral("10.1.2.3"));
     QCOMPARE(form.edPort->value(), 3000);
     QCOMPARE(form.edPass->text(), QStringLiteral("pw"));
-    form.edIP->SetText(QStringLiteral("255.255.255.255"));
+    form.edIP->setText(QStringLiteral("255.255.255.255"));
     form.edPort->setValue(4000);
     form.edPass->setText(QStringLiteral("new"));
     TAppConfig stored;
@@ -180,6 +184,85 @@ void TestSettingsForm::passwordMasked()
     QCOMPARE(form.edPass->echoMode(), QLineEdit::Password);
     form.cbShowPass->setChecked(true);
     QCOMPARE(form.edPass->echoMode(), QLineEdit::Normal);
+}
+
+void TestSettingsForm::untouchedValuesKept_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<int>("shownPort");
+    QTest::newRow("port below the editor's range") << QStringLiteral("10.1.2.3") << 80 << 1024;
+    QTest::newRow("port above the editor's range") << QStringLiteral("10.1.2.3") << 65535 << 65000;
+    QTest::newRow("host name") << QStringLiteral("adm-srv.local") << 2106 << 2106;
+    QTest::newRow("short host name") << QStringLiteral("admin") << 2106 << 2106;
+}
+
+void TestSettingsForm::untouchedValuesKept()
+{
+    // Opening the dialog to change the password must not rewrite the address or the port.
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(int, shownPort);
+    TAppConfig config = movedConfig();
+    config.ServerHost = host;
+    config.ServerPort = port;
+    TSettingsForm form;
+    form.LoadSettings(config);
+    QCOMPARE(form.edIP->text(), host);
+    QCOMPARE(form.edPort->value(), shownPort);
+    form.show();
+    form.edPass->setText(QStringLiteral("changed"));
+    form.btnDefault->click();
+    form.btnOK->click();
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    TAppConfig stored = config;
+    form.StoreSettings(stored);
+    QCOMPARE(stored.ServerHost, host);
+    QCOMPARE(stored.ServerPort, port);
+    QCOMPARE(stored.ServerPassword, QStringLiteral("changed"));
+
+    // Once the operator changes the editor, its value counts.
+    form.LoadSettings(config);
+    form.edPort->setValue(3000);
+    form.StoreSettings(stored);
+    QCOMPARE(stored.ServerPort, 3000);
+}
+
+void TestSettingsForm::typedHostChecked_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("dotted address") << QStringLiteral("192.168.10.2") << true;
+    QTest::newRow("host name") << QStringLiteral("adm-srv.local") << true;
+    QTest::newRow("address cut short") << QStringLiteral("10.1.2") << false;
+    QTest::newRow("octet above 255") << QStringLiteral("10.1.2.256") << false;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("hyphen at a label's end") << QStringLiteral("adm-.local") << false;
+    QTest::newRow("empty label") << QStringLiteral("adm..local") << false;
+}
+
+void TestSettingsForm::typedHostChecked()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    TSettingsForm form;
+    form.LoadSettings(movedConfig());
+    form.show();
+    form.edIP->selectAll();
+    QTest::keyClick(form.edIP, Qt::Key_Delete);
+    QTest::keyClicks(form.edIP, typed);
+    QCOMPARE(form.edIP->text(), typed);
+    form.btnOK->click();
+    QCOMPARE(form.isVisible(), !accepted);
+    if (!accepted) {
+        QCOMPARE(form.errorBalloon().balloon()->AnchorControl(), form.edIP);
+        QCOMPARE(form.errorBalloon().messageLine()->text(), QStringLiteral("Please Specify Server Address!"));
+        form.btnCancel->click();
+        return;
+    }
+    TAppConfig stored;
+    form.StoreSettings(stored);
+    QCOMPARE(stored.ServerHost, typed);
 }
 
 QTEST_MAIN(TestSettingsForm)

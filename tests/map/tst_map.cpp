@@ -90,6 +90,80 @@ private slots:
         QCOMPARE(f.map.Picture().pixel(0, 0), qRgb(200, 100, 50));
     }
 
+    void grayByFileDepth_data()
+    {
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<bool>("gray");
+        QTest::newRow("1-bit") << 1 << false;
+        QTest::newRow("4-bit") << 4 << true;
+        QTest::newRow("8-bit") << 8 << true;
+        QTest::newRow("16-bit") << 16 << false;
+        QTest::newRow("24-bit") << 24 << true;
+        QTest::newRow("32-bit") << 32 << true;
+    }
+
+    void grayByFileDepth()
+    {
+        // Two pixels, (200, 100, 50) and blue, in a BMP file of the given depth.
+        QFETCH(int, bits);
+        QFETCH(bool, gray);
+        const int colours = bits <= 8 ? 2 : 0;
+        QByteArray row;
+        switch (bits) {
+        case 1:
+            row = QByteArray("\x40", 1);
+            break;
+        case 4:
+            row = QByteArray("\x01", 1);
+            break;
+        case 8:
+            row = QByteArray("\x00\x01", 2);
+            break;
+        case 16: {
+            const quint16 first = (25 << 10) | (12 << 5) | 6;
+            row = QByteArray(1, char(first & 0xFF)) + char(first >> 8) + QByteArray("\x1F\x00", 2);
+            break;
+        }
+        case 24:
+            row = QByteArray("\x32\x64\xC8\xFF\x00\x00", 6);
+            break;
+        default:
+            row = QByteArray("\x32\x64\xC8\x00\xFF\x00\x00\x00", 8);
+            break;
+        }
+        row.append((4 - row.size() % 4) % 4, '\0');
+        QByteArray bmp(54, '\0');
+        auto put = [&bmp](int at, quint32 value, int size) {
+            for (int i = 0; i < size; ++i)
+                bmp[at + i] = char((value >> (8 * i)) & 0xFF);
+        };
+        const int offset = 54 + 4 * colours;
+        bmp[0] = 'B';
+        bmp[1] = 'M';
+        put(2, quint32(offset + row.size()), 4);
+        put(10, quint32(offset), 4);
+        put(14, 40, 4);
+        put(18, 2, 4);
+        put(22, 1, 4);
+        put(26, 1, 2);
+        put(28, quint32(bits), 2);
+        put(34, quint32(row.size()), 4);
+        put(46, quint32(colours), 4);
+        if (colours)
+            bmp.append(QByteArray("\x32\x64\xC8\x00\xFF\x00\x00\x00", 8));
+        bmp.append(row);
+        QCOMPARE(rm::bmpBitCount(bmp), bits);
+
+        Fixture f { QImage() };
+        QVERIFY(f.map.LoadPicture(bmp));
+        const QRgb colour = f.map.Picture().pixel(0, 0);
+        QVERIFY(qRed(colour) > qBlue(colour) + 100);
+        QCOMPARE(f.map.GrayPicture().pixel(0, 0), gray ? rm::grayRgb(colour) : colour);
+        const QRgb blue = f.map.Picture().pixel(1, 0);
+        QVERIFY(qBlue(blue) > qRed(blue) + 100);
+        QCOMPARE(f.map.GrayPicture().pixel(1, 0), gray ? rm::grayRgb(blue) : blue);
+    }
+
     void grayOfPalette()
     {
         QImage indexed(2, 2, QImage::Format_Indexed8);
@@ -336,6 +410,7 @@ private slots:
         f.map.MouseMove(150, 150);
         f.map.MouseUp(150, 150);
         QCOMPARE(f.item(1)->X(), 50);
+        QCOMPARE(f.item(1)->Y(), 50);
         QCOMPARE(clicked.last(), f.item(1));
         QVERIFY(f.item(1)->Selected());
         QVERIFY(!f.item(0)->Selected());

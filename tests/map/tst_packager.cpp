@@ -296,6 +296,57 @@ private slots:
         }
     }
 
+    void bombsAreDamage_data()
+    {
+        QTest::addColumn<qsizetype>("itemSize");
+        QTest::addColumn<qsizetype>("maxData");
+        QTest::addColumn<quint32>("maxItems");
+        QTest::addColumn<int>("loaded");
+        QTest::newRow("data beyond the package's bound")
+            << qsizetype(1024 * 1024) << qsizetype(8 * 1024 * 1024) << 1024u << 8;
+        QTest::newRow("items beyond the package's bound")
+            << qsizetype(10) << qsizetype(1024 * 1024) << 5u << 5;
+    }
+
+    void bombsAreDamage()
+    {
+        // A small file whose index points at one block again and again.
+        QFETCH(qsizetype, itemSize);
+        QFETCH(qsizetype, maxData);
+        QFETCH(quint32, maxItems);
+        QFETCH(int, loaded);
+        const QByteArray block = TItemPackager().Compress(QByteArray(itemSize, '\0'));
+        constexpr quint32 Count = 40;
+        QByteArray file(20, '\0');
+        file.replace(0, 4, "PACK");
+        setU32(file, 4, 1);
+        setU32(file, 8, Count + 1);
+        setU32(file, 12, quint32(20 + block.size()));
+        setU32(file, 16, Count);
+        file.append(block);
+        for (quint32 i = 0; i < Count; ++i) {
+            QByteArray entry(62, '\0');
+            setU32(entry, 0, 20);
+            setU32(entry, 4, quint32(block.size()));
+            setU32(entry, 8, i + 1);
+            entry.replace(12, 3, "Map");
+            file.append(entry);
+        }
+        QVERIFY(file.size() < 8 * 1024);
+        TItemPackager pack;
+        pack.MaxDataSize = maxData;
+        pack.MaxItems = maxItems;
+        const TPackLoadResult result = pack.LoadFromStream(file);
+        QCOMPARE(result.Status, TPackLoad::plDamaged);
+        QCOMPARE(result.Loaded, loaded);
+        QCOMPARE(pack.Count(), loaded);
+        QVERIFY2(!result.Error.isEmpty(), qPrintable(result.Error));
+        qsizetype total = 0;
+        for (int i = 0; i < pack.Count(); ++i)
+            total += pack.Items(i)->Data().size();
+        QVERIFY(total <= maxData);
+    }
+
     void zeroSizeBlockIsAnEmptyItem()
     {
         QByteArray file = threeItemFile();

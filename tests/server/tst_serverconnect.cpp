@@ -7,8 +7,12 @@
 #include "ServerConnect.h"
 #include "Zlib.h"
 
+#include <QPointer>
+#include <QRandomGenerator>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -59,6 +63,65 @@ public:
     QStringList events;
 };
 
+// A server on loopback that plays a script for every connection: `onConnection` gets the socket
+// at once, `onRequest` every request line received.
+class TScriptedServer
+{
+public:
+    TScriptedServer()
+    {
+        if (!server.listen(QHostAddress::LocalHost, 0))
+            qFatal("listen: %s", qPrintable(server.errorString()));
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                sockets.append(socket);
+                if (onConnection)
+                    onConnection(socket);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    pending += socket->readAll();
+                    qsizetype lf;
+                    while ((lf = pending.indexOf('\n')) >= 0) {
+                        const QByteArray line = pending.left(lf);
+                        pending.remove(0, lf + 1);
+                        ++requests;
+                        if (onRequest)
+                            onRequest(socket, line);
+                    }
+                });
+            }
+        });
+    }
+
+    // A session pointed at the server, recording its notifications as status-log lines.
+    void attach(TServerConnect &session, QStringList &events)
+    {
+        session.Host = QStringLiteral("127.0.0.1");
+        session.Port = server.serverPort();
+        session.Password = Password;
+        session.OnServerEvent = [&events](TServerState state, const QString &code, qint32 value) {
+            events.append(
+                ServerStateText(state) + QLatin1Char(':') + code + QLatin1Char(':') + QString::number(value));
+        };
+    }
+
+    QTcpServer server;
+    QList<QPointer<QTcpSocket>> sockets;
+    QByteArray pending;
+    int requests = 0;
+    std::function<void(QTcpSocket *)> onConnection
+        = [](QTcpSocket *socket) { socket->write("RM7300SRV5\r\n"); };
+    std::function<void(QTcpSocket *, const QByteArray &)> onRequest;
+};
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(18);
+    for (char &c : bytes)
+        c = static_cast<char>(generator.bounded(256));
+    return bytes;
+}
+
 } // namespace
 
 class TestServerConnect : public QObject
@@ -78,12 +141,21 @@ private slots:
     void requestsWhileConnectingWaitForBanner();
     void closeBeforeAnswer();
     void wrongPassword();
-    void badAnswersKeepSession_data();
-    void badAnswersKeepSession();
+    void badDataKeepsSession_data();
+    void badDataKeepsSession();
+    void unreadableAnswerClosesOnce_data();
+    void unreadableAnswerClosesOnce();
+    void garbageGivesOneFault();
     void unknownEchoedCode();
     void disconnectIdleGivesOneClose();
     void serverIdleClose();
     void silentServerCanBeLeft();
+    void bannerTimeout();
+    void answerTimeout();
+    void answerTimeoutCountsFromLastByte();
+    void timeoutWhileOwnerWaits();
+    void longBannerRefused_data();
+    void longBannerRefused();
     void invalidPort();
 };
 
@@ -290,20 +362,17 @@ void TestServerConnect::wrongPassword()
     QVERIFY(f.session.AnswerStream().isEmpty());
 }
 
-void TestServerConnect::badAnswersKeepSession_data()
+void TestServerConnect::badDataKeepsSession_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<int>("error");
-    QTest::newRow("corrupt zlib") << QStringLiteral("zlib") << int(seBadData);
-    QTest::newRow("no data field") << QStringLiteral("nodata") << int(seBadData);
-    QTest::newRow("status not a number") << QStringLiteral("status") << int(seBadAnswer);
-    QTest::newRow("broken record buffer") << QStringLiteral("buffer") << int(seBadAnswer);
+    QTest::newRow("corrupt zlib") << QStringLiteral("zlib");
+    QTest::newRow("no data field") << QStringLiteral("nodata");
 }
 
-void TestServerConnect::badAnswersKeepSession()
+void TestServerConnect::badDataKeepsSession()
 {
+    // A well-framed answer whose data cannot be unpacked: the stream is still in step.
     QFETCH(QString, kind);
-    QFETCH(int, error);
     Fixture f;
     f.session.SendRequest(rm::FetchAllCode);
     QVERIFY(f.waitForEvents(2));
@@ -313,7 +382,7 @@ void TestServerConnect::badAnswersKeepSession()
     f.sim->options().corrupt = kind;
     f.session.SendRequest(rm::FetchAllCode);
     QVERIFY(f.waitForEvents(3));
-    QCOMPARE(f.events.last(), QStringLiteral("Request Fail:E:%1").arg(error));
+    QCOMPARE(f.events.last(), QStringLiteral("Request Fail:E:%1").arg(int(seBadData)));
     QCOMPARE(f.session.State(), ssRequestFail);
     QVERIFY(!f.session.LastErrorText().isEmpty());
     QCOMPARE(f.session.AnswerStream(), good);
@@ -323,6 +392,55 @@ void TestServerConnect::badAnswersKeepSession()
     f.session.SendRequest(rm::FetchAllCode);
     QVERIFY(f.waitForEvents(4));
     QCOMPARE(f.events.last(), QStringLiteral("Ready:ADMING:200"));
+}
+
+void TestServerConnect::unreadableAnswerClosesOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("status not a number") << QStringLiteral("status");
+    QTest::newRow("broken record buffer") << QStringLiteral("buffer");
+}
+
+void TestServerConnect::unreadableAnswerClosesOnce()
+{
+    // A line that is not an answer: nothing after it can be trusted. One fault, the connection
+    // closed, the requests behind it failed.
+    QFETCH(QString, kind);
+    Fixture f;
+    f.session.SendRequest(rm::FetchAllCode);
+    QVERIFY(f.waitForEvents(2));
+    const QByteArray good = f.session.AnswerStream();
+
+    f.sim->options().corrupt = kind;
+    f.session.SendRequest(rm::FetchAllCode);
+    f.session.SendRequest(rm::FetchAllCode);
+    QVERIFY(f.waitForEvents(5));
+    QTest::qWait(50);
+    QCOMPARE(f.events.mid(2),
+        QStringList({ QStringLiteral("Request Fail:E:%1").arg(int(seBadAnswer)), QStringLiteral("Fail:E:0"),
+            QStringLiteral("Request Fail:E:10004") }));
+    QVERIFY(!f.session.LastErrorText().isEmpty());
+    QCOMPARE(f.session.AnswerStream(), good);
+    QVERIFY(!f.session.IsOpen());
+    QCOMPARE(f.session.PendingRequests(), 0);
+}
+
+void TestServerConnect::garbageGivesOneFault()
+{
+    // A megabyte of random bytes as the answer holds thousands of "lines".
+    TScriptedServer server;
+    server.onRequest
+        = [](QTcpSocket *socket, const QByteArray &) { socket->write(randomBytes(1024 * 1024)); };
+    TServerConnect session;
+    QStringList events;
+    server.attach(session, events);
+    session.SendRequest(rm::FetchAllCode);
+    QTRY_VERIFY_WITH_TIMEOUT(events.contains(QStringLiteral("Fail:E:0")), 10000);
+    QTest::qWait(200);
+    QCOMPARE(events,
+        QStringList({ QStringLiteral("Connected::0"),
+            QStringLiteral("Request Fail:E:%1").arg(int(seBadAnswer)), QStringLiteral("Fail:E:0") }));
+    QVERIFY(!session.IsOpen());
 }
 
 void TestServerConnect::unknownEchoedCode()
@@ -387,6 +505,140 @@ void TestServerConnect::silentServerCanBeLeft()
     f.session.Disconnect();
     QCOMPARE(f.events.mid(1), QStringList({QStringLiteral("Close::0"), QStringLiteral("Request Fail:E:10004")}));
     QCOMPARE(f.session.PendingRequests(), 0);
+}
+
+void TestServerConnect::bannerTimeout()
+{
+    Fixture f([](TAdminSimOptions &o) { o.bannerDelayMs = 60000; });
+    f.session.BannerTimeout = 300;
+    f.session.SendRequest(rm::FetchAllCode);
+    f.session.SendRequest(QStringLiteral("ADMINUE"));
+    QVERIFY(f.waitForEvents(4, 10000));
+    QTest::qWait(50);
+    QCOMPARE(f.events,
+        QStringList({ QStringLiteral("Connected::0"), QStringLiteral("Fail:E:10060"),
+            QStringLiteral("Request Fail:E:10060"), QStringLiteral("Request Fail:E:10060") }));
+    QVERIFY2(f.session.LastErrorText().contains(QStringLiteral("identification")),
+        qPrintable(f.session.LastErrorText()));
+    QVERIFY(!f.session.IsOpen());
+    QCOMPARE(f.session.PendingRequests(), 0);
+}
+
+void TestServerConnect::answerTimeout()
+{
+    TScriptedServer server; // takes requests, answers none
+    TServerConnect session;
+    QStringList events;
+    server.attach(session, events);
+    session.AnswerTimeout = 300;
+    session.SendRequest(rm::FetchAllCode);
+    session.SendRequest(rm::FetchAllCode);
+    QTRY_COMPARE_WITH_TIMEOUT(events.size(), 4, 10000);
+    QTest::qWait(50);
+    QCOMPARE(events,
+        QStringList({ QStringLiteral("Connected::0"), QStringLiteral("Fail:E:10060"),
+            QStringLiteral("Request Fail:E:10060"), QStringLiteral("Request Fail:E:10060") }));
+    QVERIFY2(session.LastErrorText().contains(QStringLiteral("ADMING")), qPrintable(session.LastErrorText()));
+    QCOMPARE(server.requests, 1); // one request on the wire at a time
+    QVERIFY(!session.IsOpen());
+}
+
+void TestServerConnect::answerTimeoutCountsFromLastByte()
+{
+    // The answer takes three times the bound to arrive, a few bytes at a time.
+    TScriptedServer server;
+    QTimer drip;
+    QByteArray rest;
+    QPointer<QTcpSocket> client;
+    QObject::connect(&drip, &QTimer::timeout, &drip, [&] {
+        if (client)
+            client->write(rest.left(8));
+        rest.remove(0, 8);
+        if (rest.isEmpty())
+            drip.stop();
+    });
+    server.onRequest = [&](QTcpSocket *socket, const QByteArray &) {
+        rest = mw::answerLine(
+            200, { mw::TRecord { mw::TField { "ADMINUE" }, mw::TField { QByteArray(240, 'x') } } });
+        client = socket;
+        drip.start(3000 / int(rest.size() / 8 + 1));
+    };
+    TServerConnect session;
+    QStringList events;
+    server.attach(session, events);
+    session.AnswerTimeout = 1000;
+    QByteArray data("\x02\x00\x01\x00ID0", 7);
+    session.SendRequest(QStringLiteral("ADMINUE"), &data);
+    QTRY_COMPARE_WITH_TIMEOUT(events.size(), 2, 15000);
+    QCOMPARE(events.last(), QStringLiteral("Ready:ADMINUE:200"));
+    QVERIFY(session.IsConnected());
+}
+
+void TestServerConnect::timeoutWhileOwnerWaits()
+{
+    // The owner runs a modal loop inside a notification (an error box) after asking for more; the
+    // bound runs out inside that loop, and the session closes under the owner's feet. The socket
+    // it was called from may not be freed before the owner returns.
+    TScriptedServer server;
+    server.onRequest = [](QTcpSocket *socket, const QByteArray &line) {
+        if (line.startsWith("NOSUCH"))
+            socket->write(mw::answerLine(401, { mw::TRecord { mw::TField { "NOSUCH" } } }));
+    };
+    TServerConnect session;
+    QStringList events;
+    server.attach(session, events);
+    session.AnswerTimeout = 100;
+    bool waited = false;
+    bool socketOutlivedBox = false;
+    QPointer<QTcpSocket> socket;
+    auto record = session.OnServerEvent;
+    session.OnServerEvent = [&](TServerState state, const QString &code, qint32 value) {
+        record(state, code, value);
+        if (code == QLatin1String("NOSUCH") && !waited) {
+            waited = true;
+            socket = session.findChild<QTcpSocket *>();
+            session.SendRequest(rm::FetchAllCode);
+            QEventLoop box;
+            QTimer::singleShot(1000, &box, &QEventLoop::quit);
+            box.exec();
+            socketOutlivedBox = !socket.isNull();
+        }
+    };
+    session.SendRequest(QStringLiteral("NOSUCH"));
+    QTRY_VERIFY_WITH_TIMEOUT(waited && events.size() >= 4, 10000);
+    QTest::qWait(100);
+    QCOMPARE(events,
+        QStringList({ QStringLiteral("Connected::0"), QStringLiteral("Request Fail:NOSUCH:401"),
+            QStringLiteral("Fail:E:10060"), QStringLiteral("Request Fail:E:10060") }));
+    QVERIFY(!session.IsOpen());
+    // The socket whose signal the owner's box ran under goes only after the box has returned.
+    QVERIFY(socketOutlivedBox);
+    QTRY_VERIFY_WITH_TIMEOUT(socket.isNull(), 5000);
+}
+
+void TestServerConnect::longBannerRefused_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::newRow("a long first line") << QByteArray(300, 'R') + "\r\n";
+    QTest::newRow("a first line without end") << QByteArray(4 * 1024 * 1024, 'R');
+}
+
+void TestServerConnect::longBannerRefused()
+{
+    QFETCH(QByteArray, first);
+    TScriptedServer server;
+    server.onConnection = [first](QTcpSocket *socket) { socket->write(first); };
+    TServerConnect session;
+    QStringList events;
+    server.attach(session, events);
+    session.SendRequest(rm::FetchAllCode);
+    QTRY_COMPARE_WITH_TIMEOUT(events.size(), 4, 10000);
+    QCOMPARE(events,
+        QStringList({ QStringLiteral("Connected::0"), QStringLiteral("Wrong Server::0"),
+            QStringLiteral("Close::0"), QStringLiteral("Request Fail:E:10004") }));
+    QVERIFY2(session.LastErrorText().contains(QStringLiteral("longer than 256")),
+        qPrintable(session.LastErrorText()));
+    QCOMPARE(server.requests, 0);
 }
 
 void TestServerConnect::invalidPort()

@@ -4,6 +4,7 @@
 #include "DeviceProbe.h"
 #include "SettingsSections.h"
 #include "StatusPort.h"
+#include "TerminalText.h"
 
 #include <QEventLoop>
 
@@ -67,9 +68,10 @@ TBackupResult TDeviceBackup::run()
                                .arg(probe.error),
                     QString(), 0};
         if (probe.answer.serial != m_options.serial)
-            return {false, QStringLiteral("serial mismatch: the status port reports \"%1\", expected \"%2\"")
-                               .arg(probe.answer.serial, m_options.serial),
-                    QString(), 0};
+            return { false,
+                QStringLiteral("serial mismatch: the status port reports \"%1\", expected \"%2\"")
+                    .arg(terminalText(probe.answer.serial), terminalText(m_options.serial)),
+                QString(), 0 };
         if (isReceiverBusy(probe.answer.mode))
             return {false, QStringLiteral("receiver busy: %1").arg(receiverModeName(probe.answer.mode)), QString(), 0};
     }
@@ -108,6 +110,11 @@ void TDeviceBackup::onStatus(TDev *, TConnStatus status)
     case stInvalidConnectionParams:
         finish(QStringLiteral("unreachable: %1:%2: %3").arg(m_options.host).arg(m_options.port).arg(statusText(status)));
         break;
+    case stBufferOverrun:
+        finish(QStringLiteral(
+            "the receiver sent more than the backup could take in time (receive buffer overrun); "
+            "the link was dropped"));
+        break;
     case stDisconnected:
     case stDisconnectedFromDevice:
     case stSocketError:
@@ -137,7 +144,7 @@ void TDeviceBackup::handle(const QByteArray &payload)
     if (r.serial) {
         if (!checkSerial(*r.serial, m_options.serial, m_authenticated).match) {
             finish(QStringLiteral("serial mismatch: the receiver reports \"%1\", expected \"%2\"")
-                       .arg(*r.serial, m_options.serial));
+                       .arg(terminalText(*r.serial), terminalText(m_options.serial)));
             return;
         }
         send(encodePassword(m_options.password));
@@ -164,7 +171,7 @@ void TDeviceBackup::handle(const QByteArray &payload)
         m_versionKnown = true;
         m_firmware = r.version->mainVersion;
         if (r.incompatible) {
-            finish(QStringLiteral("incompatible hardware: firmware \"%1\"").arg(m_firmware));
+            finish(QStringLiteral("incompatible hardware: firmware \"%1\"").arg(terminalText(m_firmware)));
             return;
         }
         const QStringList present = sectionNamesFor(TFirmware::fromVersion(m_firmware));
@@ -193,6 +200,13 @@ void TDeviceBackup::tick()
         return;
     }
     if (m_versionKnown && m_settings.AllReceived()) {
+        // A section the receiver cut short is no backup of its fields: an existing file is kept.
+        const QStringList cut = shortSections();
+        if (!cut.isEmpty()) {
+            finish(
+                QStringLiteral("sections shorter than their layout: %1").arg(cut.join(QStringLiteral(", "))));
+            return;
+        }
         if (!m_settings.SaveToFile(m_options.outFile)) {
             finish(QStringLiteral("cannot write %1: %2").arg(m_options.outFile, m_settings.errorString()));
             return;
@@ -240,6 +254,22 @@ QStringList TDeviceBackup::missingSections() const
     if (!m_versionKnown)
         missing.append(QStringLiteral("(firmware version)"));
     return missing;
+}
+
+QStringList TDeviceBackup::shortSections() const
+{
+    const TFirmware firmware = TFirmware::fromVersion(m_firmware);
+    QStringList cut;
+    for (int i = 0; i < m_settings.Count(); ++i) {
+        const TSettingsSection *section = m_settings.SectionAt(i);
+        const qsizetype minimum = minimumSectionLength(section->Name, firmware);
+        if (section->Working.size() < minimum)
+            cut.append(QStringLiteral("%1 (%2 of %3 bytes)")
+                           .arg(section->Name)
+                           .arg(section->Working.size())
+                           .arg(minimum));
+    }
+    return cut;
 }
 
 QString TDeviceBackup::missingText() const

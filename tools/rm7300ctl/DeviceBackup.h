@@ -56,6 +56,8 @@ private:
     void requestSettings();
     void finish(const QString &error);
     QStringList missingSections() const;
+    // Sections shorter than their layout on this firmware, as "name (n of m bytes)".
+    QStringList shortSections() const;
     QString missingText() const;
 
     TBackupOptions m_options;

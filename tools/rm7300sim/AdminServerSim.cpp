@@ -19,6 +19,8 @@ namespace {
 
 constexpr int UnknownRequest = 401;
 constexpr int Busy = 405;
+constexpr qint64 ReadChunk = 64 * 1024;
+constexpr std::size_t MaxWaiting = 64;
 // A request's record stream is small; a whole-database change does not exist.
 constexpr qsizetype MaxRequestStream = 16 * 1024 * 1024;
 
@@ -40,8 +42,11 @@ public:
         : QObject(&server)
         , m_server(server)
         , m_socket(socket)
+        , m_reader(server.m_options.maxRequestLine)
     {
         socket->setParent(this);
+        // Bytes we do not take stay with the kernel, and TCP makes the client wait.
+        socket->setReadBufferSize(ReadChunk);
         m_idle.setSingleShot(true);
         m_idle.setInterval(server.m_options.idleTimeoutSeconds * 1000);
         connect(&m_idle, &QTimer::timeout, this, [this] {
@@ -49,6 +54,10 @@ public:
             close();
         });
         connect(m_socket, &QTcpSocket::readyRead, this, &TAdminConnection::onRead);
+        connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
+            runNext();
+            onRead();
+        });
         connect(m_socket, &QTcpSocket::disconnected, this, &TAdminConnection::close);
         m_idle.start();
         const int delay = server.m_options.bannerDelayMs;
@@ -63,6 +72,14 @@ public:
         return QStringLiteral("%1:%2").arg(m_socket->peerAddress().toString()).arg(m_socket->peerPort());
     }
     QHostAddress address() const { return m_socket->peerAddress(); }
+    qsizetype unsentOutput() const { return m_socket->bytesToWrite(); }
+    qsizetype bufferedInput() const
+    {
+        qsizetype bytes = m_reader.pending();
+        for (const QByteArray &line : m_waiting)
+            bytes += line.size();
+        return bytes;
+    }
 
     void close()
     {
@@ -87,45 +104,76 @@ private:
         m_idle.start();
     }
 
+    // Takes requests in only while the client reads its answers and few requests wait.
+    bool canTakeMore() const
+    {
+        return !m_closed && m_waiting.size() < MaxWaiting
+            && m_socket->bytesToWrite() < m_server.m_options.maxUnsentOutput;
+    }
+
     void onRead()
     {
+        if (m_closed)
+            return;
         m_idle.start();
-        m_reader.append(m_socket->readAll());
-        QByteArray line;
-        while (!m_closed) {
+        while (canTakeMore()) {
+            QByteArray line;
             const mw::TLineReader::TResult result = m_reader.next(line);
-            if (result == mw::TLineReader::rsIncomplete)
-                break;
             if (result == mw::TLineReader::rsTooLong) {
                 m_server.emit logLine(QStringLiteral("%1: request line too long, closed").arg(peer()));
                 close();
                 return;
             }
-            if (line.isEmpty() || mw::isDatagram(line))
+            if (result == mw::TLineReader::rsLine) {
+                if (!takeLine(line))
+                    return;
+                if (m_waiting.size() >= MaxWaiting)
+                    runNext();
                 continue;
-            ++m_received;
-            const TAdminSimOptions &options = m_server.m_options;
-            if (options.closeAfter > 0 && m_received >= options.closeAfter) {
-                m_server.emit logLine(QStringLiteral("%1: closing instead of answering request %2")
-                                          .arg(peer())
-                                          .arg(m_received));
+            }
+            const QByteArray chunk = m_socket->read(ReadChunk);
+            if (chunk.isEmpty())
+                break;
+            m_reader.append(chunk);
+            if (m_server.bufferedInput() > m_server.m_options.maxBufferedInput) {
+                m_server.emit logLine(
+                    QStringLiteral("%1: requests waiting to be read exceed %2 bytes, closed")
+                        .arg(peer())
+                        .arg(m_server.m_options.maxBufferedInput));
                 close();
                 return;
             }
-            if (m_running && options.async) {
-                // What the library does for a request that arrives while an asynchronous server
-                // object still runs: refused at once, ahead of the pending answer.
-                m_socket->write(mw::answerLine(Busy, {mw::TRecord{mw::TField{"Server object is busy"}}}));
-                continue;
-            }
-            m_waiting.push_back(line);
         }
         runNext();
     }
 
+    // False when the connection closed.
+    bool takeLine(const QByteArray &line)
+    {
+        if (line.isEmpty() || mw::isDatagram(line))
+            return true;
+        ++m_received;
+        const TAdminSimOptions &options = m_server.m_options;
+        if (options.closeAfter > 0 && m_received >= options.closeAfter) {
+            m_server.emit logLine(
+                QStringLiteral("%1: closing instead of answering request %2").arg(peer()).arg(m_received));
+            close();
+            return false;
+        }
+        if (m_running && options.async) {
+            // What the library does for a request that arrives while an asynchronous server
+            // object still runs: refused at once, ahead of the pending answer.
+            m_socket->write(mw::answerLine(Busy, { mw::TRecord { mw::TField { "Server object is busy" } } }));
+            return true;
+        }
+        m_waiting.push_back(line);
+        return true;
+    }
+
     void runNext()
     {
-        if (m_closed || m_running || m_waiting.empty())
+        if (m_closed || m_running || m_waiting.empty()
+            || m_socket->bytesToWrite() >= m_server.m_options.maxUnsentOutput)
             return;
         const QByteArray request = std::move(m_waiting.front());
         m_waiting.pop_front();
@@ -201,9 +249,34 @@ int TAdminServerSim::connectionCount() const
     return static_cast<int>(m_connections.size());
 }
 
+qsizetype TAdminServerSim::bufferedInput() const
+{
+    qsizetype bytes = 0;
+    for (const TAdminConnection *connection : m_connections)
+        bytes += connection->bufferedInput();
+    return bytes;
+}
+
+qsizetype TAdminServerSim::unsentOutput() const
+{
+    qsizetype bytes = 0;
+    for (const TAdminConnection *connection : m_connections)
+        bytes += connection->unsentOutput();
+    return bytes;
+}
+
 void TAdminServerSim::onNewConnection()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        if (m_connections.size() >= m_options.maxConnections) {
+            emit logLine(QStringLiteral("%1:%2: more than %3 connections, refused")
+                             .arg(socket->peerAddress().toString())
+                             .arg(socket->peerPort())
+                             .arg(m_options.maxConnections));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         auto *connection = new TAdminConnection(*this, socket);
         m_connections.append(connection);
         emit logLine(QStringLiteral("%1: connected").arg(connection->peer()));

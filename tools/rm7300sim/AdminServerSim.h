@@ -28,6 +28,13 @@ struct TAdminSimOptions
     QHash<QString, int> forcedStatus;          // function code -> status answered without executing
     QList<QHostAddress> allow;                 // empty: every client may administer
     int idleTimeoutSeconds = 300;
+    // Memory bounds. A request line is small (a change of a few records); the bytes of requests
+    // not yet read in whole count against one budget for all connections; a client that leaves
+    // its answers unread gets no further request handled until it reads them.
+    qsizetype maxRequestLine = 4 * 1024 * 1024;
+    qsizetype maxBufferedInput = 32 * 1024 * 1024;
+    qsizetype maxUnsentOutput = 1024 * 1024;
+    int maxConnections = 64;
 };
 
 // The command-line options of the administration server half, and reading them back.
@@ -52,6 +59,10 @@ public:
     // Requests received so far, over all connections.
     int requestCount() const { return m_requests; }
     int connectionCount() const;
+    // Bytes received and not yet handled, and answer bytes not yet taken by the clients, over all
+    // connections.
+    qsizetype bufferedInput() const;
+    qsizetype unsentOutput() const;
 
     // The answer line to one request line (no line end); empty when the request is a datagram.
     // `connection` decides the session checks.
