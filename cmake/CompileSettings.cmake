@@ -15,6 +15,15 @@ if(RM_WERROR)
   target_compile_definitions(rm_settings INTERFACE _GLIBCXX_ASSERTIONS)
 endif()
 if(RM_SANITIZE)
-  target_compile_options(rm_settings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
+  target_compile_options(rm_settings INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(rm_settings INTERFACE -fsanitize=address,undefined)
+endif()
+
+# The fuzz configuration (clang, -DRM_BUILD_FUZZ=ON): every target of ours carries libFuzzer's
+# coverage counters and the sanitizers, so that a fuzz target sees the branches of the parser it
+# feeds and not only its own entry file. The tests built alongside run under the sanitizers too.
+if(RM_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  target_compile_options(rm_settings INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(rm_settings INTERFACE -fsanitize=address,undefined)
 endif()

@@ -6,6 +6,11 @@ function(rm_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE rm_settings)
 endfunction()
 
+# How sanitizer builds run what is not ours: leaks of other libraries are not reported
+# (tests/lsan.supp), and dynamic TLS is not tracked, since LeakSanitizer crashes on what
+# ImageMagick's unloaded coders leave of it.
+set(RM_SANITIZER_ENV "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;ASAN_OPTIONS=intercept_tls_get_addr=0")
+
 # rm_add_test(NAME SOURCES ... LIBS ... [GUI] [TIMEOUT s]): one QtTest executable run by ctest.
 # Every test runs on the offscreen platform with its own home folder, so no test touches the
 # operator's files or needs a display.
@@ -19,7 +24,7 @@ function(rm_add_test name)
   endif()
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;RM7300ADM_HOME=${CMAKE_CURRENT_BINARY_DIR}/${name}.home;QT_LOGGING_RULES=qt.qpa.*=false")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;RM7300ADM_HOME=${CMAKE_CURRENT_BINARY_DIR}/${name}.home;QT_LOGGING_RULES=qt.qpa.*=false;${RM_SANITIZER_ENV}")
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()

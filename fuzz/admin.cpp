@@ -2,21 +2,15 @@
 // nothing may read outside the input, and the containers must keep their rules.
 
 #include "FetchAll.h"
+#include "FuzzCheck.h"
 #include "RecordStream.h"
 #include "RuleValues.h"
 
 #include <QSet>
 
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 template <class List> void checkUniqueIds(const List &list, bool negativesCompared)
 {

@@ -55,7 +55,9 @@ void TIniFile::parse(const QByteArray &contents)
         if (end < 0)
             end = contents.size();
         QByteArray text = contents.mid(start, end - start);
-        if (text.endsWith('\r'))
+        // A CR belongs to the line end only before an LF; one left at the very end of the file is
+        // kept, so saving writes the last line back as it was.
+        if (end < contents.size() && text.endsWith('\r'))
             text.chop(1);
         start = end + 1;
 

@@ -1,11 +1,11 @@
 #include "Map.h"
 
 #include "BitmapConvert.h"
+#include "PictureLoader.h"
 
 #include <QBuffer>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QPainter>
 
 TMap::TMap(QObject *parent)
@@ -61,16 +61,13 @@ bool TMap::LoadPicture(const QByteArray &bmp, QString *error)
         m_gray = QImage();
         return true;
     }
-    QBuffer buffer;
-    buffer.setData(bmp);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "bmp");
-    QImage picture = reader.read();
-    if (picture.isNull()) {
+    rm::TPictureLoad read = rm::ReadPicture(bmp, "bmp");
+    if (!read.ok()) {
         if (error)
-            *error = QStringLiteral("The map picture is not a readable BMP image: %1").arg(reader.errorString());
+            *error = QStringLiteral("The map picture %1").arg(read.Error);
         return false;
     }
+    QImage picture = std::move(read.Image);
     // One 32-bit form for drawing and converting: a palette picture would otherwise be converted
     // again on every stretched copy.
     picture.convertTo(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);

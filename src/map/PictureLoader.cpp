@@ -51,6 +51,53 @@ bool IsEnhancedMetafile(const QByteArray &head)
     return head.size() >= 44 && littleEndian(head, 0, 4) == 1 && head.mid(40, 4) == QByteArray(" EMF");
 }
 
+namespace {
+
+qint64 maxPixels = DefaultMaxPicturePixels;
+
+} // namespace
+
+qint64 MaxPicturePixels()
+{
+    return maxPixels;
+}
+
+void SetMaxPicturePixels(qint64 pixels)
+{
+    maxPixels = std::max<qint64>(pixels, 1);
+}
+
+QString PictureSizeError(qint64 width, qint64 height)
+{
+    if (width <= maxPixels / std::max<qint64>(height, 1))
+        return QString();
+    return QStringLiteral("is too large (%1 x %2 pixels; at most %3 pixels are read)")
+        .arg(width)
+        .arg(height)
+        .arg(maxPixels);
+}
+
+TPictureLoad ReadPicture(const QByteArray &data, const char *format)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAutoTransform(false);
+    // Formats whose header gives no size are held by the allocation limit instead.
+    reader.setAllocationLimit(int(std::max<qint64>(maxPixels * 4 / (1024 * 1024), 1)));
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        const QString tooLarge = PictureSizeError(size.width(), size.height());
+        if (!tooLarge.isEmpty())
+            return { QImage(), tooLarge };
+    }
+    QImage picture = reader.read();
+    if (picture.isNull())
+        return { QImage(), QStringLiteral("cannot be read (%1)").arg(reader.errorString()) };
+    return { std::move(picture), QString() };
+}
+
 TPictureLoad LoadPictureFile(const QString &path)
 {
     QFile file(path);
@@ -77,15 +124,10 @@ TPictureLoad LoadPictureData(const QByteArray &data, const QString &fileName)
             metafile.Image = onWhite(metafile.Image);
         return metafile;
     }
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(false);
-    QImage picture = reader.read();
-    if (picture.isNull())
-        return {QImage(), QStringLiteral("%1 is not a picture that can be read (%2)").arg(name, reader.errorString())};
-    return {onWhite(picture), QString()};
+    const TPictureLoad picture = ReadPicture(data);
+    if (!picture.ok())
+        return { QImage(), QStringLiteral("%1 %2").arg(name, picture.Error) };
+    return { onWhite(picture.Image), QString() };
 }
 
 QByteArray PictureToBmp(const QImage &image)

@@ -276,7 +276,8 @@ TLineReader::TResult TLineReader::next(QByteArray &lineOut)
     const qsizetype lf = m_buffer.indexOf('\n', m_start + m_scanned);
     if (lf < 0) {
         m_scanned = m_buffer.size() - m_start;
-        if (m_scanned > m_max) {
+        // A CR at the end may begin the line end, which the limit does not count.
+        if (m_scanned - (m_buffer.endsWith('\r') ? 1 : 0) > m_max) {
             m_failed = true;
             m_buffer.clear();
             m_start = m_scanned = 0;

@@ -12,6 +12,8 @@ private slots:
     void integers_data();
     void integers();
     void untouchedLinesRoundTrip();
+    void unterminatedLastLineRoundTrip_data();
+    void unterminatedLastLineRoundTrip();
     void writeReplacesInPlaceAndAppends();
     void valueWithLineBreakStaysOneLine();
     void saveIsOwnerOnlyAndAtomic();
@@ -85,6 +87,29 @@ void TstIniFile::untouchedLinesRoundTrip()
     TIniFile lf;
     lf.parse("[A]\nx=1");
     QCOMPARE(lf.serialize(), QByteArray("[A]\nx=1"));
+}
+
+void TstIniFile::unterminatedLastLineRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("CR without LF") << QByteArray("[A]\r\nx=1\r") << QByteArray("1");
+    QTest::newRow("two CRs") << QByteArray("[A]\r\nx=1\r\r") << QByteArray("1");
+    QTest::newRow("only a CR") << QByteArray("\r") << QByteArray();
+    QTest::newRow("no line end") << QByteArray("[A]\r\nx=1") << QByteArray("1");
+}
+
+void TstIniFile::unterminatedLastLineRoundTrip()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, value);
+    TIniFile ini;
+    ini.parse(file);
+    QCOMPARE(ini.readRaw("A", "x"), value);
+    QCOMPARE(ini.serialize(), file);
+    TIniFile again;
+    again.parse(ini.serialize());
+    QCOMPARE(again.serialize(), file);
 }
 
 void TstIniFile::writeReplacesInPlaceAndAppends()

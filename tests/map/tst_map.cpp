@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QTest>
+#include <QtEndian>
 
 namespace {
 
@@ -191,6 +192,14 @@ private slots:
         QCOMPARE(changed, 1);
         QVERIFY(!f.map.LoadPicture(QByteArray("junk"), &error));
         QCOMPARE(f.map.Picture().size(), QSize(30, 20)); // a bad picture keeps the old one
+        // A package item can claim any size in its header: refused before any pixel is decoded.
+        QByteArray huge = bmpOf(pattern(2, 2));
+        qToLittleEndian<qint32>(12000, huge.data() + 18);
+        qToLittleEndian<qint32>(12000, huge.data() + 22);
+        error.clear();
+        QVERIFY(!f.map.LoadPicture(huge, &error));
+        QVERIFY2(error.contains(QStringLiteral("too large")), qPrintable(error));
+        QCOMPARE(f.map.Picture().size(), QSize(30, 20));
         QImage back;
         QVERIFY(back.loadFromData(f.map.SavePicture(), "BMP"));
         QCOMPARE(back.pixel(7, 5), qRgb(7, 5, 77));

@@ -129,9 +129,10 @@ private slots:
 
     void paintBoxHandsTheMouseToTheMap()
     {
+        // The groups outlive the window, whose map's adaptor lets go of them when destroyed.
+        TGroupManager groups;
         TMapForm form;
         form.SetMap(std::make_unique<TMap>());
-        TGroupManager groups;
         auto group = std::make_unique<TGroup>();
         group->ID = 1;
         group->X = 100;

@@ -1,3 +1,4 @@
+#include "Metafiles.h"
 #include "PictureLoader.h"
 
 #include <QBuffer>
@@ -6,7 +7,11 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <zlib.h>
+
 namespace {
+
+using namespace metafiles;
 
 QByteArray encoded(const QImage &image, const char *format)
 {
@@ -17,57 +22,53 @@ QByteArray encoded(const QImage &image, const char *format)
     return bytes;
 }
 
-void put16(QByteArray &out, quint16 value)
+// A BMP header claiming width x height pixels of 24 bits, followed by a few bytes of pixels.
+QByteArray bmpClaiming(qint32 width, qint32 height)
 {
-    char bytes[2];
-    qToLittleEndian(value, bytes);
-    out.append(bytes, 2);
+    QByteArray out("BM");
+    put32(out, 54 + 16);
+    put32(out, 0);
+    put32(out, 54);
+    put32(out, 40);
+    put32(out, quint32(width));
+    put32(out, quint32(height));
+    put16(out, 1);
+    put16(out, 24);
+    for (int i = 0; i < 6; ++i)
+        put32(out, 0);
+    return out + QByteArray(16, '\x7f');
 }
 
-void put32(QByteArray &out, quint32 value)
+void putBig32(QByteArray &out, quint32 value)
 {
     char bytes[4];
-    qToLittleEndian(value, bytes);
+    qToBigEndian(value, bytes);
     out.append(bytes, 4);
 }
 
-void record(QByteArray &out, quint16 function, std::initializer_list<quint16> params)
+// A PNG whose header claims width x height pixels of 24 bits; its image data is a few bytes.
+QByteArray pngClaiming(quint32 width, quint32 height)
 {
-    put32(out, quint32(3 + params.size()));
-    put16(out, function);
-    for (quint16 p : params)
-        put16(out, p);
+    auto chunk = [](QByteArray &out, const char *type, const QByteArray &data) {
+        putBig32(out, quint32(data.size()));
+        const QByteArray typed = QByteArray(type) + data;
+        out += typed;
+        putBig32(
+            out, quint32(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size()))));
+    };
+    QByteArray header;
+    putBig32(header, width);
+    putBig32(header, height);
+    header += QByteArray::fromHex("0802000000"); // 8-bit RGB, deflate, no filter, no interlace
+    QByteArray out = QByteArray::fromHex("89504e470d0a1a0a");
+    chunk(out, "IHDR", header);
+    chunk(out, "IDAT", QByteArray::fromHex("789c636000000002000100"));
+    chunk(out, "IEND", QByteArray());
+    return out;
 }
 
-// A placeable Windows metafile of 200 x 100 pixels (72 units per inch) filled red.
-QByteArray redMetafile()
-{
-    QByteArray body;
-    record(body, 0x020B, {0, 0}); // SetWindowOrg
-    record(body, 0x020C, {100, 200}); // SetWindowExt: height, width
-    record(body, 0x02FC, {0, 0x00FF, 0x0000, 0}); // CreateBrushIndirect: solid, red
-    record(body, 0x012D, {0}); // SelectObject
-    record(body, 0x041B, {100, 200, 0, 0}); // Rectangle: bottom, right, top, left
-    record(body, 0x0000, {}); // end
-    QByteArray header;
-    put16(header, 1);
-    put16(header, 9);
-    put16(header, 0x0300);
-    put32(header, quint32((18 + body.size()) / 2));
-    put16(header, 1);
-    put32(header, 7);
-    put16(header, 0);
-    QByteArray placeable;
-    put32(placeable, 0x9AC6CDD7u);
-    for (quint16 v : {0, 0, 0, 200, 100, 72})
-        put16(placeable, v);
-    put32(placeable, 0);
-    quint16 sum = 0;
-    for (int i = 0; i < 10; ++i)
-        sum ^= qFromLittleEndian<quint16>(placeable.constData() + 2 * i);
-    put16(placeable, sum);
-    return placeable + header + body;
-}
+// A real JPEG with the size in its frame header changed to width x height.
+QByteArray jpegClaiming(quint16 width, quint16 height);
 
 QImage sample()
 {
@@ -75,6 +76,17 @@ QImage sample()
     image.fill(qRgb(20, 120, 220));
     image.setPixel(5, 5, qRgb(250, 10, 10));
     return image;
+}
+
+QByteArray jpegClaiming(quint16 width, quint16 height)
+{
+    QByteArray jpeg = encoded(sample(), "JPEG");
+    const qsizetype frame = jpeg.indexOf("\xff\xc0");
+    if (frame < 0)
+        return QByteArray();
+    qToBigEndian(height, jpeg.data() + frame + 5);
+    qToBigEndian(width, jpeg.data() + frame + 7);
+    return jpeg;
 }
 
 } // namespace
@@ -152,6 +164,70 @@ private slots:
         QVERIFY(!load.ok());
         QVERIFY(load.Image.isNull());
         QVERIFY(load.Error.contains(QStringLiteral("\"x\"")));
+    }
+
+    // A header may claim any size; the loader refuses before decoding, whatever the format.
+    void oversizedPictures_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<bool>("metafile");
+        QTest::newRow("bmp 16000 x 16000") << bmpClaiming(16000, 16000) << false;
+        QTest::newRow("bmp 8193 x 8193") << bmpClaiming(8193, 8193) << false;
+        QTest::newRow("bmp bottom-up 1 x 67108865") << bmpClaiming(1, 67108865) << false;
+        QTest::newRow("png 100000 x 100000") << pngClaiming(100000, 100000) << false;
+        QTest::newRow("jpeg 60000 x 60000") << jpegClaiming(60000, 60000) << false;
+        // 30000 units at one unit per inch is over two million pixels a side at 72 dots per inch.
+        QTest::newRow("wmf 30000 inches") << redMetafile(30000, 30000, 1) << true;
+        // Sides the system's image policy allows; drawn, it would go to a temporary file.
+        QTest::newRow("wmf 9000 x 9000") << redMetafile(9000, 9000) << true;
+    }
+
+    void oversizedPictures()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(bool, metafile);
+        if (metafile && !rm::HaveMetafileReader())
+            QSKIP("built without a metafile reader");
+        const rm::TPictureLoad load = rm::LoadPictureData(data, QStringLiteral("huge"));
+        QVERIFY(!load.ok());
+        QVERIFY(load.Image.isNull());
+        QVERIFY2(load.Error.contains(QStringLiteral("is too large")), qPrintable(load.Error));
+        QVERIFY(load.Error.contains(QStringLiteral("\"huge\"")));
+    }
+
+    void largestPictureSizes_data()
+    {
+        QTest::addColumn<qint64>("width");
+        QTest::addColumn<qint64>("height");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("8192 x 8192") << qint64(8192) << qint64(8192) << true;
+        QTest::newRow("8192 x 8193") << qint64(8192) << qint64(8193) << false;
+        QTest::newRow("1 x 2^26") << qint64(1) << qint64(67108864) << true;
+        QTest::newRow("2^26 + 1 x 1") << qint64(67108865) << qint64(1) << false;
+        QTest::newRow("0 x 0") << qint64(0) << qint64(0) << true;
+        QTest::newRow("2^40 x 2") << (qint64(1) << 40) << qint64(2) << false;
+        QTest::newRow("2 x 2^40") << qint64(2) << (qint64(1) << 40) << false;
+    }
+
+    void largestPictureSizes()
+    {
+        QFETCH(qint64, width);
+        QFETCH(qint64, height);
+        QFETCH(bool, accepted);
+        QCOMPARE(rm::PictureSizeError(width, height).isEmpty(), accepted);
+    }
+
+    void lowerLimit()
+    {
+        rm::SetMaxPicturePixels(1000);
+        const rm::TPictureLoad png = rm::LoadPictureData(encoded(sample(), "PNG")); // 1200 pixels
+        const rm::TPictureLoad small = rm::LoadPictureData(encoded(sample().scaled(20, 20), "PNG"));
+        const rm::TPictureLoad wmf = rm::LoadPictureData(redMetafile()); // 20000 pixels
+        rm::SetMaxPicturePixels(rm::DefaultMaxPicturePixels);
+        QVERIFY2(!png.ok() && png.Error.contains(QStringLiteral("is too large")), qPrintable(png.Error));
+        QVERIFY2(small.ok(), qPrintable(small.Error));
+        if (rm::HaveMetafileReader())
+            QVERIFY2(!wmf.ok() && wmf.Error.contains(QStringLiteral("too large")), qPrintable(wmf.Error));
     }
 
     void missingFile()

@@ -196,6 +196,24 @@ void TestMidWare::readerLimit()
     reader.clear();
     reader.append("200 x\r\n");
     QCOMPARE(reader.next(line), TLineReader::rsLine);
+
+    // A line of the largest length is taken however its bytes arrive, its CR before its LF too.
+    const QByteArray longest = "0123456789\r\n";
+    for (qsizetype chunk = 1; chunk <= longest.size(); ++chunk) {
+        TLineReader chunked(10);
+        QList<TLineReader::TResult> results;
+        for (qsizetype pos = 0; pos < longest.size(); pos += chunk) {
+            chunked.append(QByteArrayView(longest).sliced(pos, std::min(chunk, longest.size() - pos)));
+            results.append(chunked.next(line));
+        }
+        QCOMPARE(results.last(), TLineReader::rsLine);
+        QCOMPARE(line, QByteArray("0123456789"));
+        QVERIFY(!results.contains(TLineReader::rsTooLong));
+    }
+    // One byte more is too long, also when it is a second CR.
+    TLineReader twoReturns(10);
+    twoReturns.append("0123456789\r\r");
+    QCOMPARE(twoReturns.next(line), TLineReader::rsTooLong);
 }
 
 QTEST_GUILESS_MAIN(TestMidWare)
