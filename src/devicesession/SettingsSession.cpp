@@ -157,6 +157,12 @@ void TSettingsSession::Disconnect()
         m_dev->Disconnect();
 }
 
+void TSettingsSession::ClearStatusLabels()
+{
+    rm::ClearStatusLabels(m_view);
+    changeView();
+}
+
 void TSettingsSession::ConnectDevice()
 {
     const TDeviceParams *params = Params();
@@ -293,7 +299,9 @@ void TSettingsSession::stepCheckStatus()
 
 void TSettingsSession::stepAcquire()
 {
-    if (m_settings->AllReceived()) {
+    // The sections are shown as the receiver's firmware has them: not before its version is
+    // known and the gates have dropped what it lacks.
+    if (m_settings->AllReceived() && m_gatesApplied) {
         setState(acReady);
         emit settingsReceived();
         SetStatus(QStringLiteral("Settings Received"), clGreen, false, clWhite);
@@ -366,7 +374,7 @@ void TSettingsSession::DeviceStatus(TDev *, TConnStatus status)
         m_gatesApplied = false;
         RequestSerial();
         m_settings->ResetAll();
-        ClearStatusLabels(m_view);
+        rm::ClearStatusLabels(m_view);
         m_view.StatusLogPage = false;
         m_log.Clear();
         setState(acAcquiring);

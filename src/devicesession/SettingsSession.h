@@ -138,6 +138,8 @@ public:
     void RequestSerial();
     void SendPassword();
     void Disconnect();
+    // The labels' reset texts.
+    void ClearStatusLabels();
 
     int AcquisitionState() const { return m_state; }
     TAuthState AuthState() const { return m_auth; }
@@ -172,7 +174,7 @@ signals:
     void sessionStarted();
     // The firmware gates dropped sections or switched layouts; the pages follow.
     void gatesApplied();
-    // Every section is in: time for the window to show them.
+    // Every section is in and the firmware gates are applied: time for the window to show them.
     void settingsReceived();
 
 private:

@@ -79,8 +79,15 @@ private slots:
         TReceiverConfig config = receiver(firmware);
         config.pushSections = push;
         Setup s(config);
+        // The settings are shown for the firmware the receiver has, never for an unknown one.
+        bool versionAtReady = false;
+        connect(s.session.get(), &TSettingsSession::stateChanged, s.session.get(), [&](int state) {
+            if (state == acReady)
+                versionAtReady = s.session->VersionKnown() && s.session->GatesApplied();
+        });
         QVERIFY(s.start());
         QVERIFY2(s.waitForState(acReady), qPrintable(s.recorder->texts().join(u" | ")));
+        QVERIFY(versionAtReady);
         Recorder &rec = *s.recorder;
         QVERIFY2(rec.inOrder(
                      { u"Idle"_s, u"Request Status"_s, u"Wait Status"_s, u"Check Status"_s, u"Device Ready"_s,
