@@ -151,6 +151,18 @@ private:
     quint64 m_turn = 0;
 };
 
+// Received messages as the device session hands them on.
+inline TChangeArray frames(std::initializer_list<QByteArray> payloads)
+{
+    TChangeArray out;
+    for (const QByteArray &payload : payloads) {
+        TChange change;
+        change.Data = payload;
+        out.append(change);
+    }
+    return out;
+}
+
 // Counts the data connections a simulated receiver accepts.
 class ConnectionCounter : public QObject
 {

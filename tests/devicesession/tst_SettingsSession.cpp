@@ -46,17 +46,6 @@ struct Setup
     std::unique_ptr<Recorder> recorder;
 };
 
-TChangeArray frames(std::initializer_list<QByteArray> payloads)
-{
-    TChangeArray out;
-    for (const QByteArray &payload : payloads) {
-        TChange change;
-        change.Data = payload;
-        out.append(change);
-    }
-    return out;
-}
-
 } // namespace
 
 class TestSettingsSession : public QObject
