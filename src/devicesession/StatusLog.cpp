@@ -64,6 +64,12 @@ bool TStatusLog::Passes(TStatusLogType type, int filter)
 const TStatusLogEntry *TStatusLog::AddEntry(
     int key, TStatusLogType type, const QString &text, const QDateTime &time)
 {
+    return AddEntry(key, type, text, time.date(), time.time());
+}
+
+const TStatusLogEntry *TStatusLog::AddEntry(
+    int key, TStatusLogType type, const QString &text, QDate date, QTime time)
+{
     if (type == ltResult) {
         const auto found = m_newestByKey.constFind(key);
         TStatusLogEntry *entry = found == m_newestByKey.constEnd() ? nullptr : bySeq(*found);
@@ -78,7 +84,7 @@ const TStatusLogEntry *TStatusLog::AddEntry(
     entry.Seq = m_firstSeq + qint64(m_entries.size());
     entry.Key = key;
     entry.Type = type;
-    entry.Time = time;
+    entry.Time = QDateTime(date, time, Qt::UTC);
     entry.Description = text.left(TextCapacity);
     entry.Visible = Passes(type, m_filter);
     m_entries.push_back(std::move(entry));
@@ -92,10 +98,10 @@ const TStatusLogEntry *TStatusLog::AddEntry(
 
 const TStatusLogEntry *TStatusLog::AddLogLine(QStringView line)
 {
-    const std::optional<TStatusLogLine> parsed = parseStatusLogLine(line);
+    const std::optional<TStatusLogFields> parsed = parseStatusLogFields(line);
     if (!parsed)
         return nullptr;
-    return AddEntry(parsed->key, parsed->type, parsed->text, parsed->time);
+    return AddEntry(parsed->key, parsed->type, parsed->text, parsed->date, parsed->time);
 }
 
 void TStatusLog::SetFilter(int flags)

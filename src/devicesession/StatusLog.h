@@ -17,7 +17,9 @@ struct TStatusLogEntry
     qint64 Seq = 0; // arrival number, counting from 0 since the last Clear
     int Key = 0; // the receiver's number for the line; results find their line by it
     TStatusLogType Type = ltSystem;
-    QDateTime Time; // when the receiver logged it
+    // When the receiver logged it, by its own clock: the date and time of day as they stand, in a
+    // date-time without a time zone (UTC only as a container), so nothing ever converts it.
+    QDateTime Time;
     QString Description;
     QString DeliveryReport; // empty until a result for the key arrives
     bool Visible = true; // passes the filter
@@ -57,8 +59,11 @@ public:
     const TStatusLogEntry *FindByKey(int key) const;
     // A result (type 3) fills the delivery report of the newest entry with its key and returns
     // that entry, or returns none and stores nothing when there is no such entry; any other type
-    // appends an entry. Texts are cut to 255 characters.
+    // appends an entry. Texts are cut to 255 characters; the time is taken as its date and time
+    // of day.
     const TStatusLogEntry *AddEntry(int key, TStatusLogType type, const QString &text, const QDateTime &time);
+    const TStatusLogEntry *AddEntry(
+        int key, TStatusLogType type, const QString &text, QDate date, QTime time);
     // Parses one receiver line; none for a line that cannot be read (empty, impossible date).
     const TStatusLogEntry *AddLogLine(QStringView line);
 

@@ -74,7 +74,10 @@ private slots:
         QVERIFY(entry);
         QCOMPARE(int(entry->Type), type);
         QCOMPARE(entry->Key, key);
-        QCOMPARE(entry->Time, time);
+        // The receiver's own date and time, never converted.
+        QCOMPARE(entry->Time.date(), time.date());
+        QCOMPARE(entry->Time.time(), time.time());
+        QCOMPARE(entry->Time.timeSpec(), Qt::UTC);
         QCOMPARE(entry->Description, text);
         QVERIFY(entry->DeliveryReport.isEmpty());
         QCOMPARE(log.Count(), 1);
