@@ -38,6 +38,11 @@ struct Setup
     {
         return QTest::qWaitFor([&] { return session->AcquisitionState() == state; }, ms);
     }
+    // A passing state (connecting, say) may be over before a check sees it: seen once is enough.
+    bool waitForStateSeen(int state, int ms = Wait)
+    {
+        return QTest::qWaitFor([&] { return recorder->states.contains(state); }, ms);
+    }
 
     TReceiverSim sim;
     ConnectionCounter connections;
@@ -497,7 +502,7 @@ private slots:
             s.session->Device()->Config()->StatusPort = silent.serverPort();
         QVERIFY(s.start());
         if (state != acIdle)
-            QVERIFY(s.waitForState(state));
+            QVERIFY(s.waitForStateSeen(state));
         QSignalSpy statuses(s.session.get(), &TSettingsSession::statusChanged);
         QElapsedTimer clock;
         clock.start();

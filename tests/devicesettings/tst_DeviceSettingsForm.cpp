@@ -44,6 +44,8 @@ struct Window
     {
         listening = sim.listen();
         form = std::make_unique<TDeviceSettingsForm>();
+        QObject::connect(form->Session(), &TSettingsSession::stateChanged, form.get(),
+            [this](int state) { seen.append(state); });
         makeFast(*form->Session());
         form->Session()->Start();
         form->GetDevice()->SetConfig(paramsOf(sim));
@@ -53,6 +55,11 @@ struct Window
     {
         return QTest::qWaitFor([&] { return form->Session()->AcquisitionState() == state; }, ms);
     }
+    // A passing state (connecting, say) may be over before a check sees it: seen once is enough.
+    bool waitForStateSeen(int state, int ms = Wait)
+    {
+        return QTest::qWaitFor([&] { return seen.contains(state); }, ms);
+    }
     bool waitForStatus(const QString &text, int ms = Wait)
     {
         return QTest::qWaitFor([&] { return form->StatusImage->accessibleName() == text; }, ms);
@@ -61,6 +68,7 @@ struct Window
 
     TReceiverSim sim;
     bool listening = false;
+    QList<int> seen;
     std::unique_ptr<TDeviceSettingsForm> form;
 };
 
@@ -493,7 +501,7 @@ private slots:
         TReceiverConfig config = receiver();
         QVERIFY(receiverConfigFromOption(option, config, nullptr));
         Window w(config);
-        QVERIFY(w.waitForState(state));
+        QVERIFY(w.waitForStateSeen(state));
         QElapsedTimer clock;
         clock.start();
         w.form.reset();
