@@ -1,7 +1,12 @@
 #include "Artwork.h"
 
+#include <QFont>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPolygonF>
+
+#include <array>
+#include <utility>
 
 namespace Artwork {
 namespace {
@@ -317,6 +322,207 @@ QImage balloonIcon(const QString &name)
     } else {
         return QImage();
     }
+    return image;
+}
+
+void paintApplicationIcon(QPainter &p, qreal side)
+{
+    // The tray's receiver, drawn on a 16-unit grid and scaled, so that every size is the same
+    // picture and 16 pixels match the tray frames.
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(side / 16.0, side / 16.0);
+    p.setPen(QPen(QColor(0, 40, 90), 0.5));
+    p.setBrush(QColor(0, 64, 128));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
+    // Paths rather than lines: SVG readers handle paths best.
+    QPainterPath mast(QPointF(5, 7.5));
+    mast.lineTo(5, 13.5);
+    mast.moveTo(3.5, 13.5);
+    mast.lineTo(6.5, 13.5);
+    p.setPen(QPen(Qt::white, 1.5, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(mast);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(5, 7), 1.6, 1.6);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(255, 220, 80), 1.4, Qt::SolidLine, Qt::RoundCap));
+    for (int i = 0; i < 3; ++i) {
+        const qreal radius = 3.2 + 2.6 * i;
+        p.drawArc(QRectF(5 - radius, 7 - radius, 2 * radius, 2 * radius), -45 * 16, 90 * 16);
+    }
+    p.restore();
+}
+
+QImage applicationIconImage(int side)
+{
+    QImage image = blank(side, side);
+    QPainter p(&image);
+    paintApplicationIcon(p, side);
+    return image;
+}
+
+QIcon applicationIcon()
+{
+    QIcon icon;
+    for (int side : { 16, 22, 24, 32, 48, 64, 128, 256 })
+        icon.addPixmap(QPixmap::fromImage(applicationIconImage(side)));
+    return icon;
+}
+
+namespace {
+
+constexpr int DemoMapWidth = 800;
+constexpr int DemoMapHeight = 460;
+
+// Longitude and latitude onto the demo map: a plain equirectangular view from 22.12 degrees east
+// and 44.27 degrees north, its two scales in the ratio of a degree's length at the country's
+// latitude, and placed so that the demo groups' positions fall on land.
+constexpr double PixelsPerDegreeLon = 110.0;
+constexpr double PixelsPerDegreeLat = 150.0;
+QPointF onMap(double lon, double lat)
+{
+    return QPointF((lon - 22.12) * PixelsPerDegreeLon, (44.27 - lat) * PixelsPerDegreeLat);
+}
+
+template <std::size_t N> QPolygonF polyline(const std::array<std::pair<double, double>, N> &points)
+{
+    QPolygonF polygon;
+    for (const auto &[lon, lat] : points)
+        polygon << onMap(lon, lat);
+    return polygon;
+}
+
+// The land border and coast, clockwise from the north-west corner on the Danube.
+constexpr std::array<std::pair<double, double>, 53> Country { { { 22.67, 44.22 }, { 22.87, 44.02 },
+    { 23.05, 43.85 }, { 23.25, 43.83 }, { 23.60, 43.79 }, { 23.96, 43.74 }, { 24.40, 43.70 },
+    { 24.90, 43.71 }, { 25.35, 43.62 }, { 25.60, 43.74 }, { 25.97, 43.86 }, { 26.35, 44.04 },
+    { 26.60, 44.05 }, { 27.26, 44.12 }, { 27.70, 43.98 }, { 28.00, 43.85 }, { 28.58, 43.75 },
+    { 28.60, 43.55 }, { 28.47, 43.38 }, { 28.16, 43.40 }, { 27.95, 43.20 }, { 27.90, 42.90 },
+    { 27.90, 42.70 }, { 27.73, 42.66 }, { 27.47, 42.50 }, { 27.70, 42.40 }, { 27.75, 42.20 },
+    { 27.85, 42.17 }, { 28.00, 41.98 }, { 27.60, 41.97 }, { 27.05, 42.08 }, { 26.55, 41.92 },
+    { 26.35, 41.72 }, { 26.10, 41.35 }, { 25.60, 41.32 }, { 25.29, 41.24 }, { 24.60, 41.42 },
+    { 24.05, 41.52 }, { 23.60, 41.38 }, { 23.20, 41.32 }, { 22.93, 41.34 }, { 22.88, 41.60 },
+    { 22.88, 42.00 }, { 22.60, 42.20 }, { 22.36, 42.32 }, { 22.45, 42.55 }, { 22.50, 42.80 },
+    { 22.75, 42.90 }, { 22.95, 43.20 }, { 22.60, 43.40 }, { 22.50, 43.55 }, { 22.40, 43.80 },
+    { 22.55, 44.00 } } };
+
+// The sea: the coast from the north edge of the map to its south edge, then the map's east side.
+constexpr std::array<std::pair<double, double>, 21> Sea { { { 28.75, 44.35 }, { 28.65, 44.17 },
+    { 28.58, 43.81 }, { 28.58, 43.75 }, { 28.60, 43.55 }, { 28.47, 43.38 }, { 28.16, 43.40 },
+    { 27.95, 43.20 }, { 27.90, 42.90 }, { 27.90, 42.70 }, { 27.73, 42.66 }, { 27.47, 42.50 },
+    { 27.70, 42.40 }, { 27.75, 42.20 }, { 27.85, 42.17 }, { 28.00, 41.98 }, { 28.30, 41.60 },
+    { 28.75, 41.10 }, { 29.80, 41.10 }, { 29.80, 44.35 }, { 28.75, 44.35 } } };
+
+constexpr std::array<std::pair<double, double>, 17> Danube { { { 22.45, 44.40 }, { 22.67, 44.22 },
+    { 22.87, 44.02 }, { 23.05, 43.85 }, { 23.25, 43.83 }, { 23.60, 43.79 }, { 23.96, 43.74 },
+    { 24.40, 43.70 }, { 24.90, 43.71 }, { 25.35, 43.62 }, { 25.60, 43.74 }, { 25.97, 43.86 },
+    { 26.35, 44.04 }, { 26.60, 44.05 }, { 27.26, 44.12 }, { 27.60, 44.25 }, { 27.85, 44.40 } } };
+
+constexpr std::array<std::pair<double, double>, 9> Maritsa { { { 23.75, 42.20 }, { 24.30, 42.20 },
+    { 24.75, 42.15 }, { 25.30, 42.10 }, { 25.70, 42.00 }, { 26.15, 41.80 }, { 26.35, 41.72 },
+    { 26.30, 41.40 }, { 26.15, 41.05 } } };
+
+constexpr std::array<std::pair<double, double>, 6> Iskar { { { 23.40, 42.35 }, { 23.40, 42.70 },
+    { 23.70, 43.10 }, { 24.00, 43.40 }, { 24.10, 43.60 }, { 24.15, 43.72 } } };
+
+constexpr std::array<std::pair<double, double>, 9> Balkan { { { 22.60, 43.50 }, { 23.20, 43.15 },
+    { 23.80, 42.95 }, { 24.60, 42.75 }, { 25.30, 42.72 }, { 26.00, 42.72 }, { 26.80, 42.78 },
+    { 27.40, 42.80 }, { 27.85, 42.75 } } };
+
+constexpr std::array<std::pair<double, double>, 6> Rhodopes { { { 23.90, 41.95 }, { 24.40, 41.80 },
+    { 24.90, 41.70 }, { 25.40, 41.60 }, { 25.80, 41.55 }, { 26.00, 41.45 } } };
+
+constexpr std::array<std::pair<double, double>, 4> RilaPirin { { { 23.20, 42.25 }, { 23.45, 42.05 },
+    { 23.45, 41.80 }, { 23.55, 41.55 } } };
+
+void drawLabel(QPainter &p, QPointF at, const QString &text, int pixelSize, const QColor &color, bool italic,
+    qreal angle = 0)
+{
+    QFont font = p.font();
+    font.setPixelSize(pixelSize);
+    font.setItalic(italic);
+    font.setLetterSpacing(QFont::PercentageSpacing, italic ? 100 : 115);
+    p.save();
+    p.setFont(font);
+    p.setPen(color);
+    p.translate(at);
+    p.rotate(angle);
+    p.drawText(QRectF(-200, -pixelSize, 400, 2 * pixelSize), Qt::AlignCenter, text);
+    p.restore();
+}
+
+} // namespace
+
+QPainterPath demoMapCountry()
+{
+    QPainterPath path;
+    path.addPolygon(polyline(Country));
+    path.closeSubpath();
+    return path;
+}
+
+QImage demoMap()
+{
+    QImage image(DemoMapWidth, DemoMapHeight, QImage::Format_RGB32);
+    image.fill(QColor(236, 230, 208));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    QPainterPath sea;
+    sea.addPolygon(polyline(Sea));
+    p.fillPath(sea, QColor(166, 204, 234));
+    const QPainterPath country = demoMapCountry();
+    p.fillPath(country, QColor(204, 226, 172));
+
+    // Mountains as broad soft bands, so that markers on them stay readable.
+    p.setBrush(Qt::NoBrush);
+    const QColor relief(176, 150, 104, 110);
+    p.setPen(QPen(relief, 18, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(polyline(Balkan));
+    p.setPen(QPen(relief, 22, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(polyline(Rhodopes));
+    p.drawPolyline(polyline(RilaPirin));
+
+    // A one-degree grid.
+    p.setPen(QPen(QColor(120, 120, 120, 60), 1, Qt::DotLine));
+    for (int lon = 23; lon <= 29; ++lon)
+        p.drawLine(onMap(lon, 44.4), onMap(lon, 41.0));
+    for (int lat = 42; lat <= 44; ++lat)
+        p.drawLine(onMap(22.0, lat), onMap(29.8, lat));
+
+    p.setPen(QPen(QColor(70, 130, 200), 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(polyline(Danube));
+    p.setPen(QPen(QColor(70, 130, 200), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(polyline(Maritsa));
+    p.drawPolyline(polyline(Iskar));
+
+    p.setPen(QPen(QColor(96, 110, 70), 1.6, Qt::DashLine));
+    p.drawPath(country);
+
+    const QColor water(40, 90, 160), hills(120, 90, 50), neighbour(130, 120, 100);
+    drawLabel(p, onMap(28.8, 42.6), QStringLiteral("Black Sea"), 18, water, true);
+    drawLabel(p, onMap(24.55, 43.87), QStringLiteral("Danube"), 13, water, true, -2);
+    drawLabel(p, onMap(25.05, 42.93), QStringLiteral("Balkan Mountains"), 13, hills, true, -1);
+    drawLabel(p, onMap(24.85, 41.52), QStringLiteral("Rhodopes"), 13, hills, true, -6);
+    drawLabel(p, onMap(26.9, 44.2), QStringLiteral("ROMANIA"), 12, neighbour, false);
+    drawLabel(p, onMap(24.1, 41.28), QStringLiteral("GREECE"), 12, neighbour, false);
+    drawLabel(p, onMap(27.35, 41.45), QStringLiteral("TURKEY"), 12, neighbour, false);
+
+    // A scale bar of 50 km out at sea, clear of the zoom the map window writes at the top right:
+    // one degree of latitude is 111 km.
+    const QPointF bar(DemoMapWidth - 85, DemoMapHeight - 16);
+    const qreal length = 50.0 / 111.0 * PixelsPerDegreeLat;
+    p.setPen(QPen(QColor(60, 60, 60), 1.5));
+    p.drawLine(bar, bar + QPointF(length, 0));
+    p.drawLine(bar + QPointF(0, -4), bar + QPointF(0, 4));
+    p.drawLine(bar + QPointF(length, -4), bar + QPointF(length, 4));
+    drawLabel(p, bar + QPointF(length / 2, -10), QStringLiteral("50 km"), 11, QColor(60, 60, 60), false);
+
+    p.setPen(QPen(QColor(110, 110, 110), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(0.5, 0.5, DemoMapWidth - 1, DemoMapHeight - 1));
     return image;
 }
 

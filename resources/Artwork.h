@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QIcon>
 #include <QImage>
+#include <QPainterPath>
 #include <QString>
+
+class QPainter;
 
 namespace Artwork {
 
@@ -21,5 +25,18 @@ QImage schedulerIcon(int index);
 
 // The balloon icons "ERROR", "INFO" and "WARNING" (32 x 32); a null image for other names.
 QImage balloonIcon(const QString &name);
+
+// The program's icon: the tray's receiver sending waves on a rounded blue tile, painted into a
+// square of the given side from (0, 0), at any size and on any paint device (SVG too).
+void paintApplicationIcon(QPainter &p, qreal side);
+QImage applicationIconImage(int side);
+// The icon at the sizes desktops ask for.
+QIcon applicationIcon();
+
+// The demo network's map: a plain relief map of the country the demo's receivers stand in, drawn
+// so that the demo groups' positions fall on land. Needs a QGuiApplication (it has labels).
+QImage demoMap();
+// The country's outline in the demo map's pixels.
+QPainterPath demoMapCountry();
 
 } // namespace Artwork

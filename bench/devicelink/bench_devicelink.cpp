@@ -55,6 +55,9 @@ void benchLink()
     server.listen(QHostAddress::LocalHost, 0);
     TConnTCPfun conn(false);
     conn.ConnectInterval = 20;
+    // The bulk run measures throughput: the 8 MB may all wait for this thread at once, far more
+    // than a receiver ever sends, which the default bound would end the link for.
+    conn.MaxQueuedBytes = 64 << 20;
     TDev dev;
     dev.SetConnection(&conn);
     dev.SetAutomaton(std::make_unique<TPARM7300>());

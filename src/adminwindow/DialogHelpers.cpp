@@ -1,7 +1,9 @@
 #include "DialogHelpers.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QWidget>
 
@@ -17,6 +19,15 @@ void bindFolder(const QString &folder)
     bindtextdomain(Domain, QFile::encodeName(folder).constData());
     bind_textdomain_codeset(Domain, "UTF-8");
     g_bound = true;
+}
+
+QString defaultFolder()
+{
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString beside = programFolder + QStringLiteral("/locale");
+    if (QFileInfo(beside).isDir())
+        return beside;
+    return QDir::cleanPath(programFolder + QLatin1Char('/') + QStringLiteral(RM_LOCALE_FROM_BINDIR));
 }
 
 quint32 wholeNumber(QStringView text)
@@ -38,13 +49,18 @@ QString Translate(const QString &text)
     if (text.isEmpty())
         return text;
     if (!g_bound)
-        bindFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/locale"));
+        bindFolder(defaultFolder());
     const QByteArray id = text.toUtf8();
     const char *translated = dgettext(Domain, id.constData());
     // gettext hands back the very pointer it was given when the catalogue has no entry.
     if (translated == id.constData())
         return text;
     return QString::fromUtf8(translated);
+}
+
+QString Translate(const char *text)
+{
+    return Translate(QString::fromUtf8(text));
 }
 
 QString IPToText(quint32 value, bool lowByteFirst)

@@ -11,7 +11,13 @@ class QWidget;
 // The text's translation from the program's gettext catalogue ("rm7300adm.mo" under
 // <folder>/<language>/LC_MESSAGES), or the text itself when there is none.
 QString Translate(const QString &text);
-// Where the catalogues are looked for; by default the folder "locale" beside the program file.
+// The same for a UTF-8 literal: Translate("Error"). The catalogue's template is extracted from the
+// sources by finding such calls and RM_TRANSLATABLE; a text given to Translate through a variable is
+// marked with RM_TRANSLATABLE where it is written.
+QString Translate(const char *text);
+#define RM_TRANSLATABLE(text) QStringLiteral(text)
+// Where the catalogues are looked for; by default the folder "locale" beside the program file
+// when there is one (the build tree, a portable copy), else the installed share/locale.
 void SetTranslationFolder(const QString &folder);
 
 // "%d.%d.%d.%d" of the four bytes of the address: with lowByteFirst the least significant byte

@@ -1,14 +1,19 @@
 #include "DialogValidation.h"
 
+#include "DialogHelpers.h"
+
+// The message names the length as a number, so that the catalogue holds one text.
+static_assert(DeviceSerialLength == 8);
+
 namespace {
-const QString NameMissing = QStringLiteral("Please Specify Name!");
-const QString PasswordMissing = QStringLiteral("Please Specify Password!");
+const QString NameMissing = RM_TRANSLATABLE("Please Specify Name!");
+const QString PasswordMissing = RM_TRANSLATABLE("Please Specify Password!");
 } // namespace
 
 TInputError ValidateUser(const QString &uid, const QString &name)
 {
     if (uid.size() != UserUIDLength)
-        return {ufUID, QStringLiteral("UID must be 40 symbols!")};
+        return { ufUID, RM_TRANSLATABLE("UID must be 40 symbols!") };
     if (name.isEmpty())
         return {ufName, NameMissing};
     return {};
@@ -17,17 +22,17 @@ TInputError ValidateUser(const QString &uid, const QString &name)
 TInputError ValidateDevice(const TDeviceInput &input)
 {
     if (input.DataPort == input.StatusPort)
-        return {dfStatusPort, QStringLiteral("Data and Status Ports must be different!")};
+        return { dfStatusPort, RM_TRANSLATABLE("Data and Status Ports must be different!") };
     if (input.Name.isEmpty())
         return {dfName, NameMissing};
     if (input.Serial.size() != DeviceSerialLength)
-        return {dfSerial, QStringLiteral("Serial must be ") + QString::number(DeviceSerialLength) + QStringLiteral(" symbols")};
+        return { dfSerial, RM_TRANSLATABLE("Serial must be 8 symbols") };
     if (input.Password.isEmpty())
         return {dfPassword, PasswordMissing};
     // A stream sent to another address may use any port; only the device's own ports collide.
     if (input.IP == input.StreamIP
         && (input.StreamPort == input.DataPort || input.StreamPort == input.StatusPort))
-        return {dfStreamPort, QStringLiteral("Stream Port must be different from Data and Status Ports!")};
+        return { dfStreamPort, RM_TRANSLATABLE("Stream Port must be different from Data and Status Ports!") };
     return {};
 }
 

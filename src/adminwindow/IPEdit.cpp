@@ -118,6 +118,13 @@ TIPEdit::TIPEdit(QWidget *parent)
     layoutFields();
 }
 
+TIPEdit::~TIPEdit()
+{
+    // A focused panel loses the focus in QWidget's destructor, when this is no longer a TIPEdit:
+    // the application's focus change must not reach it then.
+    disconnect(qApp, &QApplication::focusChanged, this, &TIPEdit::focusChanged);
+}
+
 QString TIPEdit::Text() const
 {
     QStringList parts;

@@ -35,6 +35,7 @@ class TIPEdit : public QFrame
     Q_OBJECT
 public:
     explicit TIPEdit(QWidget *parent = nullptr);
+    ~TIPEdit() override;
 
     // The four fields' texts joined with ".".
     QString Text() const;

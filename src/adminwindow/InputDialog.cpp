@@ -24,7 +24,7 @@ TErrorBalloon::TErrorBalloon(QWidget *owner)
 
 void TErrorBalloon::Report(QWidget *field, const QString &message)
 {
-    m_balloon->SetCaption(Translate(QStringLiteral("Error")));
+    m_balloon->SetCaption(Translate("Error"));
     m_line->setText(Translate(message));
     m_balloon->SetAnchorControl(field);
     m_balloon->Show();

@@ -269,8 +269,7 @@ void TRuleForm::UpdateRules()
 
 void TRuleForm::showError(const QString &text)
 {
-    ShowDialogMessage(
-        this, Translate(text), Translate(QStringLiteral("Error")), QMessageBox::Critical, QMessageBox::Ok);
+    ShowDialogMessage(this, Translate(text), Translate("Error"), QMessageBox::Critical, QMessageBox::Ok);
 }
 
 void TRuleForm::ac_AddChannelExecute()
@@ -280,7 +279,7 @@ void TRuleForm::ac_AddChannelExecute()
     const TRuleEditResult result
         = m_editor.AddChannel(selectedGroupID(), FrequencyNumber(edFreq->value()), edAlias->text());
     if (result == TRuleEditResult::reChannelDuplicate) {
-        showError(QStringLiteral("Channel Duplicates!"));
+        showError(RM_TRANSLATABLE("Channel Duplicates!"));
         return;
     }
     UpdateRules();
@@ -293,11 +292,10 @@ void TRuleForm::ac_EditChannelExecute()
         return;
     const TRuleValueParts parts = SplitRuleValue(*rule);
     const double mhz = parts.First.toInt() / 100.0;
-    const QString caption
-        = Translate(QStringLiteral("Edit Channel %1 MHz")).arg(QLocale().toString(mhz, 'f', 2));
+    const QString caption = Translate("Edit Channel %1 MHz").arg(QLocale().toString(mhz, 'f', 2));
     QString alias = parts.Second;
     // Cancelling keeps the alias as it was; the rule is written back either way.
-    InputQuery(this, caption, Translate(QStringLiteral("Alias:")), alias);
+    InputQuery(this, caption, Translate("Alias:"), alias);
     m_editor.EditChannel(rule, alias);
     UpdateRules();
 }
@@ -307,8 +305,8 @@ void TRuleForm::deleteSelected(QListWidget *list)
     TRule *rule = selectedRule(list);
     if (!rule)
         return;
-    if (ShowDialogMessage(this, Translate(QStringLiteral("Are You Sure?")),
-            Translate(QStringLiteral("Warning")), QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No)
+    if (ShowDialogMessage(this, Translate("Are You Sure?"), Translate("Warning"), QMessageBox::Warning,
+            QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
     m_editor.RemoveRule(rule);
@@ -327,7 +325,7 @@ void TRuleForm::ac_AddRangeExecute()
     qint32 from = FrequencyNumber(edFrom->value());
     qint32 to = FrequencyNumber(edTo->value());
     if (from == to) {
-        showError(QStringLiteral("Invalid Range!"));
+        showError(RM_TRANSLATABLE("Invalid Range!"));
         return;
     }
     if (from > to) {
@@ -337,7 +335,7 @@ void TRuleForm::ac_AddRangeExecute()
         std::swap(from, to);
     }
     if (m_editor.AddRange(selectedGroupID(), from, to) == TRuleEditResult::reRangeDuplicate) {
-        showError(QStringLiteral("Range Duplicates!"));
+        showError(RM_TRANSLATABLE("Range Duplicates!"));
         return;
     }
     UpdateRules();

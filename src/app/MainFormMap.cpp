@@ -60,7 +60,7 @@ void TMainForm::savePackage()
 void TMainForm::createMapForm()
 {
     m_mapForm = std::make_unique<TMapForm>(this);
-    m_mapForm->PictureFolder = AppPaths::baseFolder();
+    m_mapForm->PictureFolder = AppPaths::pictureFolder();
     m_mapForm->OnError = [](const QString &message) { ShowMessageBox(message, TMsgKind::mkError, QMessageBox::Ok); };
     m_mapForm->SetMap(std::make_unique<TMap>());
     m_map = m_mapForm->Map();

@@ -1,5 +1,6 @@
 #include "SettingsForm.h"
 
+#include "DialogHelpers.h"
 #include "IPEdit.h"
 
 #include <QCheckBox>
@@ -23,7 +24,7 @@ TSettingsForm::TSettingsForm(QWidget *owner)
     auto *server = new QWidget(pages);
     server->setObjectName(QStringLiteral("tsServer"));
     server->setProperty("tag", 0);
-    pages->addTab(server, QStringLiteral("Server"));
+    pages->addTab(server, RM_TRANSLATABLE("Server"));
 
     edIP = new TIPEdit(server);
     edIP->setObjectName(QStringLiteral("edIP"));

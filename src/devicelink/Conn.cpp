@@ -74,19 +74,25 @@ void TConn::NotifySent(const QByteArray &bytes, int size)
 
 bool TConn::RequestConnect(bool paramsValid)
 {
-    if (m_connected) {
-        m_connectRequested = false;
-        Post(stAlreadyConnected);
-        return false;
+    {
+        // One decision with the connection thread's completion of a connect: a request set just
+        // after a connect completed would make the thread connect again over the live link.
+        std::lock_guard lock(m_linkMutex);
+        const bool connected = m_phase == lpConnected;
+        DecidingConnect();
+        if (connected) {
+            Post(stAlreadyConnected);
+            return false;
+        }
+        m_lastReceive = 0;
+        Post(stConnecting);
+        if (!paramsValid) {
+            m_phase = lpIdle;
+            Post(stInvalidConnectionParams);
+            return false;
+        }
+        m_phase = lpConnecting;
     }
-    m_lastReceive = 0;
-    Post(stConnecting);
-    if (!paramsValid) {
-        m_connectRequested = false;
-        Post(stInvalidConnectionParams);
-        return false;
-    }
-    m_connectRequested = true;
     ensureStarted();
     Wake();
     return true;
@@ -110,10 +116,10 @@ void TConn::ClearBuffer()
     m_buffer->RequestFlush();
 }
 
-void TConn::Send(const QByteArray &bytes, int count)
+bool TConn::Send(const QByteArray &bytes, int count)
 {
     const int high = int(bytes.size()) - 1;
-    Write(bytes, high, count == -1 ? high + 1 : count);
+    return Write(bytes, high, count == -1 ? high + 1 : count) >= 0;
 }
 
 bool TConn::ToggleDataHandler(const TOnDataEvent &handler)
@@ -155,6 +161,8 @@ TConnStatus TConn::PollConnect()
 
 void TConn::FlushOutgoing() { }
 
+void TConn::DrainOutgoing(int) { }
+
 void TConn::Abandon() { }
 
 void TConn::dispatchPacket(const QByteArray &bytes, double arrivalTime, quint32 pid)
@@ -176,14 +184,31 @@ void TConn::dispatchStatuses(const std::vector<TConnStatus> &statuses)
 
 void TConn::checkPendingConnect()
 {
-    if (m_connected || !m_connectRequested)
-        return;
-    if (PollConnect() == stConnected) {
-        m_connected = true;
-        m_connectRequested = false;
-        m_lastReceive = 0;
-        Post(stConnected);
-    }
+    if (m_phase == lpConnecting && PollConnect() == stConnected)
+        completeConnect();
+}
+
+void TConn::setPhase(TLinkPhase phase)
+{
+    std::lock_guard lock(m_linkMutex);
+    m_phase = phase;
+}
+
+void TConn::completeConnect()
+{
+    std::lock_guard lock(m_linkMutex);
+    m_phase = lpConnected;
+    m_lastReceive = 0;
+    Post(stConnected);
+}
+
+void TConn::endAttempts()
+{
+    std::lock_guard lock(m_linkMutex);
+    m_phase = lpIdle;
+    m_disconnectRequested = true;
+    m_attempts = 0;
+    Post(stUnableToConnect);
 }
 
 void TConn::pause(int ms)
@@ -192,21 +217,30 @@ void TConn::pause(int ms)
     const auto slice = std::chrono::milliseconds(std::max(1, int(IdlePollInterval)));
     while (!m_terminated) {
         const auto now = Clock::now();
-        if (now >= until || m_wakeup.Sleep(std::min<Clock::duration>(slice, until - now)))
+        if (now >= until)
             break;
-        // A pending connect is watched while the thread sleeps, as a completion notice would be.
-        const bool wasConnected = m_connected;
-        checkPendingConnect();
-        if (m_connected && !wasConnected)
+        const bool woken = m_wakeup.Sleep(std::min<Clock::duration>(slice, until - now));
+        // A pending connect is watched while the thread sleeps, as a completion notice would be;
+        // also when woken (requests may come faster than the slices), or the next attempt would
+        // throw a completed connect away.
+        if (m_phase == lpConnecting) {
+            checkPendingConnect();
+            if (m_phase == lpConnected)
+                break;
+        }
+        if (woken)
             break;
     }
 }
 
-void TConn::queuePacket(const QByteArray &bytes, int size)
+bool TConn::queuePacket(const QByteArray &bytes, int size)
 {
-    const quint32 pid = ++m_packetNumber;
-    m_buffer->PostPacket(bytes.left(size), rm::nowAsDouble(), pid);
+    const quint32 pid = m_packetNumber + 1;
+    if (!m_buffer->PostPacket(bytes.left(size), rm::nowAsDouble(), pid))
+        return false;
+    m_packetNumber = pid;
     m_lastReceive = steadyMs();
+    return true;
 }
 
 void TConn::run()
@@ -214,96 +248,117 @@ void TConn::run()
     m_packetNumber = 0;
     // Attempts are spaced from the moment the connection came into being, as if the thread had
     // been running since then.
-    Clock::time_point lastAttempt = m_created;
-    quint32 attempts = 0;
-    QByteArray bytes;
-    int size = 0;
-
+    m_lastAttempt = m_created;
+    m_attempts = 0;
     while (!m_terminated) {
-        if (m_connectRequested) {
-            if (elapsedMs(lastAttempt) > ConnectInterval) {
-                Post(stConnecting);
-                lastAttempt = Clock::now();
-                TConnStatus result = DoConnect();
-                if (result == stConnected) {
-                    m_connected = true;
-                    m_connectRequested = false;
-                    m_lastReceive = 0;
-                } else if (result == stConnecting) {
-                    if (attempts == ConnectRetries) {
-                        result = stConnectTimeout;
-                        m_connectRequested = false;
-                        m_disconnectRequested = true;
-                        attempts = 0;
-                        Post(stUnableToConnect);
-                    } else {
-                        ++attempts;
-                    }
-                } else {
-                    m_connectRequested = false;
-                    m_disconnectRequested = true;
-                    attempts = 0;
-                    Post(stUnableToConnect);
-                }
-                Post(result);
-                if (!m_disconnectRequested)
-                    pause(ConnectInterval);
-            } else {
-                pause(ConnectInterval);
-            }
-        } else {
-            attempts = 0;
-        }
-        if (m_terminated)
+        switch (m_phase.load()) {
+        case lpIdle:
+            idlePass();
             break;
-
-        if (!m_connected) {
-            if (!m_disconnectRequested)
-                pause(DisconnectedPollInterval);
-        } else if (!m_disconnectRequested) {
-            FlushOutgoing();
-            const TConnStatus result = DoRead(bytes, size);
-            if (result == stConnected) {
-                if (size > 0)
-                    queuePacket(bytes, size);
-                else
-                    pause(IdlePollInterval);
-            } else {
-                Post(result);
-                m_disconnectRequested = true;
-            }
-            if (m_lastReceive == 0)
-                m_lastReceive = steadyMs();
-            if (ReceiveTimeoutEnabled && !m_disconnectRequested
-                && steadyMs() - m_lastReceive >= ReceiveTimeout) {
-                Post(stSocketError);
-                m_disconnectRequested = true;
-            }
+        case lpConnecting:
+            connectingPass();
+            break;
+        case lpConnected:
+            connectedPass();
+            break;
         }
-
-        if (m_disconnectRequested) {
-            m_disconnectRequested = false;
-            m_connectRequested = false;
-            attempts = 0;
-            if (m_connected) {
-                const TConnStatus result = DoRead(bytes, size);
-                if (result == stConnected && size > 0)
-                    queuePacket(bytes, size);
-                else if (size <= 0)
-                    pause(FinalReadPause);
-                m_connected = false;
-                Post(DoDisconnect());
-                Post(stDisconnected);
-            } else {
-                m_connected = false;
-                // A connect still pending must not complete after the attempts have ended.
-                Abandon();
-                Post(stNotConnected);
-                Post(stDisconnected);
-            }
-        }
+        if (m_disconnectRequested && !m_terminated)
+            disconnectPass();
     }
-    m_connected = false;
+    setPhase(lpIdle);
     Abandon();
     DoDisconnect();
+}
+
+void TConn::idlePass()
+{
+    m_attempts = 0;
+    if (!m_disconnectRequested)
+        pause(DisconnectedPollInterval);
+}
+
+void TConn::connectingPass()
+{
+    // A connect that completed since the last look is taken, not started again.
+    checkPendingConnect();
+    if (m_phase == lpConnected)
+        return;
+    if (elapsedMs(m_lastAttempt) > ConnectInterval)
+        attemptConnect();
+    else
+        pause(ConnectInterval);
+    if (!m_terminated && m_phase != lpConnected && !m_disconnectRequested)
+        pause(DisconnectedPollInterval);
+}
+
+void TConn::attemptConnect()
+{
+    Post(stConnecting);
+    m_lastAttempt = Clock::now();
+    const TConnStatus result = DoConnect();
+    if (result == stConnected) {
+        completeConnect();
+    } else if (result == stConnecting && m_attempts < ConnectRetries) {
+        // Still pending: the completion is watched while the thread sleeps.
+        ++m_attempts;
+        Post(result);
+    } else {
+        endAttempts();
+        Post(result == stConnecting ? stConnectTimeout : result);
+    }
+    if (!m_disconnectRequested)
+        pause(ConnectInterval);
+}
+
+void TConn::connectedPass()
+{
+    m_attempts = 0;
+    if (m_disconnectRequested)
+        return;
+    FlushOutgoing();
+    QByteArray bytes;
+    int size = 0;
+    const TConnStatus result = DoRead(bytes, size);
+    if (result != stConnected) {
+        Post(result);
+        m_disconnectRequested = true;
+    } else if (size <= 0) {
+        pause(IdlePollInterval);
+    } else if (!queuePacket(bytes, size)) {
+        Post(stBufferOverrun);
+        m_disconnectRequested = true;
+    }
+    if (m_lastReceive == 0)
+        m_lastReceive = steadyMs();
+    if (ReceiveTimeoutEnabled && !m_disconnectRequested && steadyMs() - m_lastReceive >= ReceiveTimeout) {
+        Post(stSocketError);
+        m_disconnectRequested = true;
+    }
+}
+
+void TConn::disconnectPass()
+{
+    m_disconnectRequested = false;
+    m_attempts = 0;
+    if (m_phase != lpConnected) {
+        setPhase(lpIdle);
+        // A connect still pending must not complete after the attempts have ended.
+        Abandon();
+        Post(stNotConnected);
+        Post(stDisconnected);
+        return;
+    }
+    // What was sent before the disconnect goes out before the socket closes, and what arrived
+    // is read once more (what a full delivery queue cannot take goes with the link).
+    DrainOutgoing(DisconnectFlushTimeout);
+    QByteArray bytes;
+    int size = 0;
+    const TConnStatus result = DoRead(bytes, size);
+    if (result == stConnected && size > 0)
+        queuePacket(bytes, size);
+    else if (size <= 0)
+        pause(FinalReadPause);
+    setPhase(lpIdle);
+    Post(DoDisconnect());
+    Post(stDisconnected);
 }

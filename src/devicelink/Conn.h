@@ -50,10 +50,20 @@ public:
     std::atomic<int> FinalReadPause { 50 }; // ms after an empty last read before disconnecting
     std::atomic<int> ReceiveTimeout { 60000 }; // ms without received bytes that end a connection
     std::atomic<bool> ReceiveTimeoutEnabled { true };
+    // ms that bytes sent before a disconnect may take to go out; a peer that stops reading
+    // cannot hold the disconnect longer.
+    std::atomic<int> DisconnectFlushTimeout { 1000 };
+    // Received bytes and packets that may wait for the subscribers' thread. A peer that sends
+    // more than that before they are taken ends the connection: stBufferOverrun, then the
+    // disconnect sequence. Far above what a receiver sends: a whole settings set is a few KB.
+    std::atomic<qint64> MaxQueuedBytes { 4 << 20 };
+    std::atomic<qint64> MaxQueuedPackets { 16384 };
 
-    // Sends bytes[0..high] (at most count of them). The base only calls the sent handlers.
+    // Sends bytes[0..high] (at most count of them): 0 when they were handed on (or there was
+    // nothing to send), -1 when they were dropped; the sent handlers see only bytes handed on.
+    // The base only calls the sent handlers.
     virtual int Write(const QByteArray &bytes, int high, int count);
-    virtual bool IsConnected() const { return m_connected; }
+    virtual bool IsConnected() const { return m_phase == lpConnected; }
     virtual QString GetName() const = 0;
     virtual int GetKind() const = 0;
     // Requests a connection; false (and stAlreadyConnected) when already connected.
@@ -62,8 +72,9 @@ public:
     virtual void Disconnect(TConnStatus status);
     // Discards received packets that have not been delivered yet.
     void ClearBuffer();
-    // All bytes when count is -1.
-    void Send(const QByteArray &bytes, int count = -1);
+    // All bytes when count is -1. False when the bytes were dropped (not connected, or the
+    // transport's outgoing queue is full).
+    bool Send(const QByteArray &bytes, int count = -1);
     virtual void SetParams(const QStringList &params) = 0;
 
     // The same call subscribes and unsubscribes; true when the handler is now subscribed.
@@ -90,10 +101,13 @@ protected:
     virtual TConnStatus PollConnect();
     // Hands queued outgoing bytes to the transport while connected.
     virtual void FlushOutgoing();
+    // Before a disconnect: sends what is still queued, waiting at most ms (less when terminated).
+    virtual void DrainOutgoing(int ms);
     // Drops a transport that never connected (a pending connect when the attempts end).
     virtual void Abandon();
 
     void Post(TConnStatus status);
+    bool Terminating() const { return m_terminated; }
     // Wakes the connection thread from its waits.
     void Wake();
     // Calls the sent handlers (on the caller's thread).
@@ -101,13 +115,22 @@ protected:
     // Requests a connection unless one exists; decides the request and the parameter check
     // together so that the thread never sees a request with invalid parameters.
     bool RequestConnect(bool paramsValid);
-
-    std::atomic<bool> m_connected { false };
-    std::atomic<bool> m_connectRequested { false };
-    std::atomic<bool> m_disconnectRequested { false };
+    // Runs inside RequestConnect between its look at the connection and its decision; tests widen
+    // that window with it.
+    virtual void DecidingConnect() { }
 
 private:
     friend class TBuffer;
+
+    // Where the connection thread is. Only that thread leaves a phase; Connect moves lpIdle to
+    // lpConnecting (and back, for invalid parameters), under m_linkMutex like every change
+    // between lpConnecting and lpConnected. Disconnect and Terminate are requests the thread
+    // takes up at the end of its pass.
+    enum TLinkPhase : quint8 {
+        lpIdle, // not connected, nothing requested
+        lpConnecting, // attempts every ConnectInterval until one completes or they give up
+        lpConnected, // reading, sending, watching for silence
+    };
 
     // Run on the subscribers' thread by the delivery thread.
     void dispatchPacket(const QByteArray &bytes, double arrivalTime, quint32 pid);
@@ -115,11 +138,24 @@ private:
 
     void ensureStarted();
     void run();
+    // One pass of the connection thread in each phase, then the disconnect sequence when one is
+    // requested.
+    void idlePass();
+    void connectingPass();
+    void connectedPass();
+    void disconnectPass();
+    void attemptConnect();
+    void setPhase(TLinkPhase phase);
+    // Connected, stConnected posted: one decision against connect requests.
+    void completeConnect();
+    // The attempts gave up: stUnableToConnect, and the disconnect sequence follows.
+    void endAttempts();
     // Sleeps up to ms, ending early when woken, when terminated or when a pending connect
     // completes.
     void pause(int ms);
     void checkPendingConnect();
-    void queuePacket(const QByteArray &bytes, int size);
+    // False when the delivery queue is full: the packet is dropped and not numbered.
+    bool queuePacket(const QByteArray &bytes, int size);
     static qint64 elapsedMs(Clock::time_point since)
     {
         return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
@@ -138,4 +174,11 @@ private:
     std::once_flag m_startOnce;
     std::atomic<bool> m_terminated { false };
     TWakeup m_wakeup;
+    std::atomic<TLinkPhase> m_phase { lpIdle };
+    std::atomic<bool> m_disconnectRequested { false };
+    std::mutex m_linkMutex; // changes between lpIdle, lpConnecting and lpConnected
+
+    // Connection thread only.
+    Clock::time_point m_lastAttempt;
+    quint32 m_attempts = 0;
 };

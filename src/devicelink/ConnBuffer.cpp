@@ -13,20 +13,28 @@ TBuffer::~TBuffer()
     Stop();
 }
 
-void TBuffer::PostPacket(QByteArray bytes, double arrivalTime, quint32 pid)
+bool TBuffer::PostPacket(QByteArray bytes, double arrivalTime, quint32 pid)
 {
     TMessage message;
     message.isPacket = true;
     message.bytes = std::move(bytes);
     message.arrivalTime = arrivalTime;
     message.pid = pid;
+    const qint64 size = message.bytes.size();
     {
         std::lock_guard lock(m_mutex);
         if (m_stopping)
-            return;
+            return false;
+        if (m_queuedPackets > 0
+            && (m_queuedBytes + size > m_owner.MaxQueuedBytes
+                || m_queuedPackets + 1 > m_owner.MaxQueuedPackets))
+            return false;
         m_queue.push_back(std::move(message));
+        m_queuedBytes += size;
+        ++m_queuedPackets;
     }
     m_condition.notify_all();
+    return true;
 }
 
 void TBuffer::PostStatus(TConnStatus status)
@@ -57,6 +65,8 @@ void TBuffer::Stop()
         std::lock_guard lock(m_mutex);
         m_stopping = true;
         m_queue.clear();
+        m_queuedBytes = 0;
+        m_queuedPackets = 0;
     }
     m_condition.notify_all();
     m_gui.Stop();
@@ -78,6 +88,10 @@ void TBuffer::run()
         }
         TMessage message = std::move(m_queue.front());
         m_queue.pop_front();
+        if (message.isPacket) {
+            m_queuedBytes -= message.bytes.size();
+            --m_queuedPackets;
+        }
         lock.unlock();
         if (message.isPacket)
             deliverPacket(std::move(message));
@@ -96,6 +110,8 @@ void TBuffer::flush(std::unique_lock<std::mutex> &lock)
             statuses.push_back(message.status);
     }
     m_queue.clear();
+    m_queuedBytes = 0;
+    m_queuedPackets = 0;
     lock.unlock();
     if (!statuses.empty())
         deliverStatuses(std::move(statuses));

@@ -17,7 +17,9 @@ class TConn;
 // thread through its queue and hands them, one at a time and in order, to the connection's
 // subscribers on the thread that created the connection. It waits until each hand-over has run,
 // so a packet that is still queued can be discarded by a flush; stopping ends that wait, so
-// destruction never waits for a thread that waits for the subscribers' thread.
+// destruction never waits for a thread that waits for the subscribers' thread. The packets
+// waiting are bounded (the owner's MaxQueuedBytes and MaxQueuedPackets): a peer that sends
+// faster than the subscribers take its bytes cannot grow the queue without end.
 class TBuffer
 {
 public:
@@ -26,7 +28,9 @@ public:
     TBuffer(const TBuffer &) = delete;
     TBuffer &operator=(const TBuffer &) = delete;
 
-    void PostPacket(QByteArray bytes, double arrivalTime, quint32 pid);
+    // False, and nothing queued, when the packet would take the queue past its bounds (a packet
+    // is always taken by an empty queue) or the thread is stopping.
+    bool PostPacket(QByteArray bytes, double arrivalTime, quint32 pid);
     void PostStatus(TConnStatus status);
     // Discards every queued packet; queued statuses are still delivered.
     void RequestFlush();
@@ -53,6 +57,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_condition;
     std::deque<TMessage> m_queue;
+    qint64 m_queuedBytes = 0; // of the packets in m_queue
+    qint64 m_queuedPackets = 0;
     bool m_flushRequested = false;
     bool m_stopping = false;
     std::thread m_thread;

@@ -8,7 +8,7 @@ enum TConnStatus : quint8 {
     stUnknown = 0,
     stStrobe = 1, // wakes the delivery thread; never delivered
     stIdle = 2,
-    stBufferOverrun = 3,
+    stBufferOverrun = 3, // the peer sent more than the subscribers took: the link is dropped
     stClearBuffer = 4,
     stConnecting = 5,
     stResolving = 6,
@@ -24,3 +24,6 @@ enum TConnStatus : quint8 {
     stUnableToConnect = 16,
     stInvalidConnectionParams = 17,
 };
+
+// What a window shows when a connection ends with stBufferOverrun.
+inline constexpr const char *BufferOverrunText = "Disconnected - Receive Buffer Overrun!";

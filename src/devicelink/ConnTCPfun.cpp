@@ -77,19 +77,21 @@ void TConnTCPfun::Disconnect(TConnStatus)
 
 int TConnTCPfun::Write(const QByteArray &bytes, int high, int count)
 {
-    if (!IsConnected() || high == -1 || count == 0)
+    if (high == -1 || count == 0)
         return 0;
-    NotifySent(bytes, high + 1);
+    if (!IsConnected())
+        return -1;
     const qsizetype n = std::min<qsizetype>({ qsizetype(high) + 1, qsizetype(count), bytes.size() });
-    if (n <= 0)
-        return 0;
-    {
+    if (n > 0) {
         std::lock_guard lock(m_mutex);
+        // Dropped whole rather than cut: a part of a frame would shift every frame after it.
         if (m_outgoingBytes + n > MaxOutgoing)
-            return 0;
+            return -1;
         m_outgoing.push_back(bytes.left(n));
         m_outgoingBytes += n;
     }
+    // Only bytes that are on their way are reported; outside the lock, as a handler may send.
+    NotifySent(bytes, high + 1);
     Wake();
     return 0;
 }
@@ -164,10 +166,10 @@ TConnStatus TConnTCPfun::DoRead(QByteArray &bytes, int &size)
     return stConnected;
 }
 
-void TConnTCPfun::FlushOutgoing()
+TConnTCPfun::TFlush TConnTCPfun::writeQueued()
 {
     if (!m_socket)
-        return;
+        return TFlush::Done;
     std::lock_guard lock(m_mutex);
     while (!m_outgoing.empty()) {
         QByteArray &front = m_outgoing.front();
@@ -175,15 +177,44 @@ void TConnTCPfun::FlushOutgoing()
         if (sent < 0) {
             m_outgoing.clear();
             m_outgoingBytes = 0;
-            TConn::Disconnect(stDisconnecting);
-            return;
+            return TFlush::Failed;
         }
         m_outgoingBytes -= sent;
         if (sent < front.size()) {
             front.remove(0, sent);
-            return;
+            return TFlush::Blocked;
         }
         m_outgoing.pop_front();
+    }
+    return TFlush::Done;
+}
+
+void TConnTCPfun::FlushOutgoing()
+{
+    if (writeQueued() == TFlush::Failed)
+        TConn::Disconnect(stDisconnecting);
+}
+
+void TConnTCPfun::DrainOutgoing(int ms)
+{
+    const auto until = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
+    constexpr auto slice = std::chrono::milliseconds(10);
+    while (m_socket) {
+        const TFlush flushed = writeQueued();
+        // Closing with bytes the system still holds could lose them (a close with unread input
+        // resets the link): wait until the peer has taken them too.
+        if (flushed == TFlush::Failed || (flushed == TFlush::Done && m_socket->UnsentBytes() == 0))
+            return;
+        const auto now = Clock::now();
+        if (now >= until || Terminating())
+            return;
+        const int wait = int(std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::min<Clock::duration>(slice, until - now))
+                                 .count());
+        if (flushed == TFlush::Blocked)
+            m_socket->WaitWritable(std::max(wait, 1));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::max(wait, 1)));
     }
 }
 

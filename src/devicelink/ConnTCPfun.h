@@ -21,7 +21,8 @@ public:
 class TConnTCPfun : public TAConnTCP
 {
 public:
-    // Queued outgoing bytes beyond which further sends are dropped whole.
+    // Queued outgoing bytes beyond which further sends are dropped whole: Send returns false and
+    // no sent handler hears of them.
     static constexpr qsizetype MaxOutgoing = 1 << 20;
 
     explicit TConnTCPfun(bool silent);
@@ -47,12 +48,17 @@ protected:
     TConnStatus DoDisconnect() override;
     TConnStatus PollConnect() override;
     void FlushOutgoing() override;
+    void DrainOutgoing(int ms) override;
     void Abandon() override;
 
     // Makes the socket for the next connect; tests hand in one of their own.
     virtual std::unique_ptr<TSysSocket> CreateSocket();
 
 private:
+    enum class TFlush { Done, Blocked, Failed };
+    // Writes queued bytes until the socket takes no more; a failed write empties the queue.
+    TFlush writeQueued();
+
     mutable std::mutex m_mutex; // host, port and the outgoing queue
     QString m_host;
     int m_port = 0;

@@ -100,8 +100,7 @@ bool TDev::SendBytes(const QByteArray &bytes, bool framed)
         out = bytes;
     else if (!m_automaton->Encode(bytes, out))
         return false;
-    m_connection->Send(out);
-    return true;
+    return m_connection->Send(out);
 }
 
 bool TDev::SendText(const QString &text, bool framed)

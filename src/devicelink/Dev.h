@@ -51,8 +51,9 @@ public:
     virtual void ConnectionStatus(TConn *conn, TConnStatus status);
     // The automaton's frames callback.
     virtual void AutomatonFrames(const TChangeArray &frames, int count);
-    // Each returns false when nothing was sent: no automaton, no connection, or (framed) a payload
-    // the framing cannot carry.
+    // Each returns false when nothing was sent: no automaton, no connection, (framed) a payload
+    // the framing cannot carry, or bytes the connection dropped (not connected, or its outgoing
+    // queue full).
     virtual bool SendText(const QString &text, bool framed);
     virtual bool SendBytes(const QByteArray &bytes, bool framed);
     virtual bool SendBuffer(const void *buffer, int count);

@@ -2,7 +2,7 @@
 
 #include "CodePage.h"
 
-#include <QFile>
+#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -153,35 +153,40 @@ QByteArray TRemoteSettings::ToBytes() const
 bool TRemoteSettings::SaveToStream(QIODevice &stream)
 {
     const QByteArray bytes = ToBytes();
-    if (stream.write(bytes) != bytes.size()) {
-        m_error = stream.errorString();
-        return false;
+    // A write cut short (a full disk) reports no error; the write of the rest fails with the
+    // reason.
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = stream.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            m_error = stream.errorString();
+            return false;
+        }
+        done += written;
     }
     return true;
 }
 
 bool TRemoteSettings::SaveToFile(const QString &fileName)
 {
-    constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, ownerOnly)) {
+    // Written beside the old file and renamed over it only when complete, so a write that fails
+    // half-way (a full disk) leaves the previous copy as it was.
+    QSaveFile file(fileName);
+    // Unbuffered: a buffered flush that the disk cuts short is taken for success; our own writes
+    // notice it.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         m_error = file.errorString();
         return false;
     }
-    // An existing file keeps its old permissions through open(); tighten them before writing.
-    if (!file.setPermissions(ownerOnly)) {
+    // The file holds passwords: owner only, whatever an old file or the umask allowed.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         m_error = file.errorString();
         return false;
     }
-    bool ok = SaveToStream(file);
-    if (ok && !file.flush()) {
+    if (!SaveToStream(file))
+        return false;
+    if (!file.commit()) {
         m_error = file.errorString();
-        ok = false;
+        return false;
     }
-    file.close();
-    if (ok && file.error() != QFileDevice::NoError) {
-        m_error = file.errorString();
-        ok = false;
-    }
-    return ok;
+    return true;
 }

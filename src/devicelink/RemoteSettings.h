@@ -60,8 +60,9 @@ public:
     void SetOnSave(TOnSaveEvent handler) { m_onSave = std::move(handler); }
 
     // The settings file: per section the name length, the name, the data length, Working, Saved.
-    // The file is readable by its owner only (it holds passwords). False with errorString() on
-    // failure; the file is closed in every case.
+    // The file is readable by its owner only (it holds passwords) and replaces an existing one
+    // only once it is completely written. False with errorString() (the system's reason) on
+    // failure; an existing file is then left as it was.
     bool SaveToFile(const QString &fileName);
     bool SaveToStream(QIODevice &stream);
     QByteArray ToBytes() const;

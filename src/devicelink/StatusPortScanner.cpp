@@ -146,113 +146,138 @@ void TStatusPortScanner::finishTarget(TConnStatus result)
     }
 }
 
+qint64 TStatusPortScanner::waitedMs() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_waitStart).count();
+}
+
 void TStatusPortScanner::step(TSysSocket &socket)
 {
-    const quint8 state = m_state;
-    const qint64 waited
-        = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_waitStart).count();
     // The list only changes while idle, so the index stays valid through a discovery.
+    const quint8 state = m_state;
     switch (state) {
     case spsIdle:
         sleepMs(StepInterval);
         break;
     case spsDiscoveryStart:
-        if (TargetCount() == 0) {
-            moveState(state, spsIdle);
-        } else {
-            m_index = 0;
-            moveState(state, spsConnect);
-        }
+        startDiscovery();
         break;
     case spsConnect:
-        socket.Close();
-        // A connect that cannot even start is tried again on the next pass, until Stop.
-        if (connectTarget(socket)) {
-            m_waitStart = Clock::now();
-            {
-                std::lock_guard lock(m_mutex);
-                m_targets[m_index].Answer.clear();
-                m_targets[m_index].Time = rm::nowAsDouble();
-            }
-            moveState(state, spsWaitConnection);
-        }
+        connectStep(socket);
         break;
-    case spsWaitConnection: {
-        const TSysSocket::TState socketState = socket.State();
-        if (waited > WaitTimeout) {
-            finishTarget(stConnectTimeout);
-            moveState(state, spsProcessNext);
-        }
-        if (socketState == TSysSocket::ssConnected) {
-            moveState(state, spsConnected);
-            moveState(spsProcessNext, spsConnected);
-        } else if (socketState == TSysSocket::ssClosed) {
-            if (waited > WaitTimeout) {
-                finishTarget(stUnableToConnect);
-                moveState(state, spsProcessNext);
-            } else {
-                connectTarget(socket);
-            }
-        }
+    case spsWaitConnection:
+        waitConnection(socket);
         break;
-    }
-    case spsConnected: {
-        QByteArray request;
-        {
-            std::lock_guard lock(m_mutex);
-            request = m_targets[m_index].Request;
-        }
-        if (socket.State() == TSysSocket::ssConnected && !request.isEmpty()) {
-            // The request is small; what the socket does not take at once counts as an error.
-            if (socket.Write(request) != request.size()) {
-                finishTarget(stSocketError);
-                moveState(state, spsProcessNext);
-            } else {
-                m_waitStart = Clock::now();
-                {
-                    std::lock_guard lock(m_mutex);
-                    m_targets[m_index].Time = rm::nowAsDouble();
-                }
-                moveState(state, spsWaitResponse);
-            }
-        } else {
-            finishTarget(stDisconnected);
-            moveState(state, spsProcessNext);
-        }
+    case spsConnected:
+        sendRequest(socket);
         break;
-    }
-    case spsWaitResponse: {
-        if (socket.State() == TSysSocket::ssClosed) {
-            finishTarget(stDisconnectedFromDevice);
-            moveState(state, spsProcessNext);
-            break;
-        }
-        const qint64 waiting = socket.BytesAvailable();
-        if (waiting > 0) {
-            QByteArray answer;
-            if (socket.Read(answer, waiting) < 0) {
-                finishTarget(stSocketError);
-            } else {
-                std::lock_guard lock(m_mutex);
-                m_targets[m_index].Answer = answer;
-                m_targets[m_index].Result = stConnected;
-            }
-            moveState(state, spsProcessNext);
-        } else if (waited > WaitTimeout) {
-            finishTarget(stConnectTimeout);
-            moveState(state, spsProcessNext);
-        }
+    case spsWaitResponse:
+        waitResponse(socket);
         break;
-    }
     case spsProcessNext:
         processNext();
         break;
     case spsDiscoveryEnd:
-        moveState(state, spsIdle);
+        moveState(spsDiscoveryEnd, spsIdle);
         break;
     default:
         moveState(state, spsIdle);
         break;
+    }
+}
+
+void TStatusPortScanner::startDiscovery()
+{
+    if (TargetCount() == 0) {
+        moveState(spsDiscoveryStart, spsIdle);
+    } else {
+        m_index = 0;
+        moveState(spsDiscoveryStart, spsConnect);
+    }
+}
+
+void TStatusPortScanner::connectStep(TSysSocket &socket)
+{
+    socket.Close();
+    // A connect that cannot even start is tried again on the next pass, until Stop.
+    if (!connectTarget(socket))
+        return;
+    m_waitStart = Clock::now();
+    {
+        std::lock_guard lock(m_mutex);
+        m_targets[m_index].Answer.clear();
+        m_targets[m_index].Time = rm::nowAsDouble();
+    }
+    moveState(spsConnect, spsWaitConnection);
+}
+
+void TStatusPortScanner::waitConnection(TSysSocket &socket)
+{
+    const TSysSocket::TState socketState = socket.State();
+    const bool late = waitedMs() > WaitTimeout;
+    if (socketState == TSysSocket::ssConnected) {
+        // A connection that has completed is used even when it took longer than the wait: the
+        // probe goes on. The time-out stays recorded until the probe's own outcome replaces it
+        // (a Stop before then leaves it).
+        if (late)
+            finishTarget(stConnectTimeout);
+        moveState(spsWaitConnection, spsConnected);
+    } else if (late) {
+        finishTarget(socketState == TSysSocket::ssClosed ? stUnableToConnect : stConnectTimeout);
+        moveState(spsWaitConnection, spsProcessNext);
+    } else if (socketState == TSysSocket::ssClosed) {
+        // Refused: tried again every pass until the wait ends.
+        connectTarget(socket);
+    }
+}
+
+void TStatusPortScanner::sendRequest(TSysSocket &socket)
+{
+    QByteArray request;
+    {
+        std::lock_guard lock(m_mutex);
+        request = m_targets[m_index].Request;
+    }
+    if (socket.State() != TSysSocket::ssConnected || request.isEmpty()) {
+        finishTarget(stDisconnected);
+        moveState(spsConnected, spsProcessNext);
+        return;
+    }
+    // The request is small; what the socket does not take at once counts as an error.
+    if (socket.Write(request) != request.size()) {
+        finishTarget(stSocketError);
+        moveState(spsConnected, spsProcessNext);
+        return;
+    }
+    m_waitStart = Clock::now();
+    {
+        std::lock_guard lock(m_mutex);
+        m_targets[m_index].Time = rm::nowAsDouble();
+    }
+    moveState(spsConnected, spsWaitResponse);
+}
+
+void TStatusPortScanner::waitResponse(TSysSocket &socket)
+{
+    if (socket.State() == TSysSocket::ssClosed) {
+        finishTarget(stDisconnectedFromDevice);
+        moveState(spsWaitResponse, spsProcessNext);
+        return;
+    }
+    const qint64 waiting = socket.BytesAvailable();
+    if (waiting > 0) {
+        QByteArray answer;
+        if (socket.Read(answer, waiting) < 0) {
+            finishTarget(stSocketError);
+        } else {
+            std::lock_guard lock(m_mutex);
+            m_targets[m_index].Answer = answer;
+            m_targets[m_index].Result = stConnected;
+        }
+        moveState(spsWaitResponse, spsProcessNext);
+    } else if (waitedMs() > WaitTimeout) {
+        finishTarget(stConnectTimeout);
+        moveState(spsWaitResponse, spsProcessNext);
     }
 }
 

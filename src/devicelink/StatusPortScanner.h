@@ -91,7 +91,14 @@ private:
     void run();
     // Tells the owner about a state it has not been told yet.
     void reportState();
+    // One pass: the work of the current state, one function per state.
     void step(TSysSocket &socket);
+    void startDiscovery();
+    void connectStep(TSysSocket &socket);
+    void waitConnection(TSysSocket &socket);
+    void sendRequest(TSysSocket &socket);
+    void waitResponse(TSysSocket &socket);
+    qint64 waitedMs() const; // since the current wait began
     void sleepMs(int ms);
     // Moves from one state to another unless the owner changed the state meanwhile.
     void moveState(quint8 from, quint8 to);

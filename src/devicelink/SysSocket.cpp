@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -180,6 +181,24 @@ qint64 TSysSocket::Write(QByteArrayView bytes)
         return -1;
     }
     return n;
+}
+
+bool TSysSocket::WaitWritable(int ms)
+{
+    if (m_fd < 0)
+        return false;
+    pollfd p { m_fd, POLLOUT, 0 };
+    return ::poll(&p, 1, std::max(ms, 0)) > 0 && (p.revents & POLLOUT);
+}
+
+qint64 TSysSocket::UnsentBytes()
+{
+#ifdef TIOCOUTQ
+    int unsent = 0;
+    if (m_fd >= 0 && ::ioctl(m_fd, TIOCOUTQ, &unsent) == 0 && unsent > 0)
+        return unsent;
+#endif
+    return 0;
 }
 
 bool TSysSocket::Close()

@@ -32,6 +32,10 @@ public:
     virtual qint64 Read(QByteArray &out, qint64 max);
     // Sends what the socket takes at once: the count sent (0 would block), -1 on an error.
     virtual qint64 Write(QByteArrayView bytes);
+    // Waits up to ms for room to send; true when there is.
+    virtual bool WaitWritable(int ms);
+    // Bytes sent but not yet taken by the peer (0 where the system cannot tell).
+    virtual qint64 UnsentBytes();
     // False when closing reported an error; the socket is closed either way.
     virtual bool Close();
 

@@ -117,9 +117,11 @@ TDispatchResult dispatchPayload(QByteArrayView payload, const TSessionView &sess
         break;
     case mcStatus:
         result.status = decodeStatus(payload, gateFanBlock(session.firmware));
-        result.accepted = result.status.has_value();
-        if (result.accepted && !session.versionKnown)
+        // Every status asks for the version while it is unknown, even one too short to read:
+        // without the version the session never gets past the firmware gates.
+        if (!session.versionKnown)
             result.replies.append(encodeRequest(mcVersion));
+        result.accepted = result.status.has_value() || !result.replies.isEmpty();
         break;
     case mcMac:
         result.mac = decodeMac(payload);

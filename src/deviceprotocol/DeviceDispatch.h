@@ -42,7 +42,10 @@ struct TSessionView
 
 struct TDispatchResult
 {
-    bool accepted = false; // false: dropped (unknown code, not yet authenticated, or too short)
+    // false: dropped (unknown code, not yet authenticated, or too short). A status too short to
+    // read is still taken while the version is unknown, for the version request it brings, with
+    // `status` empty.
+    bool accepted = false;
     quint8 code = 0;
 
     std::optional<QString> serial;

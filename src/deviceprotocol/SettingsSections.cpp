@@ -1,6 +1,7 @@
 #include "SettingsSections.h"
 
 #include "DeviceMessages.h"
+#include "SectionFields.h"
 
 namespace rm {
 namespace {
@@ -91,6 +92,16 @@ std::optional<TSectionInfo> sectionInfo(const QString &name)
             return info;
     }
     return std::nullopt;
+}
+
+qsizetype minimumSectionLength(const QString &name, TFirmware fw)
+{
+    const std::optional<TSectionInfo> info = sectionInfo(name);
+    if (!info)
+        return 0;
+    if (info->receiveCode == mcEmailSection && !isEmailText(info->index) && !gateEmailAccountOptions(fw))
+        return email::Password.offset + email::Password.size;
+    return info->layoutSize;
 }
 
 QString channelSectionName(int index)

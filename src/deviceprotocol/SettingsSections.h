@@ -39,6 +39,10 @@ QStringList saveOrder();
 
 // Case-insensitive, as the container compares names.
 std::optional<TSectionInfo> sectionInfo(const QString &name);
+// The fewest bytes a section must hold for the fields its layout names on this firmware: the
+// layout size, except the e-mail password sections, which carry port, SSL and authentication only
+// from major version 4 on. 0 for an unknown name.
+qsizetype minimumSectionLength(const QString &name, TFirmware fw);
 QString channelSectionName(int index);
 QString emailSectionName(int index);
 // -1 when the name is no channel section.

@@ -23,9 +23,9 @@ QByteArray encodeStatusPortAnswer(const TStatusPortAnswer &answer)
 
 QString receiverModeName(int mode)
 {
-    static const char *const names[] = {"Idle", "Logger Mode", "Monitor Mode", "GSM Mode", "Local Operate",
-                                        "SNMP Mode"};
-    if (mode >= 0 && mode < int(std::size(names)))
+    static const char *const names[ReceiverModeCount]
+        = { "Idle", "Logger Mode", "Monitor Mode", "GSM Mode", "Local Operate", "SNMP Mode" };
+    if (mode >= 0 && mode < ReceiverModeCount)
         return QLatin1String(names[mode]);
     return QStringLiteral("Unknown Mode (%1)").arg(mode);
 }

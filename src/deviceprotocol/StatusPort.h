@@ -25,6 +25,8 @@ QByteArray encodeStatusPortAnswer(const TStatusPortAnswer &answer);
 // "Idle", "Logger Mode", "Monitor Mode", "GSM Mode", "Local Operate", "SNMP Mode"; another index
 // reads "Unknown Mode (n)".
 QString receiverModeName(int mode);
+// The modes with a name: 0 .. ReceiverModeCount - 1.
+inline constexpr int ReceiverModeCount = 6;
 inline bool isReceiverBusy(int mode)
 {
     return mode >= 2;

@@ -371,6 +371,7 @@ void TSettingsSession::DeviceStatus(TDev *, TConnStatus status)
     case stConnected:
         ++m_connection;
         m_end = {};
+        m_overrun = false;
         m_gatesApplied = false;
         RequestSerial();
         m_settings->ResetAll();
@@ -397,9 +398,20 @@ void TSettingsSession::DeviceStatus(TDev *, TConnStatus status)
         const QString reason = disconnectReasonText(auth);
         if (!reason.isEmpty())
             SetStatus(reason, auth == asWrongPassword ? clRed : clBlue, false, clWhite);
+        if (m_overrun)
+            SetStatus(QLatin1String(BufferOverrunText), clRed, false, clWhite);
+        m_overrun = false;
         m_auth = asNone;
         m_versionKnown = false;
         m_gatesApplied = false;
+        break;
+    }
+    case stBufferOverrun: {
+        // The connection drops the link; the reason is shown after "Disconnected".
+        m_overrun = true;
+        TAcquisitionEnd end(TAcquisitionEnd::aeLinkLost, status);
+        end.Auth = m_auth;
+        finish(end);
         break;
     }
     case stConnectTimeout:

@@ -223,6 +223,7 @@ private:
     // its connection has ended.
     quint64 m_connection = 0;
     bool m_connectRequested = false;
+    bool m_overrun = false; // the receiver sent more than could be taken: the link is being dropped
     qint64 m_probeStart = 0;
     std::optional<TStatusPortAnswer> m_statusAnswer;
     QByteArray m_network;

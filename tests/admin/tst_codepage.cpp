@@ -49,6 +49,9 @@ void TestCodePage::roundTrip_data()
                                   << QByteArray("Caf\xe9 \x80\x35 \x96 Stra\xdf\x65");
     QTest::newRow("ascii") << QByteArray("windows-1251") << QStringLiteral("plain 123")
                            << QByteArray("plain 123");
+    // 0x80 is the first byte that is not ASCII: it must not take the ASCII shortcut.
+    QTest::newRow("only 0x80") << QByteArray("windows-1252") << QString::fromUtf8("5 €")
+                               << QByteArray("5 \x80");
 }
 
 void TestCodePage::roundTrip()

@@ -8,6 +8,7 @@ class TstIniFile : public QObject
     Q_OBJECT
 private slots:
     void readsWindowsConventions();
+    void leadingBlankLine();
     void integers_data();
     void integers();
     void untouchedLinesRoundTrip();
@@ -37,6 +38,15 @@ void TstIniFile::readsWindowsConventions()
     QCOMPARE(ini.readString("custom", "anything", {}), QStringLiteral("at all , really"));
     QCOMPARE(ini.readString("Application", "Missing", QStringLiteral("dflt")), QStringLiteral("dflt"));
     QVERIFY(!ini.hasKey("Custom", "width"));
+}
+
+void TstIniFile::leadingBlankLine()
+{
+    const QByteArray file = "\n[Server]\nHOST=10.1.2.3\n";
+    TIniFile ini;
+    ini.parse(file);
+    QCOMPARE(ini.readString("Server", "HOST", {}), QStringLiteral("10.1.2.3"));
+    QCOMPARE(ini.serialize(), file);
 }
 
 void TstIniFile::integers_data()

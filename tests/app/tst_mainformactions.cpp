@@ -7,6 +7,7 @@
 #include "GrpForm.h"
 #include "IPEdit.h"
 #include "MainForm.h"
+#include "ModalDialogs.h"
 #include "RecordStream.h"
 #include "SelForm.h"
 #include "SettingsForm.h"
@@ -14,37 +15,22 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QLabel>
 #include <QDateTimeEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QSpinBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 
-#include <functional>
 #include <memory>
 
 namespace {
 const QString Password = QStringLiteral("actions-test-secret");
 
-// Runs the check on the next modal dialog of the type, then closes it with the result.
-template <class T> void onDialog(std::function<void(T *)> check, bool accept)
-{
-    QTimer::singleShot(0, [check, accept] {
-        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
-        check(dialog);
-        if (accept)
-            dialog->accept();
-        else
-            dialog->reject();
-    });
-}
 } // namespace
 
 // The user, device, group, membership and settings actions against the simulator.
@@ -61,7 +47,10 @@ private slots:
     void deleteOnYes();
     void cloneOpensCopyAndCancelSendsNothing();
     void addThreeDevices();
+    void addDeviceRefused_data();
+    void addDeviceRefused();
     void settingsOkDisconnects();
+    void newServerSettingsReachSession();
     void newUser();
     void editUser_data();
     void editUser();
@@ -70,6 +59,7 @@ private slots:
     void editDevice_data();
     void editDevice();
     void newGroup();
+    void editGroup_data();
     void editGroup();
     void removeDevice();
     void deleteGroupWithRulesSendsNothing();
@@ -97,6 +87,7 @@ private:
     std::unique_ptr<QSignalSpy> m_handled;
     QStringList m_boxes;
     QMessageBox::StandardButton m_answer = QMessageBox::Yes;
+    TModalDialogs m_dialogs;
 };
 
 void TstMainFormActions::init()
@@ -106,6 +97,7 @@ void TstMainFormActions::init()
     m_reloads = 0;
     m_reloadsAtSend = 0;
     m_answer = QMessageBox::Yes;
+    m_dialogs.reset();
     TBaseForm::setMessageBoxHook([this](const QString &text, TMsgKind, QMessageBox::StandardButtons) {
         m_boxes.append(text);
         return m_answer;
@@ -172,8 +164,9 @@ void TstMainFormActions::enablingRules_data()
     QTest::addColumn<QList<int>>("enabled");
     const QList<int> always{_ac_Connect, _ac_Settings, _ac_Exit};
     QTest::newRow("users, none") << int(TMainForm::tsUsers) << -1 << true << (always + QList<int>{_ac_NewUser});
-    QTest::newRow("users, row") << int(TMainForm::tsUsers) << 0 << true
-                                << (always + QList<int>{_ac_NewUser, _ac_EditUser, _ac_DeleteUser});
+    QTest::newRow("users, row")
+        << int(TMainForm::tsUsers) << 0 << true
+        << (always + QList<int> { _ac_NewUser, _ac_EditUser, _ac_DeleteUser, _ac_ApplyTemplate });
     QTest::newRow("users, row, offline") << int(TMainForm::tsUsers) << 0 << false << always;
     QTest::newRow("devices, none") << int(TMainForm::tsDevices) << -1 << true << (always + QList<int>{_ac_NewDevice});
     QTest::newRow("devices, row") << int(TMainForm::tsDevices) << 0 << true
@@ -188,8 +181,8 @@ void TstMainFormActions::enablingRules_data()
     QTest::newRow("groups, member row, offline") << int(TMainForm::tsGroups) << 1 << false << always;
     // On the Rules tab the selection is the user chosen in lbUsers.
     QTest::newRow("rules, none") << int(TMainForm::tsRules) << -1 << true << always;
-    QTest::newRow("rules, list user") << int(TMainForm::tsRules) << 0 << true
-                                      << (always + QList<int>{_ac_EditUser});
+    QTest::newRow("rules, list user")
+        << int(TMainForm::tsRules) << 0 << true << (always + QList<int> { _ac_EditUser, _ac_ApplyTemplate });
     QTest::newRow("rules, list user, offline") << int(TMainForm::tsRules) << 0 << false << always;
 }
 
@@ -238,8 +231,6 @@ void TstMainFormActions::enablingRules()
     for (int id = 0; id < ActionCount; ++id) {
         if (id >= _ac_EditRules && id <= _ac_ClearMap)
             continue; // rules, templates and map belong to other windows
-        if (id == _ac_ApplyTemplate)
-            continue;
         QVERIFY2(m_form->action(TActionId(id))->isEnabled() == enabled.contains(id),
                  qPrintable(m_form->action(TActionId(id))->objectName()));
     }
@@ -283,14 +274,16 @@ int TstMainFormActions::newFreeDevice()
 {
     // New Device: the dialog filled in, ADMINDA and the reload bring the device into the list.
     m_form->pages()->setCurrentIndex(TMainForm::tsDevices);
-    onDialog<TDevForm>([](TDevForm *form) {
+    m_dialogs.on<TDevForm>(TModalDialogs::Accept, [](TDevForm *form) {
         form->edIP->SetText(QStringLiteral("10.9.9.9"));
         form->edName->setText(QStringLiteral("Free"));
         form->edSerial->setText(QStringLiteral("fr000001"));
         form->edPassword->setText(QStringLiteral("pw"));
         form->edSPort->setValue(2000);
-    }, true);
+    });
     m_form->action(_ac_NewDevice)->trigger();
+    if (!m_dialogs.passed())
+        return -1;
     auto *devices = m_form->lists()->devicesModel();
     int found = -1;
     (void)QTest::qWaitFor([&] {
@@ -336,25 +329,24 @@ void TstMainFormActions::cloneOpensCopyAndCancelSendsNothing()
     auto *devices = lists->devicesModel();
     select(lists->vtrDevices, devices->index(0, 0));
     const TDevice source = *devices->deviceAt(devices->index(0, 0));
-    bool seen = false;
-    onDialog<TDevForm>([&](TDevForm *form) {
-        seen = true;
+    m_dialogs.on<TDevForm>(TModalDialogs::Reject, [&](TDevForm *form) {
         QCOMPARE(form->edName->text(), QStringLiteral("Copy of ") + source.Name);
         QCOMPARE(form->edIP->Text(), source.IP);
         QVERIFY(form->edSerial->text().isEmpty());
         QVERIFY(form->edPassword->text().isEmpty());
-    }, false);
+    });
     m_form->action(_ac_CloneDevice)->trigger();
-    QVERIFY(seen);
+    QVERIFY(m_dialogs.passed());
 
     // Completed and confirmed, the clone is added as a new device.
     const int before = m_form->adminData()->Devices.Count();
-    onDialog<TDevForm>([&](TDevForm *form) {
+    m_dialogs.on<TDevForm>(TModalDialogs::Accept, [&](TDevForm *form) {
         form->edSerial->setText(QStringLiteral("zz999999"));
         form->edPassword->setText(QStringLiteral("pw"));
         form->edSPort->setValue(form->edDPort->value() + 1);
-    }, true);
+    });
     m_form->action(_ac_CloneDevice)->trigger();
+    QVERIFY(m_dialogs.passed());
     QVERIFY(QTest::qWaitFor([&] { return m_form->adminData()->Devices.Count() == before + 1; }, 5000));
     QCOMPARE(requests(), (QStringList{QStringLiteral("ADMINDA"), QStringLiteral("ADMING")}));
     bool found = false;
@@ -372,14 +364,15 @@ void TstMainFormActions::addThreeDevices()
     TGroup *group = groups->groupAt(groups->index(0, 0));
     const qint32 groupID = group->ID;
     const int members = group->MemberCount();
-    onDialog<TSelectForm>([](TSelectForm *form) {
+    m_dialogs.on<TSelectForm>(TModalDialogs::Accept, [](TSelectForm *form) {
         QCOMPARE(form->windowTitle(), QStringLiteral("Devices"));
         QCOMPARE(form->lbInfo->text(), QStringLiteral("Select Devices"));
         QVERIFY(form->EntryCount() >= 3);
         for (int row = 0; row < 3; ++row)
             form->clbSelection->item(row)->setCheckState(Qt::Checked);
-    }, true);
+    });
     m_form->action(_ac_AddDevice)->trigger();
+    QVERIFY(m_dialogs.passed());
     QVERIFY(QTest::qWaitFor([&] { return requests().size() >= 6; }, 5000));
     QCOMPARE(requests().count(QStringLiteral("ADMINGRRA")), 3);
     QCOMPARE(requests().count(QStringLiteral("ADMING")), 3);
@@ -390,15 +383,104 @@ void TstMainFormActions::addThreeDevices()
     QVERIFY(m_boxes.isEmpty());
 }
 
+void TstMainFormActions::addDeviceRefused_data()
+{
+    QTest::addColumn<bool>("noDevices");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("no devices") << true << QStringLiteral("No Devices!");
+    QTest::newRow("every device a member") << false << QStringLiteral("No Free Devices!");
+}
+
+// With nothing to offer, Add Device says why instead of opening its dialog, and sends nothing.
+void TstMainFormActions::addDeviceRefused()
+{
+    QFETCH(bool, noDevices);
+    QFETCH(QString, box);
+    // The server's data is changed as another console would, then reloaded.
+    TAdminData *data = m_form->adminData();
+    const qint32 groupID = data->Groups.begin()->get()->ID;
+    if (noDevices) {
+        for (const auto &group : data->Groups) {
+            for (int i = 0; i < group->MemberCount(); ++i)
+                QCOMPARE(
+                    m_db->execute(QStringLiteral("ADMINGRRD"), MembershipRecord(*group->Members(i)).Stream),
+                    200);
+        }
+        for (const auto &device : data->Devices)
+            QCOMPARE(m_db->execute(QStringLiteral("ADMINDD"), DeviceRecord(*device).Stream), 200);
+    } else {
+        const TGroup *group = data->Groups.FindByID(groupID);
+        for (const auto &device : data->Devices) {
+            if (group->FindMemberByDevice(device->ID))
+                continue;
+            TGroupRule membership;
+            membership.GroupID = groupID;
+            membership.DeviceID = device->ID;
+            QCOMPARE(m_db->execute(QStringLiteral("ADMINGRRA"), MembershipRecord(membership).Stream), 200);
+        }
+    }
+    m_form->serverConnect()->SendRequest(rm::FetchAllCode);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const TGroup *group = data->Groups.FindByID(groupID);
+            return group
+                && (noDevices ? data->Devices.Count() == 0 : group->MemberCount() == data->Devices.Count());
+        },
+        5000));
+    m_handled->clear();
+
+    m_form->pages()->setCurrentIndex(TMainForm::tsGroups);
+    auto *groups = m_form->lists()->groupsModel();
+    for (int row = 0; row < groups->rowCount(); ++row) {
+        if (groups->groupAt(groups->index(row, 0))->ID == groupID)
+            select(m_form->lists()->vtrGroups, groups->index(row, 0));
+    }
+    m_form->action(_ac_AddDevice)->trigger();
+    QCOMPARE(m_dialogs.closed(), 0);
+    QCOMPARE(m_boxes, QStringList { box });
+    QTest::qWait(100);
+    QVERIFY(requests().isEmpty());
+}
+
 void TstMainFormActions::settingsOkDisconnects()
 {
     QVERIFY(m_form->serverConnect()->IsConnected());
-    onDialog<TSettingsForm>([](TSettingsForm *form) { form->edPort->setValue(form->edPort->value()); }, true);
+    m_dialogs.on<TSettingsForm>(
+        TModalDialogs::Accept, [](TSettingsForm *form) { form->edPort->setValue(form->edPort->value()); });
     m_form->action(_ac_Settings)->trigger();
+    QVERIFY(m_dialogs.passed());
     QVERIFY(QTest::qWaitFor([&] { return !m_form->serverConnect()->IsConnected(); }, 5000));
     QVERIFY(QTest::qWaitFor([&] { return m_form->adminData()->Devices.Count() == 0; }, 5000));
     QCOMPARE(m_form->serverConnect()->Password, Password);
     QVERIFY(requests().isEmpty());
+}
+
+// After the settings dialog's OK the next connection goes to the new host and port with the new
+// password: a second server, on another loopback address, with a password of its own.
+void TstMainFormActions::newServerSettingsReachSession()
+{
+    const QString password = QStringLiteral("second-server-secret");
+    std::unique_ptr<TAdminDatabase> db;
+    std::unique_ptr<TAdminServerSim> sim;
+    adminsim::startSimulator(db, sim, password,
+        [](TAdminSimOptions &o) { o.address = QHostAddress(QStringLiteral("127.0.0.2")); });
+    QVERIFY(sim);
+    QSignalSpy handled(sim.get(), &TAdminServerSim::requestHandled);
+    // Set where the dialog loads them from, so that the test does not depend on its editors.
+    TAppConfig &config = m_form->config();
+    config.ServerHost = QStringLiteral("127.0.0.2");
+    config.ServerPort = sim->port();
+    config.ServerPassword = password;
+    m_dialogs.on<TSettingsForm>(TModalDialogs::Accept, [](TSettingsForm *) {});
+    m_form->action(_ac_Settings)->trigger();
+    QVERIFY(m_dialogs.passed());
+    QVERIFY(QTest::qWaitFor([&] { return !m_form->serverConnect()->IsConnected(); }, 5000));
+    m_form->action(_ac_Connect)->trigger();
+    QVERIFY(QTest::qWaitFor([&] { return m_form->adminData()->Devices.Count() > 0; }, 5000));
+    QCOMPARE(handled.size(), 1);
+    QCOMPARE(handled.at(0).at(0).toString(), QStringLiteral("ADMING"));
+    QVERIFY(requests().isEmpty()); // the first server heard nothing more
+    QVERIFY(m_boxes.isEmpty());
 }
 
 bool TstMainFormActions::waitForReload(const QString &code)
@@ -417,11 +499,13 @@ TUser *TstMainFormActions::addUser(const QString &name)
     m_form->updateActions();
     const int before = m_db->count(QStringLiteral("users"));
     QString uid;
-    onDialog<TUsrForm>([&](TUsrForm *form) {
+    m_dialogs.on<TUsrForm>(TModalDialogs::Accept, [&](TUsrForm *form) {
         uid = form->edUID->text();
         form->edName->setText(name);
-    }, true);
+    });
     m_form->action(_ac_NewUser)->trigger();
+    if (!m_dialogs.passed())
+        return nullptr;
     if (!waitForReload(QStringLiteral("ADMINUA")) || m_db->count(QStringLiteral("users")) != before + 1)
         return nullptr;
     for (const auto &user : m_form->adminData()->Users) {
@@ -449,7 +533,7 @@ void TstMainFormActions::newUser()
     const int before = m_db->count(QStringLiteral("users"));
     const QDateTime expire(QDate(2031, 5, 17), QTime(12, 30));
     TUser expected;
-    onDialog<TUsrForm>([&](TUsrForm *form) {
+    m_dialogs.on<TUsrForm>(TModalDialogs::Accept, [&](TUsrForm *form) {
         // The dialog opens with a fresh UID.
         QCOMPARE(form->edUID->text().size(), 40);
         expected.UID = form->edUID->text();
@@ -458,8 +542,9 @@ void TstMainFormActions::newUser()
         form->edGSM->setText(QStringLiteral("+359888000111"));
         form->edEmail->setText(QStringLiteral("zed@example.org"));
         form->dtExpire->setDateTime(expire);
-    }, true);
+    });
     m_form->action(_ac_NewUser)->trigger();
+    QVERIFY(m_dialogs.passed());
     expected.Name = QStringLiteral("Zed");
     expected.Info = QStringLiteral("first\r\nsecond");
     expected.GSM = QStringLiteral("+359888000111");
@@ -507,14 +592,15 @@ void TstMainFormActions::editUser()
     QVERIFY(selected);
     TUser expected = *selected;
     const QDateTime expire(QDate(2030, 1, 2), QTime(3, 4, 5));
-    onDialog<TUsrForm>([&](TUsrForm *form) {
+    m_dialogs.on<TUsrForm>(TModalDialogs::Accept, [&](TUsrForm *form) {
         QCOMPARE(form->edUID->text(), expected.UID);
         QCOMPARE(form->edName->text(), expected.Name);
         form->edName->setText(QStringLiteral("Renamed"));
         form->memInfo->setPlainText(QStringLiteral("edited"));
         form->dtExpire->setDateTime(expire);
-    }, true);
+    });
     m_form->action(_ac_EditUser)->trigger();
+    QVERIFY(m_dialogs.passed());
     expected.Name = QStringLiteral("Renamed");
     expected.Info = QStringLiteral("edited");
     expected.Expire = rm::dateTimeToDouble(expire);
@@ -526,6 +612,11 @@ void TstMainFormActions::editUser()
     QCOMPARE(reloaded->Info, expected.Info);
     QCOMPARE(reloaded->UID, expected.UID);
     QCOMPARE(reloaded->Expire, expected.Expire);
+    // The reload leaves the edited user selected, wherever its new name sorts it.
+    const TUser *reselected
+        = tab == TMainForm::tsUsers ? lists->SelectedRow(lists->vtrUsers).User : lists->SelectedListUser();
+    QVERIFY(reselected);
+    QCOMPARE(reselected->ID, expected.ID);
     QVERIFY(m_boxes.isEmpty());
 }
 
@@ -594,14 +685,15 @@ void TstMainFormActions::editDevice()
     }
     QVERIFY(selected);
     TDevice expected = *selected;
-    onDialog<TDevForm>([&](TDevForm *form) {
+    m_dialogs.on<TDevForm>(TModalDialogs::Accept, [&](TDevForm *form) {
         QCOMPARE(form->edName->text(), expected.Name);
         QCOMPARE(form->edIP->Text(), expected.IP);
         form->edName->setText(QStringLiteral("Edited"));
         form->edSerial->setText(QStringLiteral("ed123456"));
         form->edPortStream->setValue(5000);
-    }, true);
+    });
     m_form->action(_ac_EditDevice)->trigger();
+    QVERIFY(m_dialogs.passed());
     expected.Name = QStringLiteral("Edited");
     expected.Serial = QStringLiteral("ED123456");
     expected.Config.StreamPort = 5000;
@@ -623,8 +715,10 @@ void TstMainFormActions::newGroup()
     m_form->pages()->setCurrentIndex(TMainForm::tsGroups);
     m_form->updateActions();
     const int before = m_db->count(QStringLiteral("groups"));
-    onDialog<TGroupForm>([](TGroupForm *form) { form->edName->setText(QStringLiteral("Varna")); }, true);
+    m_dialogs.on<TGroupForm>(
+        TModalDialogs::Accept, [](TGroupForm *form) { form->edName->setText(QStringLiteral("Varna")); });
     m_form->action(_ac_NewGroup)->trigger();
+    QVERIFY(m_dialogs.passed());
     // Each field: name length and data length (16 bits, little-endian), the name, the data.
     const QByteArray record = QByteArrayLiteral("\x03\x00\x01\x00GID0"
                                                 "\x05\x00\x05\x00GNAMEVarna"
@@ -640,13 +734,47 @@ void TstMainFormActions::newGroup()
     QVERIFY(found);
 }
 
+void TstMainFormActions::editGroup_data()
+{
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("unlocked") << false;
+    QTest::newRow("locked on the map") << true;
+}
+
 void TstMainFormActions::editGroup()
 {
+    QFETCH(bool, locked);
     m_form->pages()->setCurrentIndex(TMainForm::tsGroups);
     TAdminLists *lists = m_form->lists();
-    select(lists->vtrGroups, lists->groupsModel()->index(0, 0));
+    auto *groups = lists->groupsModel();
+    const qint32 groupID = groups->groupAt(groups->index(0, 0))->ID;
+    if (locked) {
+        const TGroup *shown = groups->groupAt(groups->index(0, 0));
+        TGroup lock;
+        lock.ID = shown->ID;
+        lock.Name = shown->Name;
+        lock.X = shown->X;
+        lock.Y = shown->Y;
+        lock.Config = 1;
+        QCOMPARE(m_db->execute(QStringLiteral("ADMINGRE"), GroupRecord(lock).Stream), 200);
+        m_form->serverConnect()->SendRequest(rm::FetchAllCode);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const TGroup *group = m_form->adminData()->Groups.FindByID(groupID);
+                return group && group->Config == 1;
+            },
+            5000));
+        m_handled->clear();
+    }
+    for (int row = 0; row < groups->rowCount(); ++row) {
+        if (groups->groupAt(groups->index(row, 0))->ID == groupID)
+            select(lists->vtrGroups, groups->index(row, 0));
+    }
     const TGroup *selected = lists->SelectedRow(lists->vtrGroups).Group;
     QVERIFY(selected);
+    QCOMPARE(selected->ID, groupID);
+    if (locked)
+        QCOMPARE(selected->Config, quint8(1));
     TGroup expected;
     expected.ID = selected->ID;
     expected.Name = QStringLiteral("Renamed");
@@ -654,11 +782,12 @@ void TstMainFormActions::editGroup()
     expected.Y = selected->Y;
     expected.Config = selected->Config;
     const int members = selected->MemberCount();
-    onDialog<TGroupForm>([&](TGroupForm *form) {
+    m_dialogs.on<TGroupForm>(TModalDialogs::Accept, [&](TGroupForm *form) {
         QCOMPARE(form->edName->text(), selected->Name);
         form->edName->setText(QStringLiteral("Renamed"));
-    }, true);
+    });
     m_form->action(_ac_EditGroup)->trigger();
+    QVERIFY(m_dialogs.passed());
     QCOMPARE(m_sent, (TSent{{QStringLiteral("ADMINGRE"), GroupRecord(expected).Stream}}));
     QVERIFY(waitForReload(QStringLiteral("ADMINGRE")));
     const TGroup *reloaded = m_form->adminData()->Groups.FindByID(expected.ID);

@@ -3,10 +3,12 @@
 #include "AdminLists.h"
 #include "AdminServerSim.h"
 #include "AppPaths.h"
+#include "Commands.h"
 #include "DialogPrompts.h"
 #include "FetchAll.h"
 #include "GrpForm.h"
 #include "MainForm.h"
+#include "ModalDialogs.h"
 #include "RecordStream.h"
 #include "RulForm.h"
 #include "SelForm.h"
@@ -57,6 +59,8 @@ private slots:
     void okWithoutChangesSendsNothing();
     void aliasChangeIsOneUpdate();
     void removeTwoAddOne();
+    void editsOutliveReloadAndClose_data();
+    void editsOutliveReloadAndClose();
     void templateEditsUseTemplateCodes();
     void deleteRule();
     void deleteAllRules_data();
@@ -73,7 +77,7 @@ private:
     void start(bool withGroups = true);
     void selectListItem(QListView *box, qint32 id);
     void selectRuleRow(TAdminTreeView *list, const QByteArray &value);
-    // Runs `act` on the rule editor once the action has opened it.
+    // Runs `act` on the rule editor once the action has opened it; `act` closes it.
     void onRuleForm(std::function<void(TRuleForm *)> act);
     template <class T> void onModal(std::function<void(T *)> act);
     // Triggers the action and, when it sent anything, waits for the reload it asks for.
@@ -91,9 +95,7 @@ private:
     QStringList m_boxes;
     QStringList m_dialogBoxes;
     QMessageBox::StandardButton m_answer = QMessageBox::Yes;
-    QTimer m_modalPoll;
-    std::function<void(QWidget *)> m_modalAct;
-    bool m_modalSeen = false;
+    TModalDialogs m_dialogs;
 };
 
 void TstMainFormRules::init()
@@ -102,7 +104,7 @@ void TstMainFormRules::init()
     m_boxes.clear();
     m_dialogBoxes.clear();
     m_answer = QMessageBox::Yes;
-    m_modalSeen = false;
+    m_dialogs.reset();
     TBaseForm::setMessageBoxHook([this](const QString &text, TMsgKind, QMessageBox::StandardButtons) {
         m_boxes.append(text);
         return m_answer;
@@ -112,21 +114,11 @@ void TstMainFormRules::init()
             m_dialogBoxes.append(title + QStringLiteral(": ") + text);
             return m_answer;
         });
-    m_modalPoll.setInterval(10);
-    connect(&m_modalPoll, &QTimer::timeout, this, [this] {
-        QWidget *form = QApplication::activeModalWidget();
-        if (!form)
-            return;
-        m_modalPoll.stop();
-        m_modalSeen = true;
-        m_modalAct(form);
-    });
 }
 
 void TstMainFormRules::cleanup()
 {
-    m_modalPoll.stop();
-    m_modalPoll.disconnect();
+    m_dialogs.reset();
     m_form.reset();
     m_sim.reset();
     m_db.reset();
@@ -232,12 +224,7 @@ void TstMainFormRules::selectRuleRow(TAdminTreeView *list, const QByteArray &val
 
 template <class T> void TstMainFormRules::onModal(std::function<void(T *)> act)
 {
-    m_modalAct = [act](QWidget *widget) {
-        auto *form = qobject_cast<T *>(widget);
-        QVERIFY2(form, qPrintable(widget->objectName()));
-        act(form);
-    };
-    m_modalPoll.start();
+    m_dialogs.on<T>(TModalDialogs::ByCheck, std::move(act));
 }
 
 void TstMainFormRules::onRuleForm(std::function<void(TRuleForm *)> act)
@@ -252,6 +239,7 @@ void TstMainFormRules::run(TActionId id)
     m_form->updateActions();
     QVERIFY2(m_form->action(id)->isEnabled(), qPrintable(m_form->action(id)->objectName()));
     m_form->action(id)->trigger();
+    QVERIFY(!m_dialogs.failed());
     if (m_sent.size() > sent)
         QVERIFY(QTest::qWaitFor([&] { return reloads() == before + 1; }, 5000));
     else
@@ -309,7 +297,7 @@ void TstMainFormRules::okWithoutChangesSendsNothing()
         form->btnOK->click();
     });
     run(_ac_EditRules);
-    QVERIFY(m_modalSeen);
+    QVERIFY(m_dialogs.passed());
     QCOMPARE(caption, QStringLiteral("Rule for \"Alice\""));
     QCOMPARE(m_sent, QList<QByteArray>());
     QCOMPARE(reloads(), 1);
@@ -370,6 +358,53 @@ void TstMainFormRules::removeTwoAddOne()
     QCOMPARE(rules[0]->Value, QByteArray("1"));
     QCOMPARE(rules[1]->Value, QByteArray("10100"));
     QCOMPARE(m_db->count(QStringLiteral("rules")), 2);
+}
+
+void TstMainFormRules::editsOutliveReloadAndClose_data()
+{
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("reload") << false;
+    QTest::newRow("closed connection") << true;
+}
+
+// What the editor changed is sent against the rules it started from, whatever became of the rules
+// in memory while it was open: a reload that brought another rule of the user, or a closed
+// connection that emptied them.
+void TstMainFormRules::editsOutliveReloadAndClose()
+{
+    QFETCH(bool, closed);
+    start();
+    m_form->pages()->setCurrentIndex(TMainForm::tsRules);
+    selectListItem(m_form->lists()->lbUsers, Alice);
+    onRuleForm([&](TRuleForm *form) {
+        if (closed) {
+            m_form->serverConnect()->Disconnect();
+            QCOMPARE(m_form->adminData()->Rules.Count(), 0);
+        } else {
+            TRule other; // added meanwhile from another console
+            other.OwnerID = Alice;
+            other.GroupID = East;
+            other.Value = "10500";
+            other.RuleType = rtFrequency;
+            QCOMPARE(m_db->execute(QStringLiteral("ADMINRA"), RuleRecord(other).Stream), 200);
+            m_form->serverConnect()->SendRequest(rm::FetchAllCode);
+            QVERIFY(QTest::qWaitFor([&] { return reloads() == 2; }, 5000));
+            QCOMPARE(m_form->adminData()->Rules.RulesOfOwner(Alice).size(), 4);
+        }
+        m_sent.clear();
+        form->lbGroups->setCurrentItem(
+            form->lbGroups->findItems(QStringLiteral("West"), Qt::MatchExactly).first());
+        form->lbRanges->setCurrentRow(0);
+        form->btnDelRange->click();
+        form->btnOK->click();
+    });
+    run(_ac_EditRules);
+    QCOMPARE(m_sent,
+        QList<QByteArray>(
+            { request("ADMINRD", ruleBytes(2, Alice, West, "9000-9500", 1)), request("ADMING") }));
+    QVERIFY(QTest::qWaitFor([&] { return reloads() == (closed ? 2 : 3); }, 5000));
+    QCOMPARE(m_db->count(QStringLiteral("rules")), closed ? 2 : 3);
+    QVERIFY(!m_form->adminData()->Rules.FindByID(2));
 }
 
 void TstMainFormRules::templateEditsUseTemplateCodes()
@@ -505,7 +540,7 @@ void TstMainFormRules::noGroups()
     run(_ac_EditRules);
     QCOMPARE(m_boxes, QStringList { QStringLiteral("No Groups Defined!") });
     QVERIFY(m_dialogBoxes.isEmpty());
-    QVERIFY(!m_modalSeen);
+    QCOMPARE(m_dialogs.closed(), 0);
     QCOMPARE(m_sent, QList<QByteArray>());
 
     // The template editor says it in a plain box of its own.
@@ -515,7 +550,7 @@ void TstMainFormRules::noGroups()
     run(_ac_EditTemplate);
     QVERIFY(m_boxes.isEmpty());
     QCOMPARE(m_dialogBoxes, QStringList { QStringLiteral("Fail: No Groups Defined!") });
-    QVERIFY(!m_modalSeen);
+    QCOMPARE(m_dialogs.closed(), 0);
     QCOMPARE(m_sent, QList<QByteArray>());
 }
 
@@ -554,21 +589,39 @@ void TstMainFormRules::newAndRenameTemplate()
 
 void TstMainFormRules::applyTemplate_data()
 {
+    QTest::addColumn<int>("tab");
     QTest::addColumn<QString>("ticked");
     QTest::addColumn<QByteArray>("sent"); // empty: nothing is sent
-    QTest::newRow("channel with another alias") << QStringLiteral("Alias") << QByteArray();
-    QTest::newRow("range with swapped ends") << QStringLiteral("Swapped") << QByteArray();
-    QTest::newRow("new rules") << QStringLiteral("Fresh")
-                               << ruleBytes(0, Alice, East, "10000", 0) + ruleBytes(0, Alice, East, "1", 3);
+    const QByteArray fresh = ruleBytes(0, Alice, East, "10000", 0) + ruleBytes(0, Alice, East, "1", 3);
+    QTest::newRow("channel with another alias")
+        << int(TMainForm::tsRules) << QStringLiteral("Alias") << QByteArray();
+    QTest::newRow("range with swapped ends")
+        << int(TMainForm::tsRules) << QStringLiteral("Swapped") << QByteArray();
+    QTest::newRow("new rules") << int(TMainForm::tsRules) << QStringLiteral("Fresh") << fresh;
+    QTest::newRow("new rules, users tab") << int(TMainForm::tsUsers) << QStringLiteral("Fresh") << fresh;
 }
 
 void TstMainFormRules::applyTemplate()
 {
+    QFETCH(int, tab);
     QFETCH(QString, ticked);
     QFETCH(QByteArray, sent);
     start();
-    m_form->pages()->setCurrentIndex(TMainForm::tsRules);
-    selectListItem(m_form->lists()->lbUsers, Alice);
+    m_form->pages()->setCurrentIndex(tab);
+    TAdminLists *lists = m_form->lists();
+    if (tab == TMainForm::tsUsers) {
+        // The user is the Users tab's row, not the one chosen on the Rules tab.
+        selectListItem(lists->lbUsers, Bob);
+        auto *users = lists->usersModel();
+        for (int row = 0; row < users->rowCount(); ++row) {
+            if (users->userAt(users->index(row, 0))->ID == Alice)
+                lists->vtrUsers->selectionModel()->setCurrentIndex(
+                    users->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
+        QCOMPARE(lists->SelectedRow(lists->vtrUsers).User->ID, Alice);
+    } else {
+        selectListItem(lists->lbUsers, Alice);
+    }
     QStringList entries;
     QString caption;
     QString info;

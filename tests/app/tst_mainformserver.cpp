@@ -1,3 +1,4 @@
+#include "AdminLists.h"
 #include "AdminSimFixture.h"
 #include "FetchAll.h"
 #include "MainForm.h"
@@ -24,6 +25,7 @@ private slots:
     void startLoadsEverything();
     void answerMessages_data();
     void answerMessages();
+    void fetchAnswer400IsProcessed();
     void wrongPasswordClearsData();
     void connectFailed();
     void wrongServer();
@@ -165,6 +167,24 @@ void TstMainFormServer::answerMessages()
         QVERIFY(m_form->serverConnect()->IsConnected());
         QCOMPARE(m_form->adminData()->Devices.Count(), 20);
     }
+}
+
+// A 400 answer to a fetch is processed as data: the stream the previous answer left in the session
+// fills the lists again, here after a close had emptied them.
+void TstMainFormServer::fetchAnswer400IsProcessed()
+{
+    startSimulator();
+    startForm(m_sim->port());
+    QVERIFY(waitForLine(QStringLiteral("Ready:ADMING:200")));
+    QAction *connect = m_form->action(_ac_Connect);
+    connect->trigger();
+    QCOMPARE(m_form->adminData()->Devices.Count(), 0);
+    m_sim->options().forcedStatus.insert(QStringLiteral("ADMING"), 400);
+    connect->trigger();
+    QVERIFY(waitForLine(QStringLiteral("Request Fail:ADMING:400")));
+    QCOMPARE(m_form->adminData()->Devices.Count(), 20);
+    QCOMPARE(m_form->lists()->devicesModel()->rowCount(), 20);
+    QVERIFY(m_boxes.isEmpty());
 }
 
 void TstMainFormServer::wrongPasswordClearsData()

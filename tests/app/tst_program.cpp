@@ -17,6 +17,8 @@ private slots:
     void init();
     void secondStartActivatesFirst();
     void terminationSignalSavesConfig();
+    void commandLineAnswersWithoutWindow_data();
+    void commandLineAnswersWithoutWindow();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -75,6 +77,47 @@ void TstProgram::terminationSignalSavesConfig()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QVERIFY(QFile::exists(m_home->filePath(QStringLiteral("conf/rm7300adm.ini"))));
+}
+
+void TstProgram::commandLineAnswersWithoutWindow_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::newRow("help") << QStringList { QStringLiteral("--help") } << 0
+                          << QByteArray("Usage: rm7300adm [options]") << QByteArray();
+    QTest::newRow("version") << QStringList { QStringLiteral("--version") } << 0 << QByteArray("rm7300adm ")
+                             << QByteArray();
+    QTest::newRow("version after a Qt option")
+        << QStringList { QStringLiteral("-style"), QStringLiteral("Fusion"), QStringLiteral("--version") }
+        << 0 << QByteArray("rm7300adm ") << QByteArray();
+    QTest::newRow("unknown option") << QStringList { QStringLiteral("--bogus") } << 2 << QByteArray()
+                                    << QByteArray("rm7300adm: Unknown option 'bogus'.");
+}
+
+// With no display to open, a program that made its application object would fail instead.
+void TstProgram::commandLineAnswersWithoutWindow()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(RM7300ADM_BINARY), arguments);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    const QByteArray stdOut = program.readAllStandardOutput();
+    const QByteArray stdErr = program.readAllStandardError();
+    QVERIFY2(program.exitCode() == exitCode, stdErr.constData());
+    QVERIFY2(stdOut.startsWith(out) && (!out.isEmpty() || stdOut.isEmpty()), stdOut.constData());
+    QVERIFY2(stdErr.startsWith(err) && (!err.isEmpty() || stdErr.isEmpty()), stdErr.constData());
+    QVERIFY(!QFile::exists(m_home->filePath(QStringLiteral("conf"))));
 }
 
 QTEST_GUILESS_MAIN(TstProgram)

@@ -191,6 +191,24 @@ private slots:
         QVERIFY(!QFile::exists(out));
     }
 
+    void shortSectionKeepsTheOldFile()
+    {
+        TReceiverSim sim(TReceiverConfig {});
+        QVERIFY(sim.replaceSection(QStringLiteral("1"), QByteArray("\x01\x02\x03", 3)));
+        QVERIFY(sim.listen());
+        const QString out = m_dir.filePath(QStringLiteral("kept.r7s"));
+        QFile good(out);
+        QVERIFY(good.open(QIODevice::WriteOnly));
+        good.write("an earlier backup");
+        good.close();
+        const Run run = ctl(backupArgs(sim, out));
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("sections shorter than their layout: 1 (3 of 100 bytes)")),
+            qPrintable(run.err));
+        QVERIFY(good.open(QIODevice::ReadOnly));
+        QCOMPARE(good.readAll(), QByteArray("an earlier backup"));
+    }
+
     void unreachable()
     {
         TReceiverConfig config;
@@ -247,6 +265,12 @@ private slots:
                            QStringLiteral("--port"), QStringLiteral("7301"), QStringLiteral("--serial"),
                            QStringLiteral("RM730001"), QStringLiteral("--out"), QStringLiteral("x.r7s")};
         QTest::newRow("backup unknown option") << QStringList{QStringLiteral("backup"), QStringLiteral("--colour")};
+        QTest::newRow("backup timeout past the timers' range")
+            << QStringList { QStringLiteral("backup"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
+                   QStringLiteral("--port"), QString::number(refusingPort()), QStringLiteral("--serial"),
+                   QStringLiteral("RM730001"), QStringLiteral("--password"), QStringLiteral("x"),
+                   QStringLiteral("--out"), QStringLiteral("x.r7s"), QStringLiteral("--connect-interval"),
+                   QStringLiteral("40"), QStringLiteral("--timeout"), QStringLiteral("2147484") };
     }
     void usageErrors()
     {
@@ -254,6 +278,7 @@ private slots:
         const Run run = ctl(args);
         QCOMPARE(run.code, 2);
         QVERIFY(run.err.startsWith(QStringLiteral("rm7300ctl: ")));
+        QVERIFY(!run.err.contains(QStringLiteral("timed out")));
     }
 
     void probe()
@@ -275,6 +300,29 @@ private slots:
         run = ctl({QStringLiteral("probe"), QStringLiteral("127.0.0.1"), QString::number(refusingPort())});
         QCOMPARE(run.code, 1);
         QVERIFY(run.err.contains(QStringLiteral("unreachable")));
+    }
+
+    // What a receiver reports reaches the terminal with its control characters escaped.
+    void receiverTextIsEscaped()
+    {
+        TReceiverConfig config;
+        config.serial = QStringLiteral("\x1b]0;X\x07\r\n");
+        config.mode = 250;
+        TReceiverSim sim(config);
+        QVERIFY(sim.listen());
+        Run run = ctl(
+            { QStringLiteral("probe"), QStringLiteral("127.0.0.1"), QString::number(sim.statusPort()) });
+        QCOMPARE(run.code, 1);
+        QCOMPARE(run.out, QStringLiteral("Mode: Unknown Mode (250)\nSerial: \\x1b]0;X\\x07\\x0d\\x0a\n"));
+
+        sim.config().mode = 0;
+        sim.config().fault = rfWrongSerial;
+        run = ctl(backupArgs(sim, m_dir.filePath(QStringLiteral("escaped.r7s"))));
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("the receiver reports \"\\x1b]0;X\\x07\\x0d")),
+            qPrintable(run.err));
+        for (const QChar c : std::as_const(run.err))
+            QVERIFY(c.isPrint() || c == QLatin1Char('\n'));
     }
 };
 

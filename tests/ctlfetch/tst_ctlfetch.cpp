@@ -1,6 +1,7 @@
 #include "AdminDatabase.h"
 #include "FetchCommand.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,6 +20,8 @@ private slots:
     void csvTable();
     void wrongPasswordIsAnError();
     void csvQuoting();
+    void settingsFromConsoleConfig_data();
+    void settingsFromConsoleConfig();
 
 private:
     QByteArray runCtl(const QStringList &args, int &exitCode, QByteArray *errors = nullptr,
@@ -133,6 +136,85 @@ void TstCtlFetch::csvQuoting()
     TCtlTable table{QStringLiteral("t"), {QStringLiteral("a"), QStringLiteral("b")},
                     {{QStringLiteral("x,y"), QStringLiteral("say \"hi\"\r\nbye")}, {1, QString()}}};
     QCOMPARE(TableToCsv(table), QByteArray("a,b\r\n\"x,y\",\"say \"\"hi\"\"\r\nbye\"\r\n1,\r\n"));
+}
+
+void TstCtlFetch::settingsFromConsoleConfig_data()
+{
+    QTest::addColumn<QByteArray>("ini"); // "@PORT@" in it stands for the simulator's port
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("envPassword");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("note"); // "FILE" stands for the configuration file's path
+    const QStringList none;
+    const QStringList port { QStringLiteral("--port"), QStringLiteral("@PORT@") };
+    const QStringList all { QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+        QStringLiteral("@PORT@") };
+    const QByteArray good = "[Server]\r\nHOST=127.0.0.1\r\nPORT=@PORT@\r\nPASS=fetch-secret\r\n";
+    QTest::newRow("everything from the file")
+        << good << none << QByteArray() << 0 << QByteArray("rm7300ctl: server settings from FILE\n");
+    QTest::newRow("keys matched as the console does")
+        << QByteArray("[server]\nport = @PORT@\npass=fetch-secret\n") << none << QByteArray() << 0
+        << QByteArray("server settings from FILE");
+    QTest::newRow("port given, password from the file")
+        << QByteArray("[Server]\r\nPORT=1\r\nPASS=fetch-secret\r\n") << port << QByteArray() << 0
+        << QByteArray("server settings from FILE");
+    QTest::newRow("password from the environment wins")
+        << QByteArray("[Server]\r\nPORT=@PORT@\r\nPASS=wrong\r\n") << none << QByteArray("fetch-secret") << 0
+        << QByteArray("server settings from FILE");
+    QTest::newRow("the file's password is used")
+        << QByteArray("[Server]\r\nPORT=@PORT@\r\nPASS=wrong\r\n") << none << QByteArray() << 1
+        << QByteArray("Wrong Password!");
+    QTest::newRow("port out of range in the file")
+        << QByteArray("[Server]\r\nPORT=70000\r\n") << none << QByteArray("fetch-secret") << 1
+        << QByteArray("server port 70000 is not from 1 to 65535");
+    QTest::newRow("no file: the console's defaults")
+        << QByteArray() << port << QByteArray("fetch-secret") << 0
+        << QByteArray("rm7300ctl: no configuration file at FILE; the console's defaults are used\n");
+    QTest::newRow("everything given: no file read")
+        << QByteArray("[Server]\r\nPORT=1\r\n") << all << QByteArray("fetch-secret") << 0 << QByteArray();
+}
+
+// Run as an operator would after using the console: host, port and password as the console keeps
+// them, from the same file the console reads.
+void TstCtlFetch::settingsFromConsoleConfig()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, envPassword);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, note);
+
+    QTemporaryDir home;
+    const QString file = home.filePath(QStringLiteral("conf/rm7300adm.ini"));
+    if (!ini.isEmpty()) {
+        QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("conf"))));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(ini.replace("@PORT@", QByteArray::number(m_port)));
+    }
+    args.replaceInStrings(QStringLiteral("@PORT@"), QString::number(m_port));
+
+    QProcess ctl;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("RM7300ADM_HOME"), home.path());
+    env.remove(QStringLiteral("RM7300_PASSWORD"));
+    if (!envPassword.isEmpty())
+        env.insert(QStringLiteral("RM7300_PASSWORD"), QString::fromLatin1(envPassword));
+    ctl.setProcessEnvironment(env);
+    ctl.start(QStringLiteral(RM7300CTL_BINARY), QStringList { QStringLiteral("fetch") } + args);
+    QVERIFY(ctl.waitForFinished(20000));
+    const QByteArray errors = ctl.readAllStandardError();
+    const QByteArray out = ctl.readAllStandardOutput();
+    QVERIFY2(ctl.exitCode() == exitCode, errors.constData());
+    if (note.isEmpty())
+        QVERIFY2(errors.isEmpty(), errors.constData());
+    else
+        QVERIFY2(errors.contains(note.replace("FILE", file.toLocal8Bit())), errors.constData());
+    if (exitCode == 0)
+        QVERIFY(QJsonDocument::fromJson(out).object().contains(QStringLiteral("users")));
+    // The lookup creates no folder.
+    if (ini.isEmpty())
+        QVERIFY(!QDir(home.filePath(QStringLiteral("conf"))).exists());
 }
 
 QTEST_GUILESS_MAIN(TstCtlFetch)

@@ -1,5 +1,6 @@
 #include "ConnTestSupport.h"
 #include "DateTimeDouble.h"
+#include "Flooder.h"
 
 #include <QDeadlineTimer>
 #include <QPointer>
@@ -7,6 +8,13 @@
 #include <QThread>
 
 #include <atomic>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +57,78 @@ private:
     std::atomic<int> *m_created;
 };
 
+// A connection whose statuses a test can post.
+class PostingConn : public TConnTCPfun
+{
+public:
+    PostingConn()
+        : TConnTCPfun(false)
+    { }
+    ~PostingConn() override { Terminate(); }
+    using TConnTCPfun::Post;
+};
+
+// A loopback listener that never accepts, its queue filled by connects of its own, so that a
+// further connect to it stays pending for real.
+class FullBacklog
+{
+public:
+    FullBacklog() = default;
+    FullBacklog(const FullBacklog &) = delete;
+    FullBacklog &operator=(const FullBacklog &) = delete;
+    ~FullBacklog()
+    {
+        for (int fd : m_fillers)
+            ::close(fd);
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+
+    bool open()
+    {
+        m_listener = ListenOnLoopback(0, port);
+        if (m_listener < 0)
+            return false;
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        for (int i = 0; i < 16; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            m_fillers.push_back(fd);
+            ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+            pollfd p { fd, POLLOUT, 0 };
+            if (::poll(&p, 1, 500) == 0)
+                return true; // this one could not get into the queue: it is full
+        }
+        return false;
+    }
+
+    quint16 port = 0;
+
+private:
+    int m_listener = -1;
+    std::vector<int> m_fillers;
+};
+
+// A connection that takes its time deciding each connect request after the first.
+class SlowDecisionConn : public TConnTCPfun
+{
+public:
+    SlowDecisionConn()
+        : TConnTCPfun(false)
+    { }
+    ~SlowDecisionConn() override { Terminate(); }
+    std::atomic<bool> slow { false };
+
+protected:
+    void DecidingConnect() override
+    {
+        if (slow)
+            QThread::msleep(30);
+    }
+};
+
 // The status sequence of a connect request whose attempts all stay pending.
 Statuses timedOutSequence(quint32 retries)
 {
@@ -87,6 +167,15 @@ private slots:
     void destructionWithPacketsInFlight();
     void destroyedSubscriberIsSkipped();
     void disconnectWhileConnectingClosesTheAttempt();
+    void floodOverrunsTheDeliveryQueue_data();
+    void lastSendArrivesBeforeTheClose_data();
+    void lastSendArrivesBeforeTheClose();
+    void stalledPeerCannotHoldTheDisconnect();
+    void connectRequestsWhileTheConnectCompletes();
+    void connectPendingOnAFullBacklog();
+    void sendErrorIsAnError();
+    void outgoingCapDropsWholeSends();
+    void floodOverrunsTheDeliveryQueue();
 
 private:
     // Blocks this (the subscribers' thread, so deliveries pile up behind it) until the connection
@@ -332,20 +421,26 @@ void TestConnTCP::silentConnectionCallsNobody()
 
 void TestConnTCP::clearBufferDropsQueuedPackets()
 {
-    TConnTCPfun conn(false);
+    PostingConn conn;
     LoopbackSession session;
     QVERIFY(session.open(conn));
     ConnRecorder &rec = session.rec;
+    rec.statuses.clear();
 
-    // While this thread is busy the first packet waits in its hand-over and the others queue.
+    // While this thread is busy the first packet waits in its hand-over and the others queue,
+    // each followed by a status.
     quint32 queued = 0;
+    const Statuses statuses { stIdle, stResolving, stConnectionRefused };
     for (const char *chunk : { "a", "b", "c" }) {
         QVERIFY(session.write(chunk));
         QVERIFY(blockUntilQueued(conn, ++queued));
+        conn.Post(statuses[queued - 1]);
     }
     conn.ClearBuffer();
     QTest::qWait(200);
     QCOMPARE(rec.received(), QByteArray("a"));
+    // The statuses are still delivered, in order.
+    QCOMPARE(rec.statuses, statuses);
     // Later packets flow again.
     QVERIFY(session.write("d"));
     QTRY_COMPARE_WITH_TIMEOUT(rec.received(), QByteArray("ad"), 5000);
@@ -402,6 +497,199 @@ void TestConnTCP::disconnectWhileConnectingClosesTheAttempt()
     // The next request starts on a fresh socket.
     QVERIFY(conn.Connect());
     QTRY_COMPARE_WITH_TIMEOUT(sockets, 2, 5000);
+}
+
+void TestConnTCP::floodOverrunsTheDeliveryQueue_data()
+{
+    QTest::addColumn<qint64>("maxBytes");
+    QTest::addColumn<qint64>("maxPackets");
+    QTest::newRow("bytes") << qint64(64 * 1024) << qint64(1 << 20);
+    QTest::newRow("packets") << qint64(1 << 30) << qint64(8);
+}
+
+void TestConnTCP::floodOverrunsTheDeliveryQueue()
+{
+    QFETCH(qint64, maxBytes);
+    QFETCH(qint64, maxPackets);
+    TFlooder flooder;
+    QVERIFY(flooder.Listen());
+    flooder.Start(QByteArray(4096, '\x05'));
+    TConnTCPfun conn(false);
+    conn.MaxQueuedBytes = maxBytes;
+    conn.MaxQueuedPackets = maxPackets;
+    ConnRecorder rec;
+    QVERIFY(requestConnection(conn, rec, QStringLiteral("127.0.0.1"), QString::number(flooder.Port())));
+    QTRY_VERIFY_WITH_TIMEOUT(rec.statuses.contains(stConnected), 5000);
+
+    // This thread stops taking packets while the peer goes on sending: the queue must not grow
+    // past its bounds, and the connection must end.
+    const qsizetype deliveredBefore = rec.packets.size();
+    QDeadlineTimer deadline(10000);
+    while (conn.IsConnected() && !deadline.hasExpired())
+        QThread::msleep(5);
+    const bool dropped = !conn.IsConnected();
+    flooder.Stop();
+    QVERIFY(dropped);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.statuses.contains(stDisconnected), 5000);
+    QVERIFY(ends(rec.statuses, { stBufferOverrun, stDisconnecting, stDisconnected }));
+
+    // What waited is still delivered, in order: the queue's bound and the packet that was being
+    // handed over when this thread stopped.
+    qint64 bytes = 0;
+    qsizetype largest = 0;
+    for (qsizetype i = deliveredBefore; i < rec.packets.size(); ++i) {
+        bytes += rec.packets[i].bytes.size();
+        largest = std::max(largest, rec.packets[i].bytes.size());
+        QCOMPARE(rec.packets[i].pid, quint32(i + 1));
+    }
+    QVERIFY2(bytes <= maxBytes + largest, qPrintable(QString::number(bytes)));
+    QVERIFY(rec.packets.size() - deliveredBefore <= maxPackets + 1);
+}
+
+void TestConnTCP::lastSendArrivesBeforeTheClose_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("one frame") << 3;
+    QTest::newRow("more than the socket takes at once") << 256 * 1024;
+}
+
+void TestConnTCP::lastSendArrivesBeforeTheClose()
+{
+    QFETCH(int, size);
+    TConnTCPfun conn(false);
+    LoopbackSession session;
+    QVERIFY(session.open(conn));
+    ConnRecorder &rec = session.rec;
+    for (int round = 0; round < 5; ++round) {
+        if (round > 0) {
+            rec.statuses.clear();
+            QVERIFY(conn.Connect());
+            QTRY_VERIFY_WITH_TIMEOUT(rec.statuses.contains(stConnected), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(session.server.hasPendingConnections(), 5000);
+            session.peer.reset(session.server.nextPendingConnection());
+        }
+        QByteArray last(size, char('a' + round));
+        last[0] = char(round);
+        conn.Send(last);
+        conn.Disconnect(stDisconnected);
+        QByteArray got;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (got += session.peer->readAll(), session.peer->state() == QAbstractSocket::UnconnectedState),
+            5000);
+        got += session.peer->readAll();
+        QCOMPARE(got.size(), last.size());
+        QVERIFY(got == last);
+        QTRY_VERIFY_WITH_TIMEOUT(rec.statuses.contains(stDisconnected), 5000);
+    }
+}
+
+void TestConnTCP::stalledPeerCannotHoldTheDisconnect()
+{
+    TConnTCPfun conn(false);
+    conn.DisconnectFlushTimeout = 200;
+    LoopbackSession session;
+    QVERIFY(session.open(conn));
+    session.peer->setReadBufferSize(1); // takes nothing more from the system
+    for (int i = 0; i < 4; ++i)
+        conn.Send(QByteArray(256 * 1024 - 1, 'x'));
+    conn.Disconnect(stDisconnected);
+    QTRY_VERIFY_WITH_TIMEOUT(session.rec.statuses.contains(stDisconnected), 5000);
+    QVERIFY(ends(session.rec.statuses, { stDisconnecting, stDisconnecting, stDisconnected }));
+}
+
+void TestConnTCP::connectRequestsWhileTheConnectCompletes()
+{
+    // As the settings window does while connecting: Connect again and again, each call slow to
+    // decide, so that the connect completes while a call is deciding.
+    SlowDecisionConn conn;
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    ConnRecorder rec;
+    QVERIFY(requestConnection(conn, rec, QStringLiteral("127.0.0.1"), QString::number(server.serverPort())));
+    conn.slow = true;
+    QDeadlineTimer deadline(5000);
+    while (!conn.IsConnected() && !deadline.hasExpired()) {
+        conn.Connect();
+        QThread::msleep(2); // lets the connection thread in between
+    }
+    QVERIFY(conn.IsConnected());
+    // The window stops asking once connected; the connection is left to itself for several
+    // attempt intervals. (The statuses of all those calls take a while to be delivered.)
+    QTRY_VERIFY_WITH_TIMEOUT(rec.statuses.contains(stConnected), 10000);
+    QTest::qWait(300);
+
+    // One connection, still up.
+    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
+    std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+    QVERIFY(!server.hasPendingConnections());
+    QVERIFY(conn.IsConnected());
+    QCOMPARE(peer->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(rec.statuses.count(stConnected), 1);
+    QVERIFY(!rec.statuses.contains(stDisconnected));
+}
+
+void TestConnTCP::connectPendingOnAFullBacklog()
+{
+    FullBacklog listener;
+    QVERIFY(listener.open());
+    TConnTCPfun conn(false);
+    conn.ConnectRetries = 2;
+    ConnRecorder rec;
+    QVERIFY(requestConnection(conn, rec, QStringLiteral("127.0.0.1"), QString::number(listener.port)));
+    QTRY_VERIFY_WITH_TIMEOUT(rec.statuses.contains(stDisconnected), 10000);
+    QCOMPARE(rec.statuses, timedOutSequence(2));
+}
+
+void TestConnTCP::sendErrorIsAnError()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    TSysSocket socket;
+    QVERIFY(socket.Connect(QStringLiteral("127.0.0.1"), server.serverPort()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        socket.State() == TSysSocket::ssConnected && server.hasPendingConnections(), 5000);
+    std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+    // The peer resets the link.
+    const linger reset { 1, 0 };
+    QCOMPARE(::setsockopt(int(peer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+    peer->abort();
+    QTRY_VERIFY_WITH_TIMEOUT(socket.Write("x") < 0, 5000);
+    QVERIFY(!socket.errorString().isEmpty());
+}
+
+void TestConnTCP::outgoingCapDropsWholeSends()
+{
+    TConnTCPfun conn(false);
+    LoopbackSession session;
+    QVERIFY(session.open(conn));
+    session.peer->setReadBufferSize(1); // takes nothing more from the system
+    // The system's buffers fill, then the outgoing queue up to its cap; the send that would pass
+    // the cap is dropped whole, reported as not sent, and its sent handlers are not called.
+    constexpr qsizetype chunkSize = 64 * 1024;
+    QByteArray accepted;
+    int taken = 0;
+    bool refused = false;
+    for (int i = 0; i < 64 && !refused; ++i) {
+        const QByteArray chunk(chunkSize, char('A' + i % 26));
+        if (conn.Send(chunk)) {
+            accepted += chunk;
+            ++taken;
+        } else {
+            refused = true;
+        }
+    }
+    QVERIFY(refused);
+    QCOMPARE(session.rec.sent.size(), taken);
+    QVERIFY(accepted.size() > TConnTCPfun::MaxOutgoing - chunkSize);
+
+    // The peer gets every send that was taken, and nothing of the dropped one.
+    session.peer->setReadBufferSize(0);
+    QByteArray got;
+    QTRY_VERIFY_WITH_TIMEOUT((got += session.peer->readAll()).size() >= accepted.size(), 10000);
+    QTest::qWait(100);
+    got += session.peer->readAll();
+    QCOMPARE(got.size(), accepted.size());
+    QVERIFY(got == accepted);
 }
 
 QTEST_GUILESS_MAIN(TestConnTCP)

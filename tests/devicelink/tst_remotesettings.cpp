@@ -1,9 +1,15 @@
 #include "RemoteSettings.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <cstring>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -11,6 +17,32 @@ QByteArray hex(const char *text)
 {
     return QByteArray::fromHex(text);
 }
+
+// Files this process writes may grow to the given size only, as on a full disk: writing past it
+// fails with EFBIG instead of ending the program.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        m_ok = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_old {};
+    void (*m_signal)(int) = nullptr;
+    bool m_ok = false;
+};
 
 } // namespace
 
@@ -32,6 +64,8 @@ private slots:
     void fileOfUnreceivedAndSeveralSections();
     void saveToFile();
     void saveToFileFails();
+    void saveToFileFailingHalfwayKeepsTheOldFile_data();
+    void saveToFileFailingHalfwayKeepsTheOldFile();
 };
 
 void TestRemoteSettings::addSectionIgnoresCase()
@@ -250,6 +284,45 @@ void TestRemoteSettings::saveToFileFails()
     settings.AddSection(QStringLiteral("1"));
     QVERIFY(!settings.SaveToFile(dir.filePath(QStringLiteral("missing/folder/x.r7s"))));
     QVERIFY(!settings.errorString().isEmpty());
+}
+
+void TestRemoteSettings::saveToFileFailingHalfwayKeepsTheOldFile_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("fails while writing") << 256 * 1024 << 64 * 1024;
+    QTest::newRow("fails when the last bytes go out") << 4000 << 1000;
+}
+
+void TestRemoteSettings::saveToFileFailingHalfwayKeepsTheOldFile()
+{
+    QFETCH(int, size);
+    QFETCH(int, limit);
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("dev.r7s"));
+    TRemoteSettings settings;
+    settings.AddSection(QStringLiteral("1"))->Working = hex("010203");
+    QVERIFY(settings.SaveToFile(name));
+    QFile good(name);
+    QVERIFY(good.open(QIODevice::ReadOnly));
+    const QByteArray goodBytes = good.readAll();
+    good.close();
+
+    settings.AddSection(QStringLiteral("2"))->Working = QByteArray(size, 'x');
+    bool saved = true;
+    {
+        FileSizeLimit fileSizeLimit { rlim_t(limit) };
+        QVERIFY(fileSizeLimit.ok());
+        saved = settings.SaveToFile(name);
+    }
+    QVERIFY(!saved);
+    QVERIFY2(settings.errorString().contains(QString::fromLocal8Bit(std::strerror(EFBIG))),
+        qPrintable(settings.errorString()));
+    QVERIFY(good.open(QIODevice::ReadOnly));
+    QCOMPARE(good.readAll(), goodBytes);
+    // Nothing is left behind beside it.
+    QCOMPARE(
+        QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("dev.r7s") });
 }
 
 QTEST_GUILESS_MAIN(TestRemoteSettings)

@@ -79,6 +79,7 @@ private slots:
     void answerRefusedByCallback();
     void silentDevice();
     void refusedConnection();
+    void connectionAfterTheWaitIsUsed();
     void closedWhileWaiting();
     void emptyRequest();
     void onlyFirstBytesOfAnswer();
@@ -188,6 +189,20 @@ void TestStatusPortScanner::refusedConnection()
     QCOMPARE(node.Result, stUnableToConnect);
     QVERIFY(timer.elapsed() >= 400);
     QVERIFY(!rec->states.contains(spsConnected));
+}
+
+void TestStatusPortScanner::connectionAfterTheWaitIsUsed()
+{
+    // No wait at all: the connection is found complete only on the pass after the connect,
+    // already past the wait. It is used; the probe goes on and sends its request.
+    scanner->WaitTimeout = 0;
+    StatusPort port(StatusPort::Silent);
+    QVERIFY(scanner->AddTextTarget(0, QStringLiteral("127.0.0.1"), port.port(), QStringLiteral("Status")));
+    TTCPNode node;
+    QVERIFY(runOnce(*scanner, node));
+    QTRY_COMPARE_WITH_TIMEOUT(port.requests, QByteArray("Status"), 2000);
+    QCOMPARE(node.Result, stConnectTimeout); // no answer within no time
+    QCOMPARE(rec->states.mid(0, 6), (QList<int> { 1, 2, 3, 4, 5, 6 }));
 }
 
 void TestStatusPortScanner::closedWhileWaiting()

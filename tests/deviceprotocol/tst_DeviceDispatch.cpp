@@ -105,6 +105,14 @@ private slots:
         QCOMPARE(again.replies.size(), 1);
         const TDispatchResult later = dispatchPayload(status, authenticated(QStringLiteral("04.06.00")));
         QVERIFY(later.replies.isEmpty());
+
+        // However short: nothing can be read from it, the version is asked for all the same.
+        for (const QByteArray &cut : { status.left(20), status.left(1) }) {
+            const TDispatchResult r = dispatchPayload(cut, authenticated());
+            QVERIFY(r.accepted);
+            QVERIFY(!r.status);
+            QCOMPARE(r.replies, QList<QByteArray> { QByteArray(1, char(mcVersion)) });
+        }
     }
 
     void statusFanByFirmware()

@@ -4,40 +4,97 @@
 
 #include <QTest>
 
+#include <functional>
+
 using namespace rm;
+
+Q_DECLARE_METATYPE(rm::TFlagField)
 
 class TestSectionFields : public QObject
 {
     Q_OBJECT
 
 private slots:
-    // Every flag of section "1" changes only its own bit.
+    // Every flag sits where the section layouts put it and changes only its own bit. The offsets
+    // and bits are written out here, not taken from the descriptors under test.
     void flagsTouchOnlyTheirBit_data()
     {
+        QTest::addColumn<TFlagField>("field");
         QTest::addColumn<int>("offset");
         QTest::addColumn<int>("bit");
-        const TFlagField flags[] = {general::ForcedMono,      general::Deemphasis75,    general::NarrowBandwidth,
-                                    general::Rbds,            general::DaylightSaving,  general::InternetClockSync,
-                                    general::Scheduler,       general::EmailNotification, general::GsmNotification};
-        for (const TFlagField &f : flags)
-            QTest::addRow("byte %d bit %d", int(f.offset), f.bit) << int(f.offset) << f.bit;
+        const struct
+        {
+            const char *name;
+            TFlagField field;
+            int offset;
+            int bit;
+        } rows[] = {
+            { "forced mono", general::ForcedMono, 0, 7 },
+            { "de-emphasis 75", general::Deemphasis75, 0, 6 },
+            { "narrow bandwidth", general::NarrowBandwidth, 0, 5 },
+            { "RBDS", general::Rbds, 0, 4 },
+            { "daylight saving", general::DaylightSaving, 1, 6 },
+            { "clock synchronisation", general::InternetClockSync, 1, 5 },
+            { "delays in seconds", general::DelaysInSeconds, 1, 1 },
+            { "scheduler", general::Scheduler, 4, 4 },
+            { "e-mail notification", general::EmailNotification, 4, 3 },
+            { "GSM notification", general::GsmNotification, 4, 2 },
+            { "SMTP SSL", email::UseSsl, 19, 0 },
+            { "SMTP authentication", email::Authenticate, 19, 1 },
+            { "channel active", channel::Active, 15, 0 },
+            { "RF minimum check", minCheckField(qtRf), 14, 7 },
+            { "MPX minimum check", minCheckField(qtMpx), 14, 6 },
+            { "L/R minimum check", minCheckField(qtLr), 14, 5 },
+            { "pilot minimum check", minCheckField(qtPilot), 14, 4 },
+            { "RDS minimum check", minCheckField(qtRds), 14, 3 },
+            { "RF maximum check", maxCheckField(qtRf), 15, 7 },
+            { "MPX maximum check", maxCheckField(qtMpx), 15, 6 },
+            { "L/R maximum check", maxCheckField(qtLr), 15, 5 },
+            { "pilot maximum check", maxCheckField(qtPilot), 15, 4 },
+            { "RDS maximum check", maxCheckField(qtRds), 15, 3 },
+        };
+        for (const auto &row : rows)
+            QTest::newRow(row.name) << row.field << row.offset << row.bit;
     }
     void flagsTouchOnlyTheirBit()
     {
+        QFETCH(TFlagField, field);
         QFETCH(int, offset);
         QFETCH(int, bit);
-        const TFlagField field{offset, bit};
         for (quint8 start : {quint8(0x00), quint8(0xff), quint8(0x5a), quint8(0xa5)}) {
-            QByteArray section(100, char(start));
+            const QByteArray before(100, char(start));
+            QByteArray section = before;
             setFlag(section, field, true);
-            QCOMPARE(quint8(section[offset]), quint8(start | (1 << bit)));
+            QByteArray expected = before;
+            expected[offset] = char(start | (1 << bit));
+            QCOMPARE(section, expected);
             QVERIFY(getFlag(section, field));
             setFlag(section, field, false);
-            QCOMPARE(quint8(section[offset]), quint8(start & ~(1 << bit)));
+            expected[offset] = char(start & ~(1 << bit));
+            QCOMPARE(section, expected);
             QVERIFY(!getFlag(section, field));
-            section[offset] = char(start);
-            QCOMPARE(section, QByteArray(100, char(start)));
         }
+    }
+
+    // Each write at offset 3 of ten bytes changes its own bytes and none beside them.
+    void writesKeepTheirNeighbours()
+    {
+        const auto written = [](const std::function<void(QByteArray &)> &write) {
+            QByteArray data(10, '\xaa');
+            write(data);
+            return data;
+        };
+        const auto around = [](const char *hex) {
+            const QByteArray field = QByteArray::fromHex(hex);
+            return QByteArray(3, '\xaa') + field + QByteArray(7 - field.size(), '\xaa');
+        };
+        QCOMPARE(written([](QByteArray &d) { bytes::setU16le(d, 3, 0x1234); }), around("3412"));
+        QCOMPARE(written([](QByteArray &d) { bytes::setU16be(d, 3, 0x1234); }), around("1234"));
+        QCOMPARE(written([](QByteArray &d) { bytes::setU32le(d, 3, 0x12345678); }), around("78563412"));
+        QCOMPARE(written([](QByteArray &d) { bytes::setU32be(d, 3, 0x12345678); }), around("12345678"));
+        QCOMPARE(written([](QByteArray &d) { bytes::setF32le(d, 3, 12.5f); }), around("00004841"));
+        const TIPv4 address { 192, 168, 1, 20 };
+        QCOMPARE(written([&](QByteArray &d) { bytes::setIpv4(d, 3, address); }), around("c0a80114"));
     }
 
     void generalSection()

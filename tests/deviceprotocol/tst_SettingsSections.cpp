@@ -170,6 +170,31 @@ private slots:
         QVERIFY(decodeSections(QByteArray()).isEmpty());
     }
 
+    void minimumLengths_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("firmware");
+        QTest::addColumn<int>("length");
+        QTest::newRow("1") << QStringLiteral("1") << QStringLiteral("04.06.00") << 100;
+        QTest::newRow("2To1") << QStringLiteral("2To1") << QStringLiteral("02.07.00") << 121;
+        QTest::newRow("2User2") << QStringLiteral("2user2") << QStringLiteral("04.06.00") << 121;
+        QTest::newRow("2Pass1 with account options")
+            << QStringLiteral("2Pass1") << QStringLiteral("04.06.00") << 20;
+        QTest::newRow("2Pass2 without") << QStringLiteral("2Pass2") << QStringLiteral("02.08.01") << 17;
+        QTest::newRow("3") << QStringLiteral("3") << QStringLiteral("02.07.00") << 76;
+        QTest::newRow("4.49") << QStringLiteral("4.49") << QStringLiteral("02.07.00") << 16;
+        QTest::newRow("SNMP") << QStringLiteral("SNMP") << QStringLiteral("04.06.00") << 21;
+        QTest::newRow("IFM") << QStringLiteral("IFM") << QStringLiteral("05.01.00") << 2;
+        QTest::newRow("unknown") << QStringLiteral("4.50") << QStringLiteral("04.06.00") << 0;
+    }
+    void minimumLengths()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, firmware);
+        QFETCH(int, length);
+        QCOMPARE(minimumSectionLength(name, TFirmware::fromVersion(firmware)), qsizetype(length));
+    }
+
     // The receiver's side packs sections into the messages the console splits again.
     void receiverRoundTrip()
     {

@@ -327,6 +327,7 @@ private slots:
         f.map.MouseMove(150, 150);
         f.map.MouseUp(150, 150);
         QCOMPARE(f.item(1)->X(), 50);
+        QCOMPARE(f.item(1)->Y(), 50);
         QCOMPARE(clicked.last(), f.item(1));
         QVERIFY(f.item(1)->Selected());
         QVERIFY(!f.item(0)->Selected());

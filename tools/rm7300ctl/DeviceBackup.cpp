@@ -1,6 +1,7 @@
 #include "DeviceBackup.h"
 
 #include "SettingsSections.h"
+#include "TerminalText.h"
 
 #include <QEventLoop>
 
@@ -104,6 +105,11 @@ void TDeviceBackup::tick()
         // The file names the firmware, so wait for the version if the sections came first.
         if (!m_session.VersionKnown())
             break;
+        // A section the receiver cut short is no backup of its fields: an existing file is kept.
+        if (const QStringList cut = shortSections(); !cut.isEmpty()) {
+            finish(QStringLiteral("sections shorter than their layout: %1").arg(cut.join(QStringLiteral(", "))));
+            break;
+        }
         if (!m_session.Settings().SaveToFile(m_options.outFile)) {
             finish(QStringLiteral("cannot write %1: %2")
                        .arg(m_options.outFile, m_session.Settings().errorString()));
@@ -130,7 +136,7 @@ QString TDeviceBackup::endText() const
             .arg(statusText(end.Status));
     case TAcquisitionEnd::aeStatusSerialMismatch:
         return QStringLiteral("serial mismatch: the status port reports \"%1\", expected \"%2\"")
-            .arg(end.Serial, m_options.serial);
+            .arg(terminalText(end.Serial), terminalText(m_options.serial));
     case TAcquisitionEnd::aeConnectFailed:
         return QStringLiteral("unreachable: %1:%2: %3")
             .arg(m_options.host)
@@ -138,18 +144,21 @@ QString TDeviceBackup::endText() const
             .arg(statusText(end.Status));
     case TAcquisitionEnd::aeSerialMismatch:
         return QStringLiteral("serial mismatch: the receiver reports \"%1\", expected \"%2\"")
-            .arg(end.Serial, m_options.serial);
+            .arg(terminalText(end.Serial), terminalText(m_options.serial));
     case TAcquisitionEnd::aeLoginRefused:
         return QStringLiteral("login refused (%1): %2")
             .arg(end.AuthResult)
             .arg(disconnectReasonText(end.Auth).remove(QStringLiteral("Disconnected - ")));
     case TAcquisitionEnd::aeIncompatible:
-        return QStringLiteral("incompatible hardware: firmware \"%1\"").arg(m_session.MainVersion());
+        return QStringLiteral("incompatible hardware: firmware \"%1\"").arg(terminalText(m_session.MainVersion()));
     case TAcquisitionEnd::aeSettingsRequestFail:
         return QStringLiteral("sections incomplete after %1 request rounds; missing: %2")
             .arg(m_options.requestRounds - 1)
             .arg(missingText());
     case TAcquisitionEnd::aeLinkLost:
+        if (end.Status == stBufferOverrun)
+            return QStringLiteral("the receiver sent more than the backup could take in time (receive buffer "
+                                  "overrun); the link was dropped");
         return end.Auth == asAuthenticated
             ? QStringLiteral("the receiver closed the link before all sections arrived")
             : QStringLiteral("the receiver closed the link during the login");
@@ -175,6 +184,20 @@ QString TDeviceBackup::missingText() const
     if (missing.size() > Shown)
         text += QStringLiteral(" and %1 more").arg(missing.size() - Shown);
     return text;
+}
+
+QStringList TDeviceBackup::shortSections() const
+{
+    const TFirmware firmware = m_session.Firmware();
+    const TRemoteSettings &settings = m_session.Settings();
+    QStringList cut;
+    for (int i = 0; i < settings.Count(); ++i) {
+        const TSettingsSection *section = settings.SectionAt(i);
+        const qsizetype minimum = minimumSectionLength(section->Name, firmware);
+        if (section->Working.size() < minimum)
+            cut.append(QStringLiteral("%1 (%2 of %3 bytes)").arg(section->Name).arg(section->Working.size()).arg(minimum));
+    }
+    return cut;
 }
 
 void TDeviceBackup::finish(const QString &error)

@@ -50,6 +50,8 @@ private:
     void finish(const QString &error);
     QString endText() const;
     QString missingText() const;
+    // Sections shorter than their layout on this firmware, as "name (n of m bytes)".
+    QStringList shortSections() const;
 
     TBackupOptions m_options;
     rm::TSettingsSession m_session;

@@ -2,10 +2,13 @@
 
 #include "DeviceBackup.h"
 #include "DeviceProbe.h"
+#include "TerminalText.h"
 
 #include <QCommandLineParser>
 #include <QFile>
 #include <QTextStream>
+
+#include <limits>
 
 using namespace rm;
 
@@ -63,8 +66,11 @@ int probe(const QStringList &args, QTextStream &out, QTextStream &err)
         err << "rm7300ctl: unreachable: " << positional[0] << ':' << port << ": " << result.error << Qt::endl;
         return ExitFailure;
     }
-    out << "Mode: " << receiverModeName(result.answer.mode) << " (" << result.answer.mode << ")" << Qt::endl
-        << "Serial: " << result.answer.serial << Qt::endl;
+    // A mode without a name says its number already.
+    out << "Mode: " << receiverModeName(result.answer.mode);
+    if (result.answer.mode < ReceiverModeCount)
+        out << " (" << result.answer.mode << ")";
+    out << Qt::endl << "Serial: " << terminalText(result.answer.serial) << Qt::endl;
     if (isReceiverBusy(result.answer.mode)) {
         err << "rm7300ctl: receiver busy: " << receiverModeName(result.answer.mode) << Qt::endl;
         return ExitFailure;
@@ -126,6 +132,10 @@ int backup(const QStringList &args, QTextStream &out, QTextStream &err)
         || !readPositive(parser, QStringLiteral("request-interval"), options.requestIntervalMs)
         || !readPositive(parser, QStringLiteral("connect-interval"), options.connectIntervalMs))
         return usageError(err, QStringLiteral("--timeout, --request-interval and --connect-interval must be positive"));
+    // The backup's timers count milliseconds in an int.
+    constexpr int MaxTimeoutSeconds = std::numeric_limits<int>::max() / 1000;
+    if (timeoutSeconds > MaxTimeoutSeconds)
+        return usageError(err, QStringLiteral("--timeout must be 1..%1 seconds").arg(MaxTimeoutSeconds));
     options.timeoutMs = timeoutSeconds * 1000;
 
     TDeviceBackup job(options);
@@ -134,8 +144,8 @@ int backup(const QStringList &args, QTextStream &out, QTextStream &err)
         err << "rm7300ctl: " << result.error << Qt::endl;
         return ExitFailure;
     }
-    out << "Backup of " << options.serial << " (firmware " << result.firmware << "): " << result.sectionCount
-        << " sections written to " << options.outFile << Qt::endl;
+    out << "Backup of " << terminalText(options.serial) << " (firmware " << terminalText(result.firmware)
+        << "): " << result.sectionCount << " sections written to " << options.outFile << Qt::endl;
     return 0;
 }
 

@@ -1,5 +1,8 @@
 #include "FetchCommand.h"
 
+#include "AppConfig.h"
+#include "AppPaths.h"
+
 #include "CodePage.h"
 #include "Commands.h"
 #include "DateTimeDouble.h"
@@ -9,6 +12,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -55,6 +59,39 @@ int fail(const QString &text)
 }
 
 } // namespace
+
+QString ConsoleConfigHelp()
+{
+    return QStringLiteral(
+        "fetch takes what --host, --port and the password leave open from the console's configuration file, "
+        "found "
+        "as the console finds it: conf/rm7300adm.ini below RM7300ADM_HOME when set, else beside this program "
+        "unless it is installed in a system folder, else in the per-user folder %1. The file used is named "
+        "on "
+        "standard error; without one the console's defaults apply.\n")
+        .arg(AppPaths::displayPath(AppPaths::perUserConfigFolder()));
+}
+
+TAppConfig LoadConsoleConfig(QString *note)
+{
+    const QString file = AppPaths::findConfigFile(QCoreApplication::applicationDirPath());
+    TAppConfig config = DefaultConfig();
+    if (QFileInfo::exists(file)) {
+        QFile probe(file);
+        if (!probe.open(QIODevice::ReadOnly)) {
+            *note = QStringLiteral("%1 cannot be read (%2); the console's defaults are used")
+                        .arg(file, probe.errorString());
+            return config;
+        }
+        TDM(file).LoadConfig(config);
+        *note = QStringLiteral("server settings from %1").arg(file);
+    } else {
+        *note = QStringLiteral("no configuration file at %1; the console's defaults are used").arg(file);
+    }
+    return config;
+}
+
+namespace { } // namespace
 
 QList<TCtlTable> AdminTables(const TAdminData &data)
 {
@@ -148,28 +185,34 @@ QByteArray TableToCsv(const TCtlTable &table)
 int RunFetch(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Loads the whole administration database from the server and prints it as JSON, or one table as CSV.\n"
-        "The server password is read from --password-file, else from the environment variable RM7300_PASSWORD, "
-        "else the console's default password is used; it is never printed."));
+    parser.setApplicationDescription(
+        QStringLiteral("Loads the whole administration database from the server and prints it as JSON, or "
+                       "one table as CSV.\n"
+                       "The server password is read from --password-file, else from the environment variable "
+                       "RM7300_PASSWORD, "
+                       "else from the console's configuration; it is never printed.\n")
+        + ConsoleConfigHelp()
+        + QStringLiteral("\nExit status: 0 when the data was printed, 1 on any error."));
     parser.addHelpOption();
     parser.addOptions({
-        {QStringLiteral("host"), QStringLiteral("Server address (default 127.0.0.1)."), QStringLiteral("host"),
-         QStringLiteral("127.0.0.1")},
-        {QStringLiteral("port"), QStringLiteral("Server port (default 2106)."), QStringLiteral("port"),
-         QStringLiteral("2106")},
-        {QStringLiteral("password-file"), QStringLiteral("File whose first line is the server password."),
-         QStringLiteral("file")},
-        {QStringLiteral("format"), QStringLiteral("json (default) or csv."), QStringLiteral("format"),
-         QStringLiteral("json")},
-        {QStringLiteral("table"),
-         QStringLiteral("With csv: users, devices, groups, memberships, rules, templates or template_rules."),
-         QStringLiteral("name")},
-        {QStringLiteral("code-page"), QStringLiteral("Single-byte code page of the server's texts (default "
-                                                     "windows-1252)."),
-         QStringLiteral("name"), QString::fromLatin1(rm::DefaultCodePage)},
-        {QStringLiteral("timeout"), QStringLiteral("Seconds to wait for the whole answer (default 30)."),
-         QStringLiteral("s"), QStringLiteral("30")},
+        { QStringLiteral("host"), QStringLiteral("Server address (default: the console's)."),
+            QStringLiteral("host") },
+        { QStringLiteral("port"), QStringLiteral("Server port (default: the console's)."),
+            QStringLiteral("port") },
+        { QStringLiteral("password-file"), QStringLiteral("File whose first line is the server password."),
+            QStringLiteral("file") },
+        { QStringLiteral("format"), QStringLiteral("json (default) or csv."), QStringLiteral("format"),
+            QStringLiteral("json") },
+        { QStringLiteral("table"),
+            QStringLiteral(
+                "With csv: users, devices, groups, memberships, rules, templates or template_rules."),
+            QStringLiteral("name") },
+        { QStringLiteral("code-page"),
+            QStringLiteral(
+                "Single-byte code page of the server's texts (default: the console's, else windows-1252)."),
+            QStringLiteral("name") },
+        { QStringLiteral("timeout"), QStringLiteral("Seconds to wait for the whole answer (default 30)."),
+            QStringLiteral("s"), QStringLiteral("30") },
     });
     if (!parser.parse(QStringList{QStringLiteral("rm7300ctl fetch")} + arguments))
         return fail(parser.errorText());
@@ -180,10 +223,25 @@ int RunFetch(const QStringList &arguments)
     if (!parser.positionalArguments().isEmpty())
         return fail(QStringLiteral("fetch takes no arguments"));
 
+    // What the command line leaves open comes from the console's configuration.
+    const bool passwordGiven
+        = parser.isSet(QStringLiteral("password-file")) || qEnvironmentVariableIsSet("RM7300_PASSWORD");
+    TAppConfig console = DefaultConfig();
+    if (!parser.isSet(QStringLiteral("host")) || !parser.isSet(QStringLiteral("port")) || !passwordGiven) {
+        QString note;
+        console = LoadConsoleConfig(&note);
+        QTextStream(stderr) << "rm7300ctl: " << note << Qt::endl;
+    }
+
     bool ok = false;
-    const int port = parser.value(QStringLiteral("port")).toInt(&ok);
-    if (!ok || port < 1 || port > 65535)
-        return fail(QStringLiteral("--port must be from 1 to 65535"));
+    int port = console.ServerPort;
+    if (parser.isSet(QStringLiteral("port"))) {
+        port = parser.value(QStringLiteral("port")).toInt(&ok);
+        if (!ok || port < 1 || port > 65535)
+            return fail(QStringLiteral("--port must be from 1 to 65535"));
+    } else if (port < 1 || port > 65535) {
+        return fail(QStringLiteral("the console's server port %1 is not from 1 to 65535").arg(port));
+    }
     const int timeout = parser.value(QStringLiteral("timeout")).toInt(&ok);
     if (!ok || timeout < 1 || timeout > 86400)
         return fail(QStringLiteral("--timeout must be from 1 to 86400 seconds"));
@@ -193,13 +251,17 @@ int RunFetch(const QStringList &arguments)
         return fail(QStringLiteral("--format must be json or csv"));
     if (format == QLatin1String("csv") && tableName.isEmpty())
         return fail(QStringLiteral("--format csv needs --table"));
-    if (!rm::setCodePage(parser.value(QStringLiteral("code-page")).toLatin1()))
-        return fail(QStringLiteral("unknown code page \"%1\"").arg(parser.value(QStringLiteral("code-page"))));
+    const QString codePage = parser.isSet(QStringLiteral("code-page"))
+        ? parser.value(QStringLiteral("code-page"))
+        : QString::fromLatin1(console.CodePage);
+    if (!rm::setCodePage(codePage.toLatin1()))
+        return fail(QStringLiteral("unknown code page \"%1\"").arg(codePage));
 
     TServerConnect session;
-    session.Host = parser.value(QStringLiteral("host"));
+    session.Host
+        = parser.isSet(QStringLiteral("host")) ? parser.value(QStringLiteral("host")) : console.ServerHost;
     session.Port = port;
-    session.Password = rm::DefaultServerPassword;
+    session.Password = console.ServerPassword;
     if (parser.isSet(QStringLiteral("password-file"))) {
         QFile file(parser.value(QStringLiteral("password-file")));
         if (!file.open(QIODevice::ReadOnly))

@@ -1,5 +1,6 @@
 #include "DeviceCommand.h"
 #include "FetchCommand.h"
+#include "Version.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -13,7 +14,9 @@ QString usage()
     return QStringLiteral("Command-line companion of the RM7300 administration console.\n\nUsage:\n")
         + QStringLiteral("  rm7300ctl fetch [--host H] [--port P] [--password-file F] [--format json|csv] "
                          "[--table T] [--timeout S]\n")
-        + deviceCommandUsage();
+        + deviceCommandUsage() + QStringLiteral("  rm7300ctl --version\n\n") + ConsoleConfigHelp()
+        + QStringLiteral("\nExit status: 0 on success, 1 when the command failed, 2 for a wrong command line "
+                         "(fetch reports every error with 1).\n");
 }
 
 } // namespace
@@ -31,6 +34,10 @@ int main(int argc, char *argv[])
         return RunFetch(args.mid(2));
     if (command == QLatin1String("device"))
         return runDeviceCommand(args.mid(2), out, err);
+    if (command == QLatin1String("--version") || command == QLatin1String("-v")) {
+        out << "rm7300ctl " << GetVersionText(true) << Qt::endl;
+        return 0;
+    }
     if (command == QLatin1String("help") || command == QLatin1String("--help") || command == QLatin1String("-h")) {
         out << usage();
         return 0;

@@ -136,6 +136,17 @@ bool TReceiverSim::writeSection(const QString &name, const QByteArray &data)
     return false;
 }
 
+bool TReceiverSim::replaceSection(const QString &name, const QByteArray &data)
+{
+    for (TReceivedSection &s : m_sections) {
+        if (s.name.compare(name, Qt::CaseInsensitive) == 0) {
+            s.data = data;
+            return true;
+        }
+    }
+    return false;
+}
+
 QDateTime TReceiverSim::clock() const
 {
     return QDateTime::currentDateTimeUtc().addSecs(m_clockOffsetSeconds);

@@ -76,6 +76,9 @@ public:
     QByteArray section(const QString &name) const;
     // Takes a written section when it exists and has the same length; false otherwise.
     bool writeSection(const QString &name, const QByteArray &data);
+    // Gives a section other data, whatever its length, as a faulty receiver would hold it; false
+    // for an unknown name.
+    bool replaceSection(const QString &name, const QByteArray &data);
 
     // The receiver's clock: UTC plus what the last set-time message moved it by.
     QDateTime clock() const;

@@ -2,6 +2,7 @@
 #include "AdminServerSim.h"
 #include "DemoData.h"
 #include "ReceiverSimOptions.h"
+#include "Version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -39,10 +40,12 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("rm7300sim"));
+    QCoreApplication::setApplicationVersion(GetVersionText(true));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(description());
     parser.addHelpOption();
+    parser.addVersionOption();
     addAdminOptions(parser);
     addReceiverOptions(parser);
     parser.addOption({QStringLiteral("quiet"), QStringLiteral("Do not log requests on standard error.")});
