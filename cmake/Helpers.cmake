@@ -31,7 +31,7 @@ function(rm_add_test name)
 endfunction()
 
 # The core targets are tested headless and must never pull in Qt Widgets.
-set(RM_CORE_TARGETS rm_admin rm_server rm_devicelink rm_deviceprotocol rm_map rm_appconfig)
+set(RM_CORE_TARGETS rm_admin rm_server rm_devicelink rm_deviceprotocol rm_devicesession rm_map rm_appconfig)
 function(rm_collect_links target out)
   set(seen ${${out}})
   if(NOT TARGET ${target} OR ${target} IN_LIST seen)

@@ -241,6 +241,56 @@ QImage actionPicture(int index)
     }
 }
 
+QImage schedulerIcon(int index)
+{
+    if (index < 0 || index > 7)
+        return QImage();
+    const bool on = index % 2 == 0;
+    QImage image = blank(16, 16);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = on ? QColor(40, 40, 40) : QColor(150, 150, 150);
+    p.setPen(QPen(ink, 1));
+    switch (index / 2) {
+    case 0:
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(1.5, 1.5, 13, 13));
+        if (on) {
+            p.setPen(QPen(QColor(30, 150, 30), 2.2, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(4, 8), QPointF(7, 11.5));
+            p.drawLine(QPointF(7, 11.5), QPointF(12.5, 4));
+        } else {
+            p.setPen(QPen(QColor(200, 60, 60), 1.8, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(4.5, 4.5), QPointF(11.5, 11.5));
+            p.drawLine(QPointF(11.5, 4.5), QPointF(4.5, 11.5));
+        }
+        break;
+    case 1:
+        p.setBrush(on ? QColor(250, 230, 150) : QColor(225, 225, 225));
+        p.drawRect(QRectF(1.5, 3.5, 13, 9));
+        p.drawLine(QPointF(1.5, 3.5), QPointF(8, 9));
+        p.drawLine(QPointF(14.5, 3.5), QPointF(8, 9));
+        break;
+    case 2:
+        p.setBrush(on ? QColor(60, 60, 70) : QColor(200, 200, 200));
+        p.drawRoundedRect(QRectF(4.5, 1.5, 7, 13), 1.5, 1.5);
+        p.setBrush(on ? QColor(120, 200, 240) : Qt::white);
+        p.drawRect(QRectF(6, 3.5, 4, 5));
+        break;
+    case 3:
+        p.setBrush(on ? QColor(70, 120, 200) : QColor(210, 210, 210));
+        p.drawRect(QRectF(5.5, 1.5, 5, 4));
+        p.drawRect(QRectF(1.5, 10.5, 5, 4));
+        p.drawRect(QRectF(9.5, 10.5, 5, 4));
+        p.drawLine(QPointF(8, 5.5), QPointF(8, 8));
+        p.drawLine(QPointF(4, 8), QPointF(12, 8));
+        p.drawLine(QPointF(4, 8), QPointF(4, 10.5));
+        p.drawLine(QPointF(12, 8), QPointF(12, 10.5));
+        break;
+    }
+    return image;
+}
+
 QImage balloonIcon(const QString &name)
 {
     QImage image = blank(32, 32);

@@ -18,6 +18,11 @@ QImage trayFrame(int index);
 // has no picture.
 QImage actionPicture(int index);
 
+// The eight 16 x 16 pictures of the channel table and the channel group, by index: 0 check on,
+// 1 check off, 2 e-mail on, 3 e-mail off, 4 GSM on, 5 GSM off, 6 SNMP on, 7 SNMP off; a null
+// image for another index.
+QImage schedulerIcon(int index);
+
 // The balloon icons "ERROR", "INFO" and "WARNING" (32 x 32); a null image for other names.
 QImage balloonIcon(const QString &name);
 

@@ -2,9 +2,19 @@
 
 #include <QHeaderView>
 #include <QList>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 
 class TAdminListModel;
+
+// Paints the cell as usual, then its share of the grid: a line along its right and bottom edge.
+class TGridDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(
+        QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
 
 // The header of a list: remembers which button pressed it, since only left clicks sort.
 class TListHeader : public QHeaderView

@@ -132,6 +132,7 @@ private:
     void _ac_DeleteUserExecute();
     void _ac_NewDeviceExecute();
     void _ac_EditDeviceExecute();
+    void _ac_DeviceSettingsExecute();
     void _ac_CloneDeviceExecute();
     void _ac_DeleteDeviceExecute();
     void _ac_NewGroupExecute();

@@ -4,6 +4,7 @@
 
 #include "AdminLists.h"
 #include "DeviceForm.h"
+#include "DeviceSettingsForm.h"
 #include "FetchAll.h"
 #include "GrpForm.h"
 #include "IPEdit.h"
@@ -41,6 +42,7 @@ void TMainForm::createUserDeviceGroupActions()
         {_ac_DeleteUser, &TMainForm::_ac_DeleteUserExecute},
         {_ac_NewDevice, &TMainForm::_ac_NewDeviceExecute},
         {_ac_EditDevice, &TMainForm::_ac_EditDeviceExecute},
+        {_ac_DeviceSettings, &TMainForm::_ac_DeviceSettingsExecute},
         {_ac_CloneDevice, &TMainForm::_ac_CloneDeviceExecute},
         {_ac_DeleteDevice, &TMainForm::_ac_DeleteDeviceExecute},
         {_ac_NewGroup, &TMainForm::_ac_NewGroupExecute},
@@ -81,8 +83,7 @@ void TMainForm::updateUserDeviceGroupActions()
     set(_ac_DeleteUser, usersTab && userRow && connected);
     set(_ac_NewDevice, devicesTab && connected);
     set(_ac_EditDevice, connected && ((devicesTab && deviceRow) || (groupsTab && groupLevel == 1)));
-    // The device settings window does not exist yet.
-    set(_ac_DeviceSettings, false);
+    set(_ac_DeviceSettings, devicesTab && deviceRow && connected);
     set(_ac_CloneDevice, devicesTab && deviceRow && connected);
     set(_ac_DeleteDevice, devicesTab && deviceRow && connected);
     set(_ac_NewGroup, groupsTab && connected);
@@ -181,6 +182,68 @@ void TMainForm::_ac_EditDeviceExecute()
     if (form.exec() != QDialog::Accepted)
         return;
     form.StoreDevice(device);
+    SendRecord(QStringLiteral("ADMINDE"), DeviceRecord(device));
+}
+
+void TMainForm::_ac_DeviceSettingsExecute()
+{
+    const TDevice *selected = m_lists->SelectedRow(m_lists->vtrDevices).Device;
+    if (!selected)
+        return;
+    // A reload while the window is open frees the record: keep what is needed to find it again.
+    const qint32 deviceID = selected->ID;
+    const QString deviceName = selected->Name;
+    auto params = std::make_unique<TDeviceParams>();
+    params->Name = selected->Name;
+    params->Serial = selected->Serial;
+    params->Password = selected->Password;
+    params->Address = selected->IP;
+    params->DataPort = quint32(selected->DataPort);
+    params->StatusPort = quint32(selected->StatusPort);
+    params->FTPUser = selected->FTPUser;
+    params->FTPPassword = selected->FTPPassword;
+    params->LimitTexts();
+    const TDeviceParams handed = *params;
+
+    TDeviceSettingsForm form(this);
+    form.GetDevice()->SetConfig(std::move(params));
+    if (form.exec() != QDialog::Accepted)
+        return;
+    const TDeviceParams *written = form.GetDevice()->Config();
+    if (!written)
+        return;
+    // Only what the window changed counts: a text it was handed cut to its size is not a change.
+    const bool password = written->Password != handed.Password;
+    const bool dataPort = written->DataPort != handed.DataPort;
+    const bool statusPort = written->StatusPort != handed.StatusPort;
+    const bool ftpUser = written->FTPUser != handed.FTPUser;
+    const bool ftpPassword = written->FTPPassword != handed.FTPPassword;
+    if (!password && !dataPort && !statusPort && !ftpUser && !ftpPassword)
+        return;
+    const QString notSent
+        = QStringLiteral("Device Settings: the ports, password and FTP account saved to the "
+                         "receiver of \"%1\" were not sent to the server: %2")
+              .arg(deviceName);
+    if (!m_server || !m_server->IsConnected() || !m_data) {
+        AddStatusLine(notSent.arg(QStringLiteral("not connected")));
+        return;
+    }
+    const TDevice *current = m_data->Devices.FindByID(deviceID);
+    if (!current) {
+        AddStatusLine(notSent.arg(QStringLiteral("the device is no longer in the database")));
+        return;
+    }
+    TDevice device = *current;
+    if (password)
+        device.Password = written->Password;
+    if (dataPort)
+        device.DataPort = qint32(written->DataPort);
+    if (statusPort)
+        device.StatusPort = qint32(written->StatusPort);
+    if (ftpUser)
+        device.FTPUser = written->FTPUser;
+    if (ftpPassword)
+        device.FTPPassword = written->FTPPassword;
     SendRecord(QStringLiteral("ADMINDE"), DeviceRecord(device));
 }
 

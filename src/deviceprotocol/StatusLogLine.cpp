@@ -9,7 +9,7 @@ int numberAt(QStringView line, int from, int to, int fallback)
     if (line.size() < from)
         return fallback;
     bool ok = false;
-    const int value = line.mid(from - 1, to - from + 1).toString().toInt(&ok, 10);
+    const int value = line.mid(from - 1, to - from + 1).toInt(&ok, 10);
     return ok ? value : fallback;
 }
 
@@ -31,21 +31,29 @@ TStatusLogType typeOf(QChar letter)
 
 } // namespace
 
-std::optional<TStatusLogLine> parseStatusLogLine(QStringView line)
+std::optional<TStatusLogFields> parseStatusLogFields(QStringView line)
 {
     if (line.isEmpty())
         return std::nullopt;
-    TStatusLogLine out;
+    TStatusLogFields out;
     out.type = typeOf(line[0]);
     out.key = numberAt(line, 2, 4, 0);
-    const QDate date(2000 + numberAt(line, 12, 13, 0), numberAt(line, 9, 10, 1), numberAt(line, 6, 7, 1));
-    const QTime time(numberAt(line, 16, 17, 0), numberAt(line, 19, 20, 0), numberAt(line, 22, 23, 0));
-    if (!date.isValid() || !time.isValid())
+    out.date = QDate(2000 + numberAt(line, 12, 13, 0), numberAt(line, 9, 10, 1), numberAt(line, 6, 7, 1));
+    out.time = QTime(numberAt(line, 16, 17, 0), numberAt(line, 19, 20, 0), numberAt(line, 22, 23, 0));
+    if (!out.date.isValid() || !out.time.isValid())
         return std::nullopt;
-    out.time = QDateTime(date, time);
     if (line.size() >= 26)
         out.text = line.sliced(25).toString();
     return out;
+}
+
+std::optional<TStatusLogLine> parseStatusLogLine(QStringView line)
+{
+    std::optional<TStatusLogFields> fields = parseStatusLogFields(line);
+    if (!fields)
+        return std::nullopt;
+    return TStatusLogLine { fields->key, fields->type, QDateTime(fields->date, fields->time),
+        std::move(fields->text) };
 }
 
 QString formatStatusLogLine(const TStatusLogLine &line)

@@ -23,6 +23,18 @@ struct TStatusLogLine
 // a field which is not a number takes (day and month 1, the others 0) and a missing text is empty.
 // An empty line, or one whose date or time cannot exist, gives nothing.
 std::optional<TStatusLogLine> parseStatusLogLine(QStringView line);
+
+// The same, with the receiver's date and time of day as they stand: a log that takes lines in bulk
+// need not place each in the computer's time zone, which costs far more than reading the line.
+struct TStatusLogFields
+{
+    int key = 0;
+    TStatusLogType type = ltSystem;
+    QDate date;
+    QTime time;
+    QString text;
+};
+std::optional<TStatusLogFields> parseStatusLogFields(QStringView line);
 // The receiver's side: "A012 05.03.14  12:30:45  text".
 QString formatStatusLogLine(const TStatusLogLine &line);
 

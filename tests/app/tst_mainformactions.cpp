@@ -170,7 +170,9 @@ void TstMainFormActions::enablingRules_data()
     QTest::newRow("users, row, offline") << int(TMainForm::tsUsers) << 0 << false << always;
     QTest::newRow("devices, none") << int(TMainForm::tsDevices) << -1 << true << (always + QList<int>{_ac_NewDevice});
     QTest::newRow("devices, row") << int(TMainForm::tsDevices) << 0 << true
-                                  << (always + QList<int>{_ac_NewDevice, _ac_EditDevice, _ac_CloneDevice, _ac_DeleteDevice});
+                                  << (always
+                                         + QList<int> { _ac_NewDevice, _ac_EditDevice, _ac_DeviceSettings,
+                                             _ac_CloneDevice, _ac_DeleteDevice });
     QTest::newRow("groups, none") << int(TMainForm::tsGroups) << -1 << true << (always + QList<int>{_ac_NewGroup});
     QTest::newRow("groups, group row") << int(TMainForm::tsGroups) << 0 << true
                                        << (always + QList<int>{_ac_NewGroup, _ac_EditGroup, _ac_DeleteGroup, _ac_AddDevice});

@@ -1,16 +1,13 @@
 #pragma once
 
-#include "ConnTCPfun.h"
-#include "Dev.h"
-#include "DeviceDispatch.h"
-#include "RemoteSettings.h"
+#include "SettingsSession.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
-#include <memory>
+#include <functional>
 
 struct TBackupOptions
 {
@@ -35,9 +32,9 @@ struct TBackupResult
     int sectionCount = 0;
 };
 
-// Reads every settings section of a receiver and writes the settings file, logging in and
-// requesting the sections as the settings window does: the receiver has 3 s to send them by
-// itself, then up to five request rounds 3 s apart.
+// Reads every settings section of a receiver and writes the settings file. The session is the
+// settings window's own (status-port check, login, the receiver's 3 s to send its sections, then
+// up to five request rounds 3 s apart); this class only watches it and reports how it ended.
 class TDeviceBackup : public QObject
 {
 public:
@@ -48,31 +45,19 @@ public:
     TBackupResult run();
 
 private:
-    void onStatus(TDev *dev, TConnStatus status);
-    void onPacket(TDev *dev, const TChangeArray &frames, int count);
-    void handle(const QByteArray &payload);
     void tick();
-    void send(const QByteArray &payload);
-    void requestSettings();
+    void stateChanged(int state);
     void finish(const QString &error);
-    QStringList missingSections() const;
+    QString endText() const;
+    QString missingText() const;
     // Sections shorter than their layout on this firmware, as "name (n of m bytes)".
     QStringList shortSections() const;
-    QString missingText() const;
 
     TBackupOptions m_options;
-    TConnTCPfun m_conn;
-    TDev m_dev;
-    TRemoteSettings m_settings;
+    rm::TSettingsSession m_session;
     QTimer m_tick;
     QElapsedTimer m_total;
     QElapsedTimer m_sinceConnect;
-    QElapsedTimer m_sinceRequest;
-    bool m_connected = false;
-    bool m_authenticated = false;
-    bool m_versionKnown = false;
-    QString m_firmware;
-    int m_requestCounter = 0;
     bool m_done = false;
     TBackupResult m_result;
     std::function<void()> m_quit;

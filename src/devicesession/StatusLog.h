@@ -1,0 +1,103 @@
+#pragma once
+
+#include "StatusLogLine.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+
+#include <deque>
+#include <functional>
+
+namespace rm {
+
+// One line of a receiver's status log, with the delivery report a later result line attaches.
+struct TStatusLogEntry
+{
+    qint64 Seq = 0; // arrival number, counting from 0 since the last Clear
+    int Key = 0; // the receiver's number for the line; results find their line by it
+    TStatusLogType Type = ltSystem;
+    // When the receiver logged it, by its own clock: the date and time of day as they stand, in a
+    // date-time without a time zone (UTC only as a container), so nothing ever converts it.
+    QDateTime Time;
+    QString Description;
+    QString DeliveryReport; // empty until a result for the key arrives
+    bool Visible = true; // passes the filter
+};
+
+// The type names of the "Type" column: "System", "Alarm", "Idle", "Result", "Test".
+QString StatusLogTypeName(TStatusLogType type);
+
+// The status log lines a receiver sends, oldest first, with a filter. Every operation costs the
+// same however long the log is, except SetFilter, which passes over the entries once: results
+// find their line through a table of the newest line per key, and a view learns about a new
+// line, a changed line and a new filter from one notification each.
+class TStatusLog
+{
+public:
+    using TEntryEvent = std::function<void(const TStatusLogEntry &)>;
+    using TLogEvent = std::function<void()>;
+
+    // Filter flags: bit 0 alarm, idle and test lines; bit 1 system lines.
+    static constexpr int FilterAlarms = 1;
+    static constexpr int FilterSystem = 2;
+    static constexpr int FilterAll = 3;
+    static constexpr qsizetype TextCapacity = 255;
+    // A receiver that logs without end must not exhaust memory: past this many lines the oldest
+    // tenth is dropped at once.
+    static constexpr qsizetype DefaultCapacity = 200000;
+
+    void Clear();
+    qsizetype Count() const { return qsizetype(m_entries.size()); }
+    bool IsEmpty() const { return m_entries.empty(); }
+    // Entries by position (0 is the oldest kept) and by arrival number.
+    const TStatusLogEntry &At(qsizetype index) const { return m_entries[size_t(index)]; }
+    const TStatusLogEntry *BySeq(qint64 seq) const;
+    qint64 FirstSeq() const { return m_firstSeq; }
+
+    // The newest entry with the key, or none.
+    const TStatusLogEntry *FindByKey(int key) const;
+    // A result (type 3) fills the delivery report of the newest entry with its key and returns
+    // that entry, or returns none and stores nothing when there is no such entry; any other type
+    // appends an entry. Texts are cut to 255 characters; the time is taken as its date and time
+    // of day.
+    const TStatusLogEntry *AddEntry(int key, TStatusLogType type, const QString &text, const QDateTime &time);
+    const TStatusLogEntry *AddEntry(
+        int key, TStatusLogType type, const QString &text, QDate date, QTime time);
+    // Parses one receiver line; none for a line that cannot be read (empty, impossible date).
+    const TStatusLogEntry *AddLogLine(QStringView line);
+
+    int Filter() const { return m_filter; }
+    void SetFilter(int flags);
+    static bool Passes(TStatusLogType type, int filter);
+
+    void SetCapacity(qsizetype capacity) { m_capacity = qMax<qsizetype>(capacity, 10); }
+    qsizetype Capacity() const { return m_capacity; }
+
+    // After an entry was appended (complete, with its visibility).
+    void SetOnAdded(TEntryEvent handler) { m_onAdded = std::move(handler); }
+    // After an entry's delivery report changed.
+    void SetOnChanged(TEntryEvent handler) { m_onChanged = std::move(handler); }
+    // After the filter changed the visibility of the entries.
+    void SetOnFilterChanged(TLogEvent handler) { m_onFilterChanged = std::move(handler); }
+    // After Clear, and after the oldest entries were dropped (FirstSeq tells which remain).
+    void SetOnCleared(TLogEvent handler) { m_onCleared = std::move(handler); }
+    void SetOnTrimmed(TLogEvent handler) { m_onTrimmed = std::move(handler); }
+
+private:
+    TStatusLogEntry *bySeq(qint64 seq);
+    void trim();
+
+    std::deque<TStatusLogEntry> m_entries;
+    qint64 m_firstSeq = 0;
+    QHash<int, qint64> m_newestByKey;
+    int m_filter = FilterAll;
+    qsizetype m_capacity = DefaultCapacity;
+    TEntryEvent m_onAdded;
+    TEntryEvent m_onChanged;
+    TLogEvent m_onFilterChanged;
+    TLogEvent m_onCleared;
+    TLogEvent m_onTrimmed;
+};
+
+} // namespace rm

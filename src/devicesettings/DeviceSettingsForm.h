@@ -1,0 +1,247 @@
+#pragma once
+
+#include "Colours.h"
+#include "CustomDeviceForm.h"
+#include "SmtpDefaults.h"
+#include "StatusDisplay.h"
+
+#include <QList>
+#include <QStyle>
+#include <QVariant>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+class QTreeView;
+class TBalloon;
+class TCustomTable;
+class TGauge;
+class TIPEdit;
+class TStatusImage;
+class TStatusLogModel;
+namespace rm {
+class TSettingsSession;
+}
+
+// The modal window that drives one receiver session: it checks the receiver's status port,
+// connects, logs in, loads every settings section and shows them on its pages, keeps the session
+// alive and shows the receiver's status. The session itself (rm::TSettingsSession) holds no
+// widgets; this window shows what it announces and hands it the device session's events.
+//
+// The caller gives the device session its description (GetDevice()->SetConfig) after creating the
+// window, runs it modally, reads the description back and destroys the window.
+class TDeviceSettingsForm : public TCustomDeviceForm
+{
+    Q_OBJECT
+public:
+    static constexpr int MinClientWidth = 760;
+    static constexpr int MinClientHeight = 515;
+    static constexpr int DebugLineLimit = 5000;
+
+    explicit TDeviceSettingsForm(QWidget *owner = nullptr);
+    ~TDeviceSettingsForm() override;
+
+    rm::TSettingsSession *Session() const { return m_session.get(); }
+
+    void SetStatus(const QString &text, rm::TRgb background, bool blink, rm::TRgb textColour);
+    // The "OK" button and the pages together.
+    void EnableEditing(bool on);
+    void ClearStatusLabels();
+    // The settings sections into the controls of the pages, and back (only what the operator
+    // changed since they were shown is written, so that a value a control cannot show is kept).
+    void SettingsToControls();
+    void ControlsToSettings();
+    // The channel table from the sections, and the channel of the selected row into the channel
+    // group.
+    void FillChannelTable();
+    void ShowChannel();
+    int SelectedChannel() const;
+    void SetSmtpDefaults(const rm::TSmtpDefaults &defaults) { m_smtpDefaults = defaults; }
+    // The settings pages show their values without taking input until editing is built on them.
+    void SetControlsReadOnly(bool readOnly);
+    bool ControlsReadOnly() const { return m_readOnly; }
+
+    QLabel *Label(rm::TStatusLabel label) const { return m_labels[size_t(label)]; }
+
+    void SetDevice(TDev *device) override;
+    void DeviceStatus(TDev *dev, TConnStatus status) override;
+    void DevicePacket(TDev *dev, const TChangeArray &packet, int length) override;
+    void DeviceAction(TDev *dev, TdAction action) override;
+
+    // Closing: with every section in and the link up, Cancel (or the close box) asks before
+    // changed settings are dropped; otherwise the window closes without a word.
+    void done(int result) override;
+
+    QTabWidget *pcMain = nullptr;
+    QWidget *tabStatus = nullptr;
+    QWidget *tabGeneral = nullptr;
+    QWidget *tabAlarms = nullptr;
+    QWidget *tabScheduler = nullptr;
+    QWidget *tabStatusLog = nullptr;
+    QWidget *tabDebug = nullptr;
+    QPlainTextEdit *memDebug = nullptr;
+    QPushButton *btnOK = nullptr;
+    QPushButton *btnCancel = nullptr;
+    QPushButton *btnUpload = nullptr;
+    QLabel *lbDevStatus = nullptr;
+    TStatusImage *StatusImage = nullptr;
+    TBalloon *Balloon = nullptr;
+    QLabel *BalloonLine = nullptr;
+
+    // "Status"
+    TGauge *gaGSMStrength = nullptr;
+    QGroupBox *gbTest = nullptr;
+    QPushButton *btnRequestTest = nullptr;
+    QToolButton *imgPrimary = nullptr;
+    QToolButton *imgSecondary = nullptr;
+    QPushButton *btnFormat = nullptr;
+    QPushButton *btnReset = nullptr;
+    QPushButton *btnChangeWAN = nullptr;
+
+    // "General"
+    QCheckBox *cbForcedMono = nullptr;
+    QRadioButton *rbDeemph75 = nullptr;
+    QRadioButton *rbDeemph50 = nullptr;
+    QRadioButton *rbNarrow = nullptr;
+    QRadioButton *rbWide = nullptr;
+    QRadioButton *rbRBDS = nullptr;
+    QRadioButton *rbRDS = nullptr;
+    QCheckBox *cbDST = nullptr;
+    QCheckBox *cbSNTP = nullptr;
+    QComboBox *cbTimeZone = nullptr;
+    QPushButton *btnTimeSync = nullptr;
+    QSpinBox *edAppPort = nullptr;
+    QSpinBox *edStatusPort = nullptr;
+    QSpinBox *edFTPDataPort = nullptr;
+    QSpinBox *edFTPCommPort = nullptr;
+    QSpinBox *edHTTPPort = nullptr;
+    QLineEdit *edSiteName = nullptr;
+    QLineEdit *edSerVer = nullptr;
+    QLineEdit *edFTPUser = nullptr;
+    QLineEdit *edFTPPass = nullptr;
+    QLineEdit *edPassword = nullptr;
+    QGroupBox *gbIFM = nullptr;
+    QCheckBox *cbIFMEnable = nullptr;
+    QSpinBox *edIFMThr = nullptr;
+
+    // "Alarms"
+    QCheckBox *cbEmail = nullptr;
+    QCheckBox *cbGSM = nullptr;
+    QLineEdit *edRecepient1 = nullptr;
+    QLineEdit *edServer1 = nullptr;
+    QLineEdit *edUserName1 = nullptr;
+    QLineEdit *edPass1 = nullptr;
+    QSpinBox *edPrimaryPort = nullptr;
+    QCheckBox *cbPrimaryUseSSL = nullptr;
+    QCheckBox *cbPrimaryAuth = nullptr;
+    QCheckBox *cbPrimaryDefault = nullptr;
+    QLineEdit *edRecepient2 = nullptr;
+    QLineEdit *edServer2 = nullptr;
+    QLineEdit *edUserName2 = nullptr;
+    QLineEdit *edPass2 = nullptr;
+    QSpinBox *edSecondPort = nullptr;
+    QCheckBox *cbSecondUseSSL = nullptr;
+    QCheckBox *cbSecondAuth = nullptr;
+    QCheckBox *cbSecondDefault = nullptr;
+    QLineEdit *edGSM1 = nullptr;
+    QLineEdit *edGSM2 = nullptr;
+    QLineEdit *edGSM3 = nullptr;
+    QSpinBox *edCallDuration = nullptr;
+    QGroupBox *gbSNMP = nullptr;
+    QCheckBox *cbEnableSNMP = nullptr;
+    QCheckBox *cbEnableTrap = nullptr;
+    QSpinBox *edAgentPort = nullptr;
+    QSpinBox *edManagerPort = nullptr;
+    QSpinBox *edAgentID = nullptr;
+    QLineEdit *edCommunity = nullptr;
+    TIPEdit *edManagerIP = nullptr;
+
+    // "Scheduler"
+    QCheckBox *cbScheduler = nullptr;
+    QSpinBox *edChannelHoldTime = nullptr;
+    QPushButton *btnDeactivateAll = nullptr;
+    QTableView *sgChannels = nullptr;
+    TCustomTable *ChannelTable = nullptr;
+    QGroupBox *gbChannel = nullptr;
+    QDoubleSpinBox *edChFreq = nullptr;
+    QCheckBox *cbChActive = nullptr;
+    QSpinBox *edChAlarmAfter = nullptr;
+    QComboBox *cbAAms = nullptr;
+    QSpinBox *edChAlarmRecovery = nullptr;
+    QComboBox *cbARms = nullptr;
+    QCheckBox *cbChGSM = nullptr;
+    QCheckBox *cbChEmail = nullptr;
+    QCheckBox *cbChSNMP = nullptr;
+    QLabel *imgChGSM = nullptr;
+    QLabel *imgChEmail = nullptr;
+    QLabel *imgChSNMP = nullptr;
+    QComboBox *cbChAlarmType = nullptr;
+    // The level edits and their on/off boxes, minimum and maximum, in the order RF, MPX, L/R,
+    // pilot, RDS.
+    std::array<QSpinBox *, 10> edLevels {};
+    std::array<QComboBox *, 10> cbLevelsOO {};
+
+    // "Status Log"
+    QRadioButton *rbSLall = nullptr;
+    QRadioButton *rbSLAlarms = nullptr;
+    QRadioButton *rbSLSystem = nullptr;
+    QTreeView *vtrStatus = nullptr;
+    TStatusLogModel *StatusLogModel = nullptr;
+
+private:
+    // One field of a section shown by one control.
+    struct TBinding
+    {
+        QString section;
+        std::function<QVariant(QByteArrayView)> read; // the field from the section's bytes
+        std::function<void(QByteArray &, const QVariant &)> write; // the value into them
+        std::function<QVariant()> get; // the control's value
+        std::function<void(const QVariant &)> set;
+        std::function<bool()> present; // empty: always
+        QVariant shown; // what the control showed after SettingsToControls
+    };
+
+    void FormCreate();
+    void createStatusPage();
+    void createGeneralPage();
+    void createAlarmsPage();
+    void createSchedulerPage();
+    void createStatusLogPage();
+    void createDebugPage();
+    void createBindings();
+    void connectSession();
+
+    void addDebugLine(const QString &line);
+    void toggleDebugPage();
+    void showStatusBar();
+    void showView();
+    void showDevStatus(const QString &text);
+    void sessionStarted();
+    void applyGates();
+    void settingsReceived();
+    void replyIconClick(QToolButton *icon);
+    void rbSLallClick();
+    void DrawChannelCell(int phase, int column, QRect &rect, QPainter &painter, QStyle::State state, int row);
+    bool linkUp() const;
+
+    std::unique_ptr<rm::TSettingsSession> m_session;
+    std::array<QLabel *, rm::StatusLabelCount> m_labels {};
+    QList<TBinding> m_bindings;
+    rm::TSmtpDefaults m_smtpDefaults;
+    QObject *m_readOnlyFilter = nullptr;
+    bool m_readOnly = false;
+};
