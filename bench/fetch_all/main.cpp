@@ -9,17 +9,20 @@
 
 #include "Commands.h"
 #include "FetchAll.h"
+#include "Inflate.h"
 #include "MidWare.h"
 #include "RecordStream.h"
 #include "ServerConnect.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextStream>
+#include <QTimer>
 
 #include <zlib.h>
 
@@ -31,6 +34,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 namespace {
 
@@ -289,6 +293,19 @@ QByteArray inflateAnswer(QByteArrayView compressed)
     return out;
 }
 
+// The floor with the inflater the console uses, streaming in its pieces.
+qint64 inflaterFloor(QByteArrayView compressed)
+{
+    rm::TInflater inflater(std::numeric_limits<qsizetype>::max());
+    qint64 position = 0;
+    inflater.Feed(compressed, [&position](char *piece, qsizetype size) {
+        ScrambleBytes(Key, piece, size, position);
+        position += size;
+        return true;
+    });
+    return inflater.Finish() ? position : -1;
+}
+
 // Wall-clock and processor time; the machine is shared, so the ratios use processor time.
 struct TClock
 {
@@ -346,6 +363,14 @@ int runWhole(qint64 n)
     freshMemory();
     TAdminData data;
     TClock start = now();
+    const qint64 inflated = inflaterFloor(compressed);
+    const TClock newFloorTime = since(start);
+    if (inflated != streamSize) {
+        std::fprintf(stderr, "%s inflated %lld bytes, expected %lld\n", rm::TInflater::Backend(), inflated,
+            streamSize);
+        return 1;
+    }
+    start = now();
     const QByteArray stream = inflateAnswer(compressed);
     const TClock floorTime = since(start);
     if (stream.size() != streamSize) {
@@ -364,11 +389,11 @@ int runWhole(qint64 n)
     const TClock decodeTime = since(start);
     const qint64 decodePeak = statusValue("VmHWM:");
     const qint64 peak = std::max(floorPeak, decodePeak);
-    std::printf("%lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld\n", n, streamSize,
+    std::printf("%lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld\n", n, streamSize,
         compressedSize, floorTime.cpu, floorTime.wall, decodeTime.cpu, decodeTime.wall,
         peak >= 0 && baseline >= 0 ? peak - baseline : -1, recordCount(data), qint64(result.Fields),
         qint64(result.Duplicates + result.Orphans + result.Damaged + result.Unclosed),
-        peakReset && decodePeak >= 0 && decodeBase >= 0 ? decodePeak - decodeBase : -1);
+        peakReset && decodePeak >= 0 && decodeBase >= 0 ? decodePeak - decodeBase : -1, newFloorTime.cpu);
     return 0;
 }
 
@@ -448,27 +473,41 @@ int runConsole(qint64 n)
     bool decoded = false;
     session.OnServerEvent = [&](TServerState state, const QString &code, qint32) {
         if (state == ssReady && code == rm::FetchAllCode) {
-            DecodeFetchAll(session.AnswerStream(), data);
-            decoded = true;
+            std::unique_ptr<TAdminData> fresh = session.TakeAnswerData();
+            if (fresh)
+                data.Adopt(*fresh);
+            decoded = fresh != nullptr;
             done = true;
         } else if (state != ssConnected) {
             std::fprintf(stderr, "session: %s %s\n", qPrintable(ServerStateText(state)), qPrintable(code));
             done = true;
         }
     };
+    // The longest the event loop went without turning: a zero-interval timer fires on every turn.
+    QElapsedTimer sinceTurn;
+    qint64 longestStall = 0;
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        longestStall = std::max(longestStall, sinceTurn.nsecsElapsed());
+        sinceTurn.restart();
+    });
+    turn.start(0);
     const TClock start = now();
+    sinceTurn.start();
     session.SendRequest(rm::FetchAllCode);
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    longestStall = std::max(longestStall, sinceTurn.nsecsElapsed());
     const TClock time = since(start);
+    turn.stop();
     const qint64 peak = statusValue("VmHWM:");
     session.OnServerEvent = nullptr;
     session.Disconnect();
     server.waitForFinished(60000);
     if (!decoded || recordCount(data) != n)
         return 1;
-    std::printf("%lld %lld %lld %lld\n", time.cpu, time.wall,
-        peak >= 0 && baseline >= 0 ? peak - baseline : -1, streamSize);
+    std::printf("%lld %lld %lld %lld %lld\n", time.cpu, time.wall,
+        peak >= 0 && baseline >= 0 ? peak - baseline : -1, streamSize, longestStall);
     return 0;
 }
 
@@ -516,15 +555,16 @@ int main(int argc, char **argv)
     if (sizes.isEmpty())
         sizes = { 10000, 100000, 1000000 };
 
-    std::printf("%8s %7s %6s | %15s %15s %5s %9s %9s | %15s %9s | %9s %9s | %s\n", "records", "S MB",
-        "zip MB", "(a) ms cpu/wall", "(b) ms cpu/wall", "b/a", "peak/S", "(b)adds/S", "(c) ms cpu/wall",
-        "peak/S", "(d) ms", "peak/S", "records / fields / left out");
+    std::printf("%8s %7s %6s | %15s %8s %15s %5s %9s %9s | %15s %9s | %15s %6s %6s %9s %9s | %s\n", "records",
+        "S MB", "zip MB", "(a) ms cpu/wall", "(a') ms", "(b) ms cpu/wall", "b/a", "peak/S", "(b)adds/S",
+        "(c) ms cpu/wall", "peak/S", "(d) ms cpu/wall", "d/a", "d/a'", "stall ms", "peak/S",
+        "records / fields / left out");
     double previous = 0;
     for (qint64 n : sizes) {
         const QList<QByteArray> v = runChild(QStringLiteral("--whole"), n, 5);
         const QList<QByteArray> c = runChild(QStringLiteral("--streamed"), n, 0);
         const QList<QByteArray> d = runChild(QStringLiteral("--console"), n, 1);
-        if (v.size() != 12 || c.size() != 3 || d.size() != 4) {
+        if (v.size() != 13 || c.size() != 3 || d.size() != 5) {
             std::fprintf(stderr, "run for %lld records failed\n", n);
             return 1;
         }
@@ -533,13 +573,14 @@ int main(int argc, char **argv)
         const double peak = v[7].toDouble();
         const double streamedPeak = c[2].toDouble();
         const double decodePeak = v[11].toDouble();
-        std::printf("%8lld %7.1f %6.1f | %7.1f/%7.1f %7.1f/%7.1f %5.2f %9.2f %9s | %7.1f/%7.1f %9.2f | %9.1f "
-                    "%9.2f | %s / %s / %s",
-            n, stream / 1e6, v[2].toDouble() / 1e6, ms(v[3]), ms(v[4]), ms(v[5]), ms(v[6]),
+        std::printf("%8lld %7.1f %6.1f | %7.1f/%7.1f %8.1f %7.1f/%7.1f %5.2f %9.2f %9s | %7.1f/%7.1f %9.2f | "
+                    "%7.1f/%7.1f "
+                    "%6.2f %6.2f %9.1f %9.2f | %s / %s / %s",
+            n, stream / 1e6, v[2].toDouble() / 1e6, ms(v[3]), ms(v[4]), ms(v[12]), ms(v[5]), ms(v[6]),
             ms(v[5]) / ms(v[3]), peak / stream,
             decodePeak >= 0 ? QByteArray::number(decodePeak / stream, 'f', 2).constData() : "-", ms(c[0]),
-            ms(c[1]), streamedPeak / stream, ms(d[1]), d[2].toDouble() / stream, v[8].constData(),
-            v[9].constData(), v[10].constData());
+            ms(c[1]), streamedPeak / stream, ms(d[0]), ms(d[1]), ms(d[1]) / ms(v[3]), ms(d[1]) / ms(v[12]),
+            ms(d[4]), d[2].toDouble() / stream, v[8].constData(), v[9].constData(), v[10].constData());
         if (previous > 0)
             std::printf("  (b) x%.1f", ms(v[5]) / previous);
         std::printf("\n");
@@ -547,14 +588,17 @@ int main(int argc, char **argv)
         previous = ms(v[5]);
     }
     std::printf(
-        "(a) inflate + unscramble the whole answer; (b) read its fields and decode them into the "
-        "containers;\n"
+        "(a) inflate (zlib) + unscramble the whole answer; (a') the same with the console's inflater (%s),\n"
+        "streaming; (b) read its fields and decode them into the containers;\n"
         "(c) inflate, unscramble and decode piece by piece; (d) the console's path: the answer line from a\n"
-        "server process over loopback, read by the session, unpacked and decoded (wall time);\n"
+        "server process over loopback, read by the session, unpacked and decoded on its intake thread and\n"
+        "adopted (processor time of both threads / wall time); d/a and d/a' divide its wall time by the\n"
+        "floors' processor time; stall = the longest\n"
+        "the event loop went without turning from the request until the data was adopted;\n"
         "fastest of %d processes, processor/wall time;\n"
         "b/a and the growth of (b) use processor time; peak = peak resident memory above the run's start\n"
         "(the answer until it is unpacked, the stream and the records); (b)adds = the peak (b) adds to\n"
         "the stream it is given; S = decoded stream size.\n",
-        Repeats);
+        rm::TInflater::Backend(), Repeats);
     return 0;
 }

@@ -1,11 +1,10 @@
 #include "FetchAll.h"
 
 #include "CodePage.h"
+#include "Inflate.h"
 #include "RecordStream.h"
 
 #include <QtEndian>
-
-#include <zlib.h>
 
 #include <array>
 #include <cstring>
@@ -632,6 +631,16 @@ void TAdminData::Clear()
     TemplateRules.Clear();
 }
 
+void TAdminData::Adopt(TAdminData &fresh)
+{
+    Users.SwapItems(fresh.Users);
+    Devices.SwapItems(fresh.Devices);
+    Groups.SwapItems(fresh.Groups);
+    Rules.SwapItems(fresh.Rules);
+    Templates.SwapItems(fresh.Templates);
+    TemplateRules.SwapItems(fresh.TemplateRules);
+}
+
 struct TFetchAllDecoder::Impl
 {
     explicit Impl(TAdminData &data)
@@ -741,54 +750,53 @@ TFetchResult DecodeFetchAll(QByteArrayView stream, TAdminData &data)
     return decoder.Finish();
 }
 
-bool DecodeFetchAnswer(
-    QByteArrayView compressed, QByteArrayView key, TAdminData &data, TFetchResult *result, QString *error)
+struct TFetchAnswerDecoder::Impl
 {
-    TFetchAllDecoder decoder(data);
-    z_stream zip;
-    std::memset(&zip, 0, sizeof zip);
-    if (inflateInit(&zip) != Z_OK) {
-        if (error)
-            *error = QStringLiteral("The answer could not be unpacked: out of memory.");
-        return false;
-    }
-    // Pieces small enough to stay in the processor's cache between inflating and decoding.
-    constexpr qsizetype PieceSize = 256 * 1024;
-    QByteArray piece(PieceSize, Qt::Uninitialized);
+    Impl(QByteArrayView key, TAdminData &data, qsizetype maxStream)
+        : key(key.toByteArray())
+        , inflater(maxStream)
+        , decoder(data)
+    { }
+
+    QByteArray key;
+    rm::TInflater inflater;
+    TFetchAllDecoder decoder;
     qsizetype position = 0;
-    qsizetype left = compressed.size();
-    const char *next = compressed.data();
-    int status = Z_OK;
-    while (status == Z_OK) {
-        if (zip.avail_in == 0 && left > 0) {
-            const qsizetype chunk = std::min<qsizetype>(left, 1 << 30);
-            zip.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(next));
-            zip.avail_in = static_cast<uInt>(chunk);
-            next += chunk;
-            left -= chunk;
-        }
-        zip.next_out = reinterpret_cast<Bytef *>(piece.data());
-        zip.avail_out = static_cast<uInt>(PieceSize);
-        status = inflate(&zip, Z_NO_FLUSH);
-        const qsizetype produced = PieceSize - static_cast<qsizetype>(zip.avail_out);
-        if (produced > 0) {
-            ScrambleBytes(key, piece.data(), produced, position);
-            decoder.Feed(QByteArrayView(piece.constData(), produced));
-            position += produced;
-        }
-        if (status == Z_BUF_ERROR && produced > 0)
-            status = Z_OK; // more output room was all it wanted
-    }
-    inflateEnd(&zip);
-    const TFetchResult decoded = decoder.Finish();
+    // Unscrambled and decoded while still in the processor's cache.
+    rm::TInflater::TSink sink = [this](char *piece, qsizetype size) {
+        ScrambleBytes(key, piece, size, position);
+        position += size;
+        decoder.Feed(QByteArrayView(piece, size));
+        return true;
+    };
+};
+
+TFetchAnswerDecoder::TFetchAnswerDecoder(QByteArrayView key, TAdminData &data, qsizetype maxStream)
+    : d(std::make_unique<Impl>(key, data, maxStream))
+{ }
+
+TFetchAnswerDecoder::~TFetchAnswerDecoder() = default;
+
+bool TFetchAnswerDecoder::Feed(QByteArrayView compressed)
+{
+    return d->inflater.Feed(compressed, d->sink);
+}
+
+bool TFetchAnswerDecoder::Finish(TFetchResult *result, QString *error)
+{
+    const bool ok = d->inflater.Finish();
+    const TFetchResult decoded = d->decoder.Finish();
     if (result)
         *result = decoded;
-    if (status == Z_STREAM_END)
-        return true;
-    if (error) {
-        *error = status == Z_BUF_ERROR
-            ? QStringLiteral("The answer's data ends before its end mark.")
-            : QStringLiteral("The answer's data is damaged and could not be unpacked.");
-    }
-    return false;
+    if (!ok && error)
+        *error = d->inflater.Error();
+    return ok;
+}
+
+bool DecodeFetchAnswer(QByteArrayView compressed, QByteArrayView key, TAdminData &data, TFetchResult *result,
+    QString *error, qsizetype maxStream)
+{
+    TFetchAnswerDecoder decoder(key, data, maxStream);
+    decoder.Feed(compressed);
+    return decoder.Finish(result, error);
 }

@@ -7,6 +7,7 @@
 
 #include <QByteArrayView>
 
+#include <limits>
 #include <memory>
 
 // The console's copy of the administration server's database: the six containers every fetch
@@ -21,6 +22,9 @@ struct TAdminData
     TRuleManager TemplateRules;
 
     void Clear();
+    // Takes the records of `fresh` in one step and leaves it the ones held before. The containers
+    // stay where they are, so whatever refers to them keeps working; each is told of the change.
+    void Adopt(TAdminData &fresh);
 };
 
 // What a fetch-all decode did with the records of the stream.
@@ -71,7 +75,28 @@ private:
 };
 
 // A fetch-all answer's data as it arrives (zlib stream of the scrambled record stream), inflated,
-// unscrambled with the key and decoded piece by piece. False, with an error text, when the data
-// is not a complete zlib stream; the containers then hold the records read before the fault.
+// unscrambled with the key and decoded piece by piece into the containers, which it empties first.
+// The record stream may unpack to at most maxStream bytes.
+class TFetchAnswerDecoder
+{
+public:
+    TFetchAnswerDecoder(QByteArrayView key, TAdminData &data, qsizetype maxStream);
+    ~TFetchAnswerDecoder();
+    TFetchAnswerDecoder(const TFetchAnswerDecoder &) = delete;
+    TFetchAnswerDecoder &operator=(const TFetchAnswerDecoder &) = delete;
+
+    // False once the data is found damaged; later pieces are then ignored.
+    bool Feed(QByteArrayView compressed);
+    // Ends the data. False, with the reason in *error, when it is not one complete zlib stream
+    // within the bound; the containers then hold the records read before the fault.
+    bool Finish(TFetchResult *result = nullptr, QString *error = nullptr);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// The same for data that is all there.
 bool DecodeFetchAnswer(QByteArrayView compressed, QByteArrayView key, TAdminData &data,
-    TFetchResult *result = nullptr, QString *error = nullptr);
+    TFetchResult *result = nullptr, QString *error = nullptr,
+    qsizetype maxStream = std::numeric_limits<qsizetype>::max());

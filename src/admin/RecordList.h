@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // Maps a record ID to the position of the first record holding it. A fetch brings up to millions
@@ -110,6 +111,16 @@ public:
         Changed();
     }
 
+    // Trades records with the other list in one step (a fresh load replacing the one shown).
+    void SwapItems(TRecordList &other)
+    {
+        m_items.swap(other.m_items);
+        m_ids.swap(other.m_ids);
+        std::swap(m_index, other.m_index);
+        std::swap(m_mode, other.m_mode);
+        other.Changed();
+        Changed();
+    }
     // Makes room for that many records in advance.
     void Reserve(qsizetype count)
     {

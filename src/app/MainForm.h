@@ -78,7 +78,7 @@ public:
     TServerConnect *serverConnect() const { return m_server.get(); }
     TAdminData *adminData() const { return m_data.get(); }
     void OnServerEvent(TServerState state, const QString &code, qint32 value);
-    void ProcessAnswer(const QByteArray &stream, const QString &code, qint32 value);
+    void ProcessAnswer(const QString &code, qint32 value);
     // Empties the lists, then the containers they show.
     void ClearAll();
 

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QThreadPool>
 
 namespace {
 constexpr int ConnectPicture = 13;
@@ -70,8 +71,7 @@ void TMainForm::OnServerEvent(TServerState state, const QString &code, qint32 va
         SetServerStatusText(QStringLiteral("Server Disconnected"));
         break;
     case ssReady:
-        if (m_server)
-            ProcessAnswer(m_server->AnswerStream(), code, value);
+        ProcessAnswer(code, value);
         break;
     case ssRequestFail:
         StatusHandling(code, value);
@@ -104,8 +104,8 @@ void TMainForm::StatusHandling(const QString &code, qint32 value)
         if (m_server)
             m_server->Disconnect();
     }
-    if (code == rm::FetchAllCode && value == rm::asFetchNoData && m_server)
-        ProcessAnswer(m_server->AnswerStream(), code, value);
+    if (code == rm::FetchAllCode && value == rm::asFetchNoData)
+        ProcessAnswer(code, value);
     const QString message = rm::AnswerMessage(code, value);
     if (!message.isEmpty())
         ShowMessageBox(message, TMsgKind::mkError, QMessageBox::Ok);
@@ -117,14 +117,21 @@ void TMainForm::StatusHandling(const QString &code, qint32 value)
     }
 }
 
-void TMainForm::ProcessAnswer(const QByteArray &stream, const QString &code, qint32 value)
+void TMainForm::ProcessAnswer(const QString &code, qint32 value)
 {
     if (code == rm::FetchAllCode) {
-        if (!m_data)
+        std::unique_ptr<TAdminData> fresh = m_server ? m_server->TakeAnswerData() : nullptr;
+        if (!m_data || !fresh)
             return;
+        // The session decoded the answer into fresh containers while it arrived: the lists let go
+        // of the records shown, the containers take the new ones in one step, the lists refill.
         ClearLists();
-        DecodeFetchAll(stream, *m_data);
+        m_data->Adopt(*fresh);
         FillLists(m_data.get());
+        // Freeing a million records shown before takes longer than a frame: a pool thread does it
+        // (the application waits for the pool when it ends).
+        TAdminData *old = fresh.release();
+        QThreadPool::globalInstance()->start([old] { delete old; });
         return;
     }
     if (rm::IsReloadCode(code) && value == rm::asSuccess && m_server)

@@ -1,6 +1,8 @@
 #include "MidWare.h"
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace mw {
 
@@ -23,131 +25,33 @@ void appendEscaped(QByteArray &out, QByteArrayView data)
 
 bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
 
-// Walks one buffer; positions are indexes into `buf`.
-class TDecoder
+bool isMetadataLetter(char c)
+{
+    return isUpper(c) && c != 'C' && c != 'F' && c != 'L' && c != 'N' && c != 'R';
+}
+
+// Gathers the records for decodeBuffer.
+class TRecordCollector : public TBufferReader::TEvents
 {
 public:
-    explicit TDecoder(QByteArrayView buf)
-        : b(buf)
+    void FieldData(qsizetype record, qsizetype field, QByteArrayView bytes) override
     {
+        place(record, field).data.append(bytes);
     }
+    void FieldEnd(qsizetype record, qsizetype field, int type) override { place(record, field).type = type; }
 
-    bool run(TRecords &records, QString &error)
-    {
-        if (b.size() < 3)
-            return fail(error, QStringLiteral("record buffer shorter than its three separators"));
-        esc = b[0];
-        fld = b[1];
-        rec = b[2];
-        pos = 3;
-        records.clear();
-        if (b.size() <= 5)
-            return true;
-        while (pos < b.size() && b[pos] != rec) {
-            TRecord record;
-            while (pos < b.size() && b[pos] != rec) {
-                TField field;
-                if (!readField(field, error))
-                    return false;
-                record.append(std::move(field));
-                if (pos < b.size() && b[pos] == fld)
-                    ++pos;
-            }
-            if (pos >= b.size())
-                return fail(error, QStringLiteral("record buffer cut short inside a record"));
-            ++pos;
-            records.append(std::move(record));
-        }
-        if (pos >= b.size())
-            return fail(error, QStringLiteral("record buffer without its end mark"));
-        return true;
-    }
+    TRecords records;
 
 private:
-    bool fail(QString &error, const QString &text)
+    TField &place(qsizetype record, qsizetype field)
     {
-        error = text;
-        return false;
+        while (records.size() <= record)
+            records.append(TRecord());
+        TRecord &fields = records[record];
+        while (fields.size() <= field)
+            fields.append(TField());
+        return fields[field];
     }
-
-    bool readField(TField &field, QString &error)
-    {
-        // Prefixes come first: a type marker and any number of metadata blocks.
-        while (pos + 1 < b.size() && b[pos] == esc) {
-            const char c = b[pos + 1];
-            if (c == 'T') {
-                if (pos + 2 >= b.size())
-                    return fail(error, QStringLiteral("field type marker cut short"));
-                const char t = b[pos + 2];
-                field.type = t == 'S' ? mwString : static_cast<unsigned char>(t) - '0';
-                pos += 3;
-            } else if (isUpper(c) && c != 'C' && c != 'F' && c != 'L' && c != 'N' && c != 'R') {
-                if (!skipMetadata(c, error))
-                    return false;
-            } else {
-                break;
-            }
-        }
-        while (pos < b.size() && b[pos] != fld && b[pos] != rec) {
-            if (b[pos] != esc) {
-                // Plain bytes go over as one run: a fetch answer's data field is tens of megabytes.
-                qsizetype end = pos + 1;
-                while (end < b.size() && b[end] != esc && b[end] != fld && b[end] != rec)
-                    ++end;
-                field.data.append(b.sliced(pos, end - pos));
-                pos = end;
-                continue;
-            }
-            if (pos + 1 >= b.size())
-                return fail(error, QStringLiteral("escape at the end of the record buffer"));
-            const char e = b[pos + 1];
-            if (e == esc)
-                field.data.append(esc);
-            else if (e == 'F')
-                field.data.append(fld);
-            else if (e == 'R')
-                field.data.append(rec);
-            else if (e == 'C')
-                field.data.append('\r');
-            else if (e == 'L')
-                field.data.append('\n');
-            else if (e == 'N')
-                field.data.append('\0');
-            else if (isUpper(e) && e != 'T') {
-                if (!skipMetadata(e, error))
-                    return false;
-                continue;
-            } else
-                return fail(error, QStringLiteral("invalid escape sequence in the record buffer"));
-            pos += 2;
-        }
-        return true;
-    }
-
-    // ESC + capital letter ... ESC + the same letter in lower case.
-    bool skipMetadata(char letter, QString &error)
-    {
-        const char close = static_cast<char>(letter ^ 0x20);
-        pos += 2;
-        while (pos + 1 < b.size()) {
-            if (b[pos] == esc) {
-                if (b[pos + 1] == close) {
-                    pos += 2;
-                    return true;
-                }
-                pos += 2;
-            } else {
-                ++pos;
-            }
-        }
-        return fail(error, QStringLiteral("metadata block without its end"));
-    }
-
-    QByteArrayView b;
-    qsizetype pos = 0;
-    char esc = EscSep;
-    char fld = FldSep;
-    char rec = RecSep;
 };
 
 QByteArray line(QByteArrayView head, const TRecords &records)
@@ -180,15 +84,215 @@ QByteArray encodeBuffer(const TRecords &records)
 
 bool decodeBuffer(QByteArrayView buffer, TRecords &records, QString *error)
 {
-    QString reason;
-    TDecoder decoder(buffer);
-    const bool ok = decoder.run(records, reason);
+    TBufferReader reader;
+    TRecordCollector collector;
+    const bool ok = reader.Feed(buffer, collector) && reader.Finish(collector);
     if (!ok) {
         records.clear();
         if (error)
-            *error = reason;
+            *error = reader.Error();
+        return false;
     }
-    return ok;
+    records = std::move(collector.records);
+    return true;
+}
+
+bool TBufferReader::fail(const QString &text)
+{
+    m_error = text;
+    m_state = rsFailed;
+    return false;
+}
+
+void TBufferReader::endField(TEvents &events)
+{
+    events.FieldEnd(m_record, m_field, m_type);
+    ++m_field;
+    m_type = mwString;
+}
+
+void TBufferReader::dataEscape(char e, TEvents &events)
+{
+    char byte = 0;
+    if (e == m_esc)
+        byte = m_esc;
+    else if (e == 'F')
+        byte = m_fld;
+    else if (e == 'R')
+        byte = m_rec;
+    else if (e == 'C')
+        byte = '\r';
+    else if (e == 'L')
+        byte = '\n';
+    else if (e == 'N')
+        byte = '\0';
+    else if (isUpper(e) && e != 'T') {
+        m_metadataClose = static_cast<char>(e ^ 0x20);
+        m_afterMetadata = rsData;
+        m_state = rsMetadata;
+        return;
+    } else {
+        fail(QStringLiteral("invalid escape sequence in the record buffer"));
+        return;
+    }
+    events.FieldData(m_record, m_field, QByteArrayView(&byte, 1));
+    m_state = rsData;
+}
+
+// Takes bytes from `at` in the current state; returns with `at` moved past what it took.
+void TBufferReader::step(const char *&at, const char *end, TEvents &events)
+{
+    const char c = *at;
+    switch (m_state) {
+    case rsStart:
+    case rsDone:
+    case rsFailed:
+        at = end;
+        return;
+    case rsRecordStart:
+        if (c == m_rec) {
+            // The end mark: whatever follows it is not read.
+            m_state = rsDone;
+            at = end;
+            return;
+        }
+        m_field = 0;
+        m_state = rsFieldStart;
+        return;
+    case rsFieldStart:
+        if (c == m_esc) {
+            m_state = rsPrefixEscape;
+            ++at;
+            return;
+        }
+        m_state = rsData;
+        return;
+    case rsPrefixEscape:
+        ++at;
+        if (c == 'T') {
+            m_state = rsTypeMarker;
+        } else if (isMetadataLetter(c)) {
+            m_metadataClose = static_cast<char>(c ^ 0x20);
+            m_afterMetadata = rsFieldStart;
+            m_state = rsMetadata;
+        } else {
+            dataEscape(c, events);
+        }
+        return;
+    case rsTypeMarker:
+        ++at;
+        m_type = c == 'S' ? mwString : static_cast<unsigned char>(c) - '0';
+        m_state = rsFieldStart;
+        return;
+    case rsData: {
+        if (c == m_fld) {
+            ++at;
+            endField(events);
+            m_state = rsAfterField;
+            return;
+        }
+        if (c == m_rec) {
+            ++at;
+            endField(events);
+            ++m_record;
+            m_state = rsRecordStart;
+            return;
+        }
+        if (c == m_esc) {
+            ++at;
+            m_state = rsDataEscape;
+            return;
+        }
+        // Plain bytes go over as one run: a fetch answer's data field is tens of megabytes.
+        const char *run = at + 1;
+        while (run != end && *run != m_esc && *run != m_fld && *run != m_rec)
+            ++run;
+        events.FieldData(m_record, m_field, QByteArrayView(at, run - at));
+        at = run;
+        return;
+    }
+    case rsDataEscape:
+        ++at;
+        dataEscape(c, events);
+        return;
+    case rsAfterField:
+        if (c == m_rec) {
+            ++at;
+            ++m_record;
+            m_state = rsRecordStart;
+            return;
+        }
+        m_state = rsFieldStart;
+        return;
+    case rsMetadata:
+        ++at;
+        if (c == m_esc)
+            m_state = rsMetadataEscape;
+        return;
+    case rsMetadataEscape:
+        ++at;
+        m_state = c == m_metadataClose ? m_afterMetadata : rsMetadata;
+        return;
+    }
+}
+
+bool TBufferReader::Feed(QByteArrayView piece, TEvents &events)
+{
+    if (m_state == rsFailed)
+        return false;
+    if (m_state == rsStart) {
+        // A buffer of five bytes or fewer holds no records whatever they are: wait for a sixth.
+        const qsizetype take = std::min<qsizetype>(6 - m_start.size(), piece.size());
+        m_start.append(piece.first(take));
+        piece = piece.sliced(take);
+        if (m_start.size() < 6)
+            return true;
+        m_esc = m_start[0];
+        m_fld = m_start[1];
+        m_rec = m_start[2];
+        m_state = rsRecordStart;
+        const QByteArray first = std::exchange(m_start, QByteArray());
+        const char *at = first.constData() + 3;
+        const char *end = first.constData() + first.size();
+        while (at != end && m_state != rsFailed)
+            step(at, end, events);
+    }
+    const char *at = piece.data();
+    const char *end = at + piece.size();
+    while (at != end && m_state != rsFailed)
+        step(at, end, events);
+    return m_state != rsFailed;
+}
+
+bool TBufferReader::Finish(TEvents &events)
+{
+    Q_UNUSED(events);
+    switch (m_state) {
+    case rsStart:
+        if (m_start.size() < 3)
+            return fail(QStringLiteral("record buffer shorter than its three separators"));
+        m_state = rsDone;
+        return true;
+    case rsDone:
+        return true;
+    case rsFailed:
+        return false;
+    case rsRecordStart:
+        return fail(QStringLiteral("record buffer without its end mark"));
+    case rsFieldStart:
+    case rsData:
+    case rsAfterField:
+        return fail(QStringLiteral("record buffer cut short inside a record"));
+    case rsPrefixEscape:
+    case rsDataEscape:
+        return fail(QStringLiteral("escape at the end of the record buffer"));
+    case rsTypeMarker:
+        return fail(QStringLiteral("field type marker cut short"));
+    case rsMetadata:
+    case rsMetadataEscape:
+        return fail(QStringLiteral("metadata block without its end"));
+    }
+    return false;
 }
 
 const TField *fieldAt(const TRecords &records, qsizetype record, qsizetype field)
@@ -302,6 +406,13 @@ TLineReader::TResult TLineReader::next(QByteArray &lineOut)
         m_start = 0;
     }
     return rsLine;
+}
+
+QByteArray TLineReader::takeRest()
+{
+    QByteArray rest = m_failed ? QByteArray() : m_buffer.sliced(m_start);
+    clear();
+    return rest;
 }
 
 void TLineReader::clear()

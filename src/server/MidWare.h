@@ -35,6 +35,60 @@ QByteArray encodeBuffer(const TRecords &records);
 // skipped.
 bool decodeBuffer(QByteArrayView buffer, TRecords &records, QString *error = nullptr);
 
+// Reads a record buffer handed over in pieces of any size, by the same rules as decodeBuffer (which
+// is built on it), so that an answer carrying a whole database is taken in as it arrives and
+// never held whole. Fields are reported as their bytes are unescaped.
+class TBufferReader
+{
+public:
+    class TEvents
+    {
+    public:
+        virtual ~TEvents() = default;
+        // Unescaped bytes of field `field` of record `record`; a field's bytes may come in many calls.
+        virtual void FieldData(qsizetype record, qsizetype field, QByteArrayView bytes) = 0;
+        virtual void FieldEnd(qsizetype record, qsizetype field, int type) = 0;
+    };
+
+    // False, with the reason in Error(), once the buffer is found invalid; later calls do nothing.
+    bool Feed(QByteArrayView piece, TEvents &events);
+    // The buffer is complete: false when it is cut short (or failed before).
+    bool Finish(TEvents &events);
+    const QString &Error() const { return m_error; }
+
+private:
+    enum TState : quint8 {
+        rsStart, // the separators and the first bytes: a buffer of at most five holds nothing
+        rsRecordStart, // a record or the end mark
+        rsFieldStart, // a field's prefixes
+        rsPrefixEscape,
+        rsTypeMarker,
+        rsData,
+        rsDataEscape,
+        rsAfterField, // after a field separator: another field or the record's end
+        rsMetadata,
+        rsMetadataEscape,
+        rsDone,
+        rsFailed,
+    };
+    bool fail(const QString &text);
+    void endField(TEvents &events);
+    void dataEscape(char e, TEvents &events);
+    void step(const char *&at, const char *end, TEvents &events);
+
+    QByteArray m_start; // the first bytes while the buffer may still be five bytes or fewer
+    char m_esc = EscSep;
+    char m_fld = FldSep;
+    char m_rec = RecSep;
+    TState m_state = rsStart;
+    TState m_afterMetadata = rsData;
+    char m_metadataClose = 0;
+    int m_type = mwString;
+    qsizetype m_record = 0;
+    qsizetype m_field = 0;
+    QString m_error;
+};
+
 // Field `field` of record `record`, or nullptr when it is missing.
 const TField *fieldAt(const TRecords &records, qsizetype record, qsizetype field);
 
@@ -86,6 +140,8 @@ public:
     TResult next(QByteArray &line);
     void clear();
     qsizetype pending() const { return m_buffer.size() - m_start; }
+    // Takes the bytes not handed out as lines yet, for a reader that goes on from here.
+    QByteArray takeRest();
 
 private:
     QByteArray m_buffer;

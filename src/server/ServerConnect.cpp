@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 #include "Commands.h"
+#include "FetchIntake.h"
 #include "RecordStream.h"
 #include "Zlib.h"
 
@@ -13,6 +14,14 @@
 namespace {
 
 constexpr qsizetype MaxKeyLength = 40;
+// Bytes taken off the socket at a time, and the most the socket object may hold unread: a fetch
+// answer is read a piece at a time between the other events, and no faster than it is decoded.
+constexpr qsizetype ReadPiece = 256 * 1024;
+constexpr qsizetype ReadBufferSize = 1024 * 1024;
+// The data of a fetch answer goes to the intake in pieces of about this size.
+constexpr qsizetype StagePiece = 64 * 1024;
+// The longest status head: "-2147483648".
+constexpr qsizetype MaxStatusLength = 11;
 
 qint32 winsockError(QAbstractSocket::SocketError error)
 {
@@ -81,8 +90,25 @@ private:
     TServerConnect &m_session;
 };
 
+class TServerConnect::TFields : public mw::TBufferReader::TEvents
+{
+public:
+    explicit TFields(TServerConnect &session)
+        : m_session(session)
+    { }
+    void FieldData(qsizetype record, qsizetype field, QByteArrayView bytes) override
+    {
+        m_session.fieldData(record, field, bytes);
+    }
+    void FieldEnd(qsizetype record, qsizetype field, int) override { m_session.fieldEnd(record, field); }
+
+private:
+    TServerConnect &m_session;
+};
+
 TServerConnect::TServerConnect(QObject *parent)
     : QObject(parent)
+    , m_fields(std::make_unique<TFields>(*this))
 {
     m_waitTimer.setSingleShot(true);
     connect(&m_waitTimer, &QTimer::timeout, this, &TServerConnect::onWaitExpired);
@@ -129,7 +155,8 @@ bool TServerConnect::IsConnected() const
 
 int TServerConnect::PendingRequests() const
 {
-    return static_cast<int>(m_queue.size()) + m_onWire;
+    // An answer whose data is still being decoded has not reached the owner.
+    return static_cast<int>(m_queue.size()) + m_onWire + (m_awaitingIntake ? 1 : 0);
 }
 
 void TServerConnect::openConnection()
@@ -139,7 +166,9 @@ void TServerConnect::openConnection()
     m_connected = false;
     m_bannerOk = false;
     m_onWire = 0;
+    resetLine();
     m_socket = new QTcpSocket(this);
+    m_socket->setReadBufferSize(ReadBufferSize);
     connect(m_socket, &QTcpSocket::connected, this, &TServerConnect::onConnected);
     connect(m_socket, &QTcpSocket::readyRead, this, &TServerConnect::readSocket);
     connect(m_socket, &QTcpSocket::disconnected, this, &TServerConnect::onDisconnected);
@@ -169,6 +198,10 @@ void TServerConnect::detachSocket()
     m_connected = false;
     m_bannerOk = false;
     m_reader.clear();
+    resetLine();
+    m_awaitingIntake = false;
+    m_endAfterIntake = false;
+    m_held.clear();
     wait(wtNone);
     if (socket) {
         disconnect(socket, nullptr, this, nullptr);
@@ -239,7 +272,14 @@ void TServerConnect::onSocketError()
     if (!takeLastAnswers())
         return;
     // A close by the peer is a normal end of the session; anything else is a failure.
-    closeSession(error == QAbstractSocket::RemoteHostClosedError ? ssClosed : ssFail, 0, seClosedPrematurely);
+    const TServerState state = error == QAbstractSocket::RemoteHostClosedError ? ssClosed : ssFail;
+    if (m_awaitingIntake) {
+        // The answer arrived whole: it is reported first.
+        m_endAfterIntake = true;
+        m_endState = state;
+        return;
+    }
+    closeSession(state, 0, seClosedPrematurely);
 }
 
 void TServerConnect::failConnect(qint32 requestError)
@@ -264,6 +304,12 @@ void TServerConnect::onDisconnected()
     TEntry entry(*this);
     if (!m_socket || !takeLastAnswers())
         return;
+    if (m_awaitingIntake) {
+        if (!m_endAfterIntake)
+            m_endState = ssClosed;
+        m_endAfterIntake = true;
+        return;
+    }
     closeSession(ssClosed, 0, seClosedPrematurely);
 }
 
@@ -316,51 +362,281 @@ void TServerConnect::readSocket()
 
 void TServerConnect::drainSocket()
 {
-    if (!m_socket)
-        return;
     const quint64 generation = m_generation;
-    const QByteArray bytes = m_socket->readAll();
-    if (!bytes.isEmpty() && m_waiting == wtAnswer)
-        wait(wtAnswer);
-    m_reader.append(bytes);
-    QByteArray line;
-    while (generation == m_generation) {
-        m_reader.setMaxLineLength(m_bannerOk ? mw::DefaultMaxLineLength : MaxBannerLength);
-        const mw::TLineReader::TResult result = m_reader.next(line);
-        if (result == mw::TLineReader::rsIncomplete)
-            return;
-        if (result == mw::TLineReader::rsTooLong) {
-            if (!m_bannerOk) {
-                refuseBanner(
-                    QStringLiteral("The server's first line is longer than %1 bytes.").arg(MaxBannerLength));
+    while (m_socket && generation == m_generation) {
+        if (m_awaitingIntake) {
+            if (!m_intake->Done())
+                return; // the intake calls again
+            intakeDone();
+            if (generation != m_generation || !m_socket)
                 return;
-            }
-            if (m_onWire > 0)
-                --m_onWire;
-            // The line's end cannot be found any more: the rest of this connection is lost.
-            streamFault(seBadAnswer,
-                QStringLiteral("The server sent a line longer than %1 bytes.").arg(mw::DefaultMaxLineLength));
-            return;
+            if (!m_held.isEmpty() && !takeBytes(std::exchange(m_held, QByteArray())))
+                return;
+            continue;
         }
-        handleLine(std::move(line));
-        line = QByteArray();
+        if (m_intake && !m_intake->HasRoom())
+            return; // the intake calls again once it has room
+        const QByteArray bytes = m_socket->read(ReadPiece);
+        if (bytes.isEmpty())
+            return;
+        if (m_waiting == wtAnswer)
+            wait(wtAnswer);
+        if (!takeBytes(bytes))
+            return;
     }
 }
 
-void TServerConnect::handleLine(QByteArray line)
+// False when the connection ended or the bytes after a complete fetch answer were held back.
+bool TServerConnect::takeBytes(QByteArrayView bytes)
 {
+    const quint64 generation = m_generation;
     if (!m_bannerOk) {
+        m_reader.append(bytes);
+        m_reader.setMaxLineLength(MaxBannerLength);
+        QByteArray line;
+        const mw::TLineReader::TResult result = m_reader.next(line);
+        if (result == mw::TLineReader::rsIncomplete)
+            return true;
+        if (result == mw::TLineReader::rsTooLong) {
+            refuseBanner(
+                QStringLiteral("The server's first line is longer than %1 bytes.").arg(MaxBannerLength));
+            return false;
+        }
         CheckBanner(line);
-        return;
+        if (generation != m_generation || !m_socket)
+            return false;
+        const QByteArray rest = m_reader.takeRest();
+        return takeBytes(rest);
     }
-    if (mw::isDatagram(line))
+    while (!bytes.isEmpty()) {
+        if (m_awaitingIntake) {
+            m_held.append(bytes);
+            return false;
+        }
+        const qsizetype lf = bytes.indexOf('\n');
+        const QByteArrayView part = lf < 0 ? bytes : bytes.first(lf);
+        bytes = lf < 0 ? QByteArrayView() : bytes.sliced(lf + 1);
+        if (!linePart(part) || generation != m_generation)
+            return false;
+        if (lf >= 0) {
+            lineEnd();
+            if (generation != m_generation || !m_socket)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool TServerConnect::linePart(QByteArrayView part)
+{
+    if (part.isEmpty())
+        return true;
+    // A CR is the line's end only when the LF follows.
+    if (m_pendingCR) {
+        m_pendingCR = false;
+        if (!lineBytes(QByteArrayView("\r", 1)))
+            return false;
+    }
+    if (part.back() == '\r') {
+        m_pendingCR = true;
+        part.chop(1);
+    }
+    m_lineLength += part.size();
+    if (m_lineLength > mw::DefaultMaxLineLength) {
+        countAnswer();
+        // The line's end cannot be found any more: the rest of this connection is lost.
+        streamFault(seBadAnswer,
+            QStringLiteral("The server sent a line longer than %1 bytes.").arg(mw::DefaultMaxLineLength));
+        return false;
+    }
+    return lineBytes(part);
+}
+
+bool TServerConnect::lineBytes(QByteArrayView part)
+{
+    if (m_phase == lpDatagram || part.isEmpty())
+        return true;
+    if (!m_lineStarted) {
+        m_lineStarted = true;
+        m_caret = part.front() == '^';
+    }
+    if (m_caret) {
+        // Lines of three bytes or more that start with '^' are datagrams: read over, never answers.
+        m_caretStart.append(part.first(std::min<qsizetype>(part.size(), 3)));
+        if (m_caretStart.size() >= 3)
+            m_phase = lpDatagram;
+        return true;
+    }
+    if (m_phase == lpHead && !headBytes(part))
+        return false;
+    if (m_phase == lpSpaces) {
+        while (!part.isEmpty() && part.front() == ' ')
+            part = part.sliced(1);
+        if (part.isEmpty())
+            return true;
+        m_phase = lpBuffer;
+    }
+    if (m_phase == lpBuffer && !m_buffer.Feed(part, *m_fields)) {
+        badBuffer();
+        return false;
+    }
+    return true;
+}
+
+// Takes the status off the front of `part`; false after a status that is not a number.
+bool TServerConnect::headBytes(QByteArrayView &part)
+{
+    const qsizetype space = part.indexOf(' ');
+    m_head.append(part.first(space < 0 ? std::min(part.size(), MaxStatusLength + 10) : space));
+    if (space < 0) {
+        part = QByteArrayView();
+        if (m_head.size() > MaxStatusLength) {
+            badStatus();
+            return false;
+        }
+        return true;
+    }
+    part = part.sliced(space);
+    if (!mw::parseStatus(m_head, m_status)) {
+        badStatus();
+        return false;
+    }
+    m_phase = lpSpaces;
+    return true;
+}
+
+void TServerConnect::badStatus()
+{
+    countAnswer();
+    m_lastCode.clear();
+    const QByteArray head = m_head.left(20);
+    streamFault(seBadAnswer,
+        QStringLiteral("The answer status \"%1\" is not a number.")
+            .arg(QString::fromLatin1(head.toPercentEncoding(" "))));
+}
+
+void TServerConnect::badBuffer()
+{
+    countAnswer();
+    m_lastCode.clear();
+    streamFault(
+        seBadAnswer, QStringLiteral("The answer's record buffer is invalid: %1.").arg(m_buffer.Error()));
+}
+
+void TServerConnect::countAnswer()
+{
+    if (m_counted)
         return;
+    m_counted = true;
     if (m_onWire > 0 && --m_onWire == 0)
         wait(wtNone);
-    const quint64 generation = m_generation;
-    RequestDone(std::move(line));
-    if (generation == m_generation)
-        pump();
+}
+
+void TServerConnect::resetLine()
+{
+    m_phase = lpHead;
+    m_head.clear();
+    m_caretStart.clear();
+    m_lineStarted = false;
+    m_caret = false;
+    m_lineLength = 0;
+    m_pendingCR = false;
+    m_counted = false;
+    m_status = 0;
+    m_buffer = mw::TBufferReader();
+    m_code.clear();
+    m_data.clear();
+    m_hasData = false;
+    m_fetch = false;
+    m_stage.clear();
+    m_incoming.clear();
+    m_intake.reset();
+    m_redecode = false;
+}
+
+void TServerConnect::fieldData(qsizetype record, qsizetype field, QByteArrayView bytes)
+{
+    if (record != 0)
+        return;
+    if (field == 0) {
+        m_code.append(bytes);
+    } else if (field == 1) {
+        if (!m_fetch) {
+            m_data.append(bytes);
+            return;
+        }
+        if (m_stage.isEmpty())
+            m_stage.reserve(StagePiece + 64);
+        m_stage.append(bytes);
+        if (m_stage.size() >= StagePiece)
+            flushStage();
+    }
+}
+
+void TServerConnect::fieldEnd(qsizetype record, qsizetype field)
+{
+    if (record != 0)
+        return;
+    if (field == 0) {
+        m_lastCode = rm::fromAnsi(m_code);
+        m_fetch = m_status == rm::asSuccess && rm::IsFetchCode(m_lastCode);
+        if (m_fetch)
+            startIntake();
+    } else if (field == 1) {
+        m_hasData = true;
+        if (m_fetch)
+            flushStage();
+    }
+}
+
+void TServerConnect::flushStage()
+{
+    if (m_stage.isEmpty())
+        return;
+    m_incoming.append(std::exchange(m_stage, QByteArray()));
+    m_intake->Push(m_incoming.back());
+}
+
+void TServerConnect::startIntake()
+{
+    const quint64 serial = ++m_intakeSerial;
+    m_intake = std::make_unique<TFetchIntake>(ScrambleKey(Password), MaxAnswerStreamSize, [this, serial] {
+        // On the intake's thread: only a queued call, which dies with the session.
+        QMetaObject::invokeMethod(
+            this,
+            [this, serial] {
+                if (serial == m_intakeSerial && m_intake)
+                    readSocket();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TServerConnect::lineEnd()
+{
+    if (m_phase == lpDatagram) {
+        resetLine();
+        return;
+    }
+    if (m_caret) {
+        // Too short for a datagram: an answer after all.
+        m_caret = false;
+        if (!lineBytes(std::exchange(m_caretStart, QByteArray())))
+            return;
+    }
+    countAnswer();
+    if (m_phase == lpHead) {
+        // No space: the whole line is the status, and the record buffer is missing.
+        if (!mw::parseStatus(m_head, m_status)) {
+            badStatus();
+            return;
+        }
+    }
+    if (!m_buffer.Finish(*m_fields)) {
+        badBuffer();
+        return;
+    }
+    RequestDone();
 }
 
 void TServerConnect::CheckBanner(const QByteArray &banner)
@@ -387,56 +663,98 @@ void TServerConnect::refuseBanner(const QString &why)
     endSession(unanswered, ssClosed, 0, seClosedPrematurely);
 }
 
-void TServerConnect::RequestDone(QByteArray answer)
+void TServerConnect::RequestDone()
 {
-    m_lastCode.clear();
-    const mw::TLineView parts = mw::splitLineView(answer);
-    int status = 0;
-    if (!mw::parseStatus(parts.head, status)) {
-        const QByteArray head = parts.head.first(std::min<qsizetype>(parts.head.size(), 20)).toByteArray();
-        streamFault(seBadAnswer,
-            QStringLiteral("The answer status \"%1\" is not a number.")
-                .arg(QString::fromLatin1(head.toPercentEncoding(" "))));
-        return;
-    }
-    mw::TRecords records;
-    QString error;
-    if (!mw::decodeBuffer(parts.buffer, records, &error)) {
-        streamFault(seBadAnswer, QStringLiteral("The answer's record buffer is invalid: %1.").arg(error));
-        return;
-    }
-    // A fetch answer carries the whole database: the line goes as soon as it is read, and its data
-    // field as soon as it is unpacked, so that the owner decodes the stream with neither around.
-    answer = QByteArray();
-    const mw::TField *code = mw::fieldAt(records, 0, 0);
-    m_lastCode = code ? rm::fromAnsi(code->data) : QString();
-    if (status != rm::asSuccess) {
-        m_state = ssRequestFail;
-        notify(ssRequestFail, m_lastCode, status);
-        return;
-    }
+    const quint64 generation = m_generation;
+    m_lastCode = rm::fromAnsi(m_code);
+    if (!m_fetch)
+        m_intake.reset();
+    // Containers of an earlier answer the owner did not take are dropped, never handed out late.
+    if (rm::IsFetchCode(m_lastCode))
+        m_answerData.reset();
     m_state = ssRequestFail;
-    const bool hasData = mw::fieldAt(records, 0, 1) != nullptr;
-    if (rm::IsFetchCode(m_lastCode)) {
-        if (!hasData) {
-            answerFault(seBadData, QStringLiteral("The %1 answer carries no data.").arg(m_lastCode));
+    if (m_status != rm::asSuccess) {
+        if (m_status == rm::asFetchNoData && m_lastCode == rm::FetchAllCode && !m_fetchData.isEmpty()) {
+            // "No data": the owner processes the last good data again, decoded afresh.
+            startIntake();
+            m_redecode = true;
+            for (const QByteArray &piece : std::as_const(m_fetchData))
+                m_intake->Push(piece);
+            m_intake->End();
+            m_awaitingIntake = true;
             return;
         }
-        const QByteArray compressed = std::move(records[0][1].data);
-        records = mw::TRecords();
-        QByteArray stream;
-        if (!rm::zlibInflate(compressed, stream, MaxAnswerStreamSize, &error)) {
-            answerFault(seBadData, QStringLiteral("The %1 answer's data: %2.").arg(m_lastCode, error));
-            return;
+        if (m_status == rm::asFetchNoData && m_lastCode == rm::FetchAllCode) {
+            m_answerData = std::make_unique<TAdminData>();
+            m_answerResult = TFetchResult();
         }
-        ScrambleStream(ScrambleKey(Password), stream);
-        m_answerStream = std::move(stream);
-        m_state = ssReady;
-    } else if (rm::ChangeCodes().contains(m_lastCode)) {
-        m_answerStream = hasData ? std::move(records[0][1].data) : QByteArray();
-        m_state = ssReady;
+        const QString code = m_lastCode;
+        const int status = m_status;
+        resetLine();
+        notify(ssRequestFail, code, status);
+        if (generation == m_generation)
+            pump();
+        return;
     }
-    notify(m_state, m_lastCode, status);
+    if (m_fetch) {
+        if (!m_hasData) {
+            const QString code = m_lastCode;
+            resetLine();
+            answerFault(seBadData, QStringLiteral("The %1 answer carries no data.").arg(code));
+        } else {
+            m_intake->End();
+            m_awaitingIntake = true;
+            return;
+        }
+    } else {
+        if (rm::IsFetchCode(m_lastCode)) {
+            // Only a 200 answer's data reaches the intake; this one had no data field at all.
+            resetLine();
+            answerFault(seBadData, QStringLiteral("The %1 answer carries no data.").arg(m_lastCode));
+        } else {
+            if (rm::ChangeCodes().contains(m_lastCode)) {
+                m_answerStream = m_hasData ? std::exchange(m_data, QByteArray()) : QByteArray();
+                m_state = ssReady;
+            }
+            const QString code = m_lastCode;
+            resetLine();
+            notify(m_state, code, rm::asSuccess);
+        }
+    }
+    if (generation == m_generation)
+        pump();
+}
+
+void TServerConnect::intakeDone()
+{
+    const quint64 generation = m_generation;
+    TFetchIntake::TOutcome outcome = m_intake->Take();
+    m_awaitingIntake = false;
+    const QString code = m_lastCode;
+    const bool redecode = m_redecode;
+    QList<QByteArray> incoming = std::move(m_incoming);
+    resetLine();
+    if (redecode) {
+        m_answerData = outcome.Data ? std::move(outcome.Data) : std::make_unique<TAdminData>();
+        m_answerResult = outcome.Result;
+        notify(ssRequestFail, code, rm::asFetchNoData);
+    } else if (!outcome.Ok) {
+        answerFault(seBadData, QStringLiteral("The %1 answer's data: %2.").arg(code, outcome.Error));
+    } else {
+        m_fetchData = std::move(incoming);
+        m_answerData = std::move(outcome.Data);
+        m_answerResult = outcome.Result;
+        m_state = ssReady;
+        notify(ssReady, code, rm::asSuccess);
+    }
+    if (generation != m_generation || !m_socket)
+        return;
+    if (m_endAfterIntake) {
+        m_endAfterIntake = false;
+        closeSession(m_endState, 0, seClosedPrematurely);
+        return;
+    }
+    pump();
 }
 
 void TServerConnect::answerFault(qint32 error, const QString &text)
@@ -457,7 +775,7 @@ void TServerConnect::streamFault(qint32 error, const QString &text)
 
 void TServerConnect::pump()
 {
-    if (!m_socket || !m_bannerOk || m_onWire > 0 || m_queue.empty()
+    if (!m_socket || !m_bannerOk || m_onWire > 0 || m_awaitingIntake || m_queue.empty()
         || m_socket->state() != QAbstractSocket::ConnectedState)
         return;
     TPending next = std::move(m_queue.front());

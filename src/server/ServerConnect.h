@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FetchAll.h"
 #include "MidWare.h"
 
 #include <QByteArray>
@@ -9,9 +10,11 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QTcpSocket;
+class TFetchIntake;
 
 // The session states, in the order of their values; ServerStateText gives the status-log text.
 enum TServerState : quint8 {
@@ -81,8 +84,18 @@ public:
 
     TServerState State() const { return m_state; }
     const QString &LastCode() const { return m_lastCode; }
-    // The record stream of the last fetch-all answer (inflated and unscrambled).
+    // The data field of the last change answer, as it came.
     const QByteArray &AnswerStream() const { return m_answerStream; }
+    // The containers decoded from the fetch-all answer just reported (ssReady), or for an ADMING
+    // answered 400, from the last good one before it (none before any: empty containers). Taken
+    // once; the owner adopts them in one step (TAdminData::Adopt). Fetch answers are inflated and
+    // decoded on a thread of the session's while they arrive, so the owner's thread never waits
+    // on a whole database.
+    std::unique_ptr<TAdminData> TakeAnswerData() { return std::move(m_answerData); }
+    // What the decoding of that answer did with its records.
+    const TFetchResult &AnswerResult() const { return m_answerResult; }
+    // The compressed data of the last good fetch-all answer, in the pieces it came in.
+    const QList<QByteArray> &FetchData() const { return m_fetchData; }
     // Details of the last answer fault or transport error, for the operator.
     const QString &LastErrorText() const { return m_lastError; }
 
@@ -125,10 +138,23 @@ private:
     bool takeLastAnswers();
     void readSocket();
     void drainSocket();
-    void handleLine(QByteArray line);
+    bool takeBytes(QByteArrayView bytes);
+    bool linePart(QByteArrayView part);
+    bool lineBytes(QByteArrayView part);
+    bool headBytes(QByteArrayView &part);
+    void lineEnd();
+    void countAnswer();
+    void resetLine();
+    void badStatus();
+    void badBuffer();
+    void fieldData(qsizetype record, qsizetype field, QByteArrayView bytes);
+    void fieldEnd(qsizetype record, qsizetype field);
+    void flushStage();
+    void startIntake();
     void CheckBanner(const QByteArray &banner);
     void refuseBanner(const QString &why);
-    void RequestDone(QByteArray answer);
+    void RequestDone();
+    void intakeDone();
     void answerFault(qint32 error, const QString &text);
     void streamFault(qint32 error, const QString &text);
     void failConnect(qint32 requestError);
@@ -138,7 +164,14 @@ private:
     void pump();
     void notify(TServerState state, const QString &code, qint32 value);
 
+    class TFields;
+    // Where the answer line being read stands.
+    enum TLinePhase { lpHead, lpSpaces, lpBuffer, lpDatagram };
+
     QByteArray m_answerStream;
+    std::unique_ptr<TAdminData> m_answerData;
+    TFetchResult m_answerResult;
+    QList<QByteArray> m_fetchData;
     QString m_lastCode;
     QString m_lastError;
     TServerState m_state = ssUnknown;
@@ -157,4 +190,30 @@ private:
     quint64 m_generation = 0; // changes with every connection opened or closed
     bool m_reading = false;
     bool m_readAgain = false;
+
+    // The answer line being read, taken in as it arrives.
+    TLinePhase m_phase = lpHead;
+    QByteArray m_head; // up to the first space: the status
+    QByteArray m_caretStart; // the first bytes of a line that starts like a datagram
+    bool m_lineStarted = false;
+    bool m_caret = false; // the line starts with '^'
+    qsizetype m_lineLength = 0;
+    bool m_pendingCR = false; // a CR that ends the line if an LF follows
+    bool m_counted = false; // the line was taken as the answer to the request on the wire
+    int m_status = 0;
+    mw::TBufferReader m_buffer;
+    std::unique_ptr<TFields> m_fields;
+    QByteArray m_code; // field 0 of the first record
+    QByteArray m_data; // field 1 of a change answer
+    bool m_hasData = false;
+    bool m_fetch = false; // a 200 fetch answer: its data goes to the intake as it comes
+    QByteArray m_stage; // data bytes gathered into a piece for the intake
+    QList<QByteArray> m_incoming; // the data of the fetch answer being read
+    std::unique_ptr<TFetchIntake> m_intake;
+    quint64 m_intakeSerial = 0;
+    bool m_awaitingIntake = false; // the line is complete, its data still being decoded
+    bool m_redecode = false; // the intake decodes the last good data again (400)
+    QByteArray m_held; // bytes after that line, read with it
+    bool m_endAfterIntake = false; // the peer closed after the answer
+    TServerState m_endState = ssClosed;
 };

@@ -1,9 +1,8 @@
 #include "Zlib.h"
 
-#include <zlib.h>
+#include "Inflate.h"
 
-#include <algorithm>
-#include <limits>
+#include <zlib.h>
 
 namespace rm {
 
@@ -22,56 +21,17 @@ QByteArray zlibCompress(QByteArrayView data)
 
 bool zlibInflate(QByteArrayView data, QByteArray &out, qsizetype maxSize, QString *error)
 {
-    auto fail = [error](const QString &text) {
-        if (error)
-            *error = text;
-        return false;
-    };
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK)
-        return fail(QStringLiteral("zlib could not be initialised"));
+    TInflater inflater(maxSize);
     QByteArray result;
-    zs.next_in = const_cast<Bytef *>(reinterpret_cast<const Bytef *>(data.data()));
-    zs.avail_in = static_cast<uInt>(data.size());
-    int rc = Z_OK;
-    QString reason;
-    while (true) {
-        const qsizetype chunk = std::clamp<qsizetype>(data.size() * 4, 4096, 4 * 1024 * 1024);
-        const qsizetype used = result.size();
-        if (used >= maxSize + 1) {
-            reason = QStringLiteral("the unpacked data exceeds %1 bytes").arg(maxSize);
-            break;
-        }
-        const qsizetype room = std::min(chunk, maxSize + 1 - used);
-        result.resize(used + room);
-        zs.next_out = reinterpret_cast<Bytef *>(result.data() + used);
-        zs.avail_out = static_cast<uInt>(room);
-        rc = inflate(&zs, Z_NO_FLUSH);
-        result.resize(used + room - static_cast<qsizetype>(zs.avail_out));
-        if (rc == Z_STREAM_END)
-            break;
-        if (rc == Z_BUF_ERROR && zs.avail_in == 0) {
-            reason = QStringLiteral("the compressed data is cut short");
-            break;
-        }
-        if (rc != Z_OK && rc != Z_BUF_ERROR) {
-            reason = QStringLiteral("the compressed data is corrupt (%1)")
-                         .arg(QString::fromLatin1(zs.msg ? zs.msg : "zlib error"));
-            break;
-        }
-        if (zs.avail_in == 0 && zs.avail_out != 0) {
-            reason = QStringLiteral("the compressed data is cut short");
-            break;
-        }
+    const bool ok = inflater.Feed(data, [&result](char *piece, qsizetype size) {
+        result.append(piece, size);
+        return true;
+    }) && inflater.Finish();
+    if (!ok) {
+        if (error)
+            *error = inflater.Error();
+        return false;
     }
-    const uInt leftOver = zs.avail_in;
-    inflateEnd(&zs);
-    if (!reason.isEmpty())
-        return fail(reason);
-    if (result.size() > maxSize)
-        return fail(QStringLiteral("the unpacked data exceeds %1 bytes").arg(maxSize));
-    if (leftOver != 0)
-        return fail(QStringLiteral("unexpected bytes after the compressed data"));
     out = std::move(result);
     return true;
 }

@@ -1,3 +1,4 @@
+#include "AdminDump.h"
 #include "CodePage.h"
 #include "FetchAll.h"
 #include "RecordStream.h"
@@ -47,36 +48,6 @@ QList<int> userIds(const TAdminData &data)
     for (const auto &u : data.Users)
         ids.append(u->ID);
     return ids;
-}
-
-// Every value of every record, in container order, so that two decodes can be compared whole.
-QByteArray dump(const TAdminData &data)
-{
-    QByteArray out;
-    QTextStream text(&out);
-    for (const auto &u : data.Users)
-        text << "U" << u->ID << u->UID << u->Name << u->Info << u->GSM << u->Email << u->Expire << u->Created
-             << u->Modified << u->LastConnection << '\n';
-    for (const auto &d : data.Devices)
-        text << "D" << d->ID << d->IP << d->DataPort << d->StatusPort << d->Name << d->Serial << d->Password
-             << d->GSM << d->FTPUser << d->FTPPassword << d->Created << d->Modified
-             << d->Config.toBytes().toHex() << '\n';
-    for (const TGroupManager *groups : { &data.Groups, &data.Templates }) {
-        for (const auto &g : *groups) {
-            text << "G" << g->ID << g->Name << g->X << g->Y << g->Config << g->Created << g->Modified << '\n';
-            for (int i = 0; i < g->MemberCount(); ++i) {
-                const TGroupRule &m = *g->Members(i);
-                text << " M" << m.ID << m.GroupID << m.DeviceID << m.Created << m.Modified << '\n';
-            }
-        }
-    }
-    for (const TRuleManager *rules : { &data.Rules, &data.TemplateRules }) {
-        for (const auto &r : *rules)
-            text << "R" << r->ID << r->OwnerID << r->GroupID << r->Value.toHex() << r->RuleType << r->Created
-                 << r->Modified << '\n';
-    }
-    text.flush();
-    return out;
 }
 
 QByteArray sampleAnswer()
@@ -136,6 +107,8 @@ private slots:
     void piecesDecodeLikeWhole();
     void compressedAnswer_data();
     void compressedAnswer();
+    void answerInPieces_data();
+    void answerInPieces();
 };
 
 void TestFetchAll::everyKindAndField()
@@ -573,6 +546,54 @@ void TestFetchAll::compressedAnswer()
     QVERIFY(!error.isEmpty());
     QVERIFY(!DecodeFetchAnswer(QByteArrayView(), key, data, &result, &error));
     QCOMPARE(data.Users.Count(), 0);
+}
+
+void TestFetchAll::answerInPieces_data()
+{
+    QTest::addColumn<qsizetype>("pieceSize");
+    QTest::newRow("one byte") << qsizetype(1);
+    QTest::newRow("13 bytes") << qsizetype(13);
+    QTest::newRow("4 KiB") << qsizetype(4096);
+}
+
+// The data of an answer as the socket hands it over, in pieces of any size: the same containers
+// and counts as the data in one piece, and the same refusal of a damaged copy.
+void TestFetchAll::answerInPieces()
+{
+    QFETCH(qsizetype, pieceSize);
+    const QByteArray key = "k3y";
+    QByteArray stream = sampleAnswer();
+    for (int i = 0; i < 3000; ++i) {
+        TAnswer more;
+        more.user(QByteArray::number(1000 + i).constData(), "many");
+        stream += more.stream;
+    }
+    const QByteArray compressed = compressAnswer(stream, key);
+    TAdminData whole;
+    TFetchResult wholeResult;
+    QVERIFY(DecodeFetchAnswer(compressed, key, whole, &wholeResult));
+
+    auto feedInPieces = [&](QByteArrayView data, TAdminData &into, TFetchResult &result, QString &error) {
+        TFetchAnswerDecoder decoder(key, into, 1 << 30);
+        for (qsizetype at = 0; at < data.size(); at += pieceSize)
+            decoder.Feed(data.sliced(at, std::min(pieceSize, data.size() - at)));
+        return decoder.Finish(&result, &error);
+    };
+    TAdminData pieces;
+    TFetchResult piecesResult;
+    QString error;
+    QVERIFY2(feedInPieces(compressed, pieces, piecesResult, error), qPrintable(error));
+    QVERIFY(sameResult(piecesResult, wholeResult));
+    QCOMPARE(dump(pieces), dump(whole));
+
+    QByteArray damaged = compressed;
+    damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x40);
+    TAdminData wrecked;
+    QString wholeError;
+    const bool wholeOk = DecodeFetchAnswer(damaged, key, wrecked, &wholeResult, &wholeError);
+    QCOMPARE(feedInPieces(damaged, wrecked, piecesResult, error), wholeOk);
+    QVERIFY(!wholeOk);
+    QCOMPARE(error, wholeError);
 }
 
 QTEST_GUILESS_MAIN(TestFetchAll)

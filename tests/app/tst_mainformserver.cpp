@@ -1,3 +1,4 @@
+#include "../admin/AdminDump.h"
 #include "AdminLists.h"
 #include "AdminSimFixture.h"
 #include "FetchAll.h"
@@ -256,6 +257,9 @@ void TstMainFormServer::unreadableAnswerKeepsData()
     startForm(m_sim->port());
     QVERIFY(waitForLine(QStringLiteral("Ready:ADMING:200")));
     const int users = m_form->adminData()->Users.Count();
+    // What is shown stays as it was: the same records, the same rows.
+    const QByteArray shown = dump(*m_form->adminData());
+    const TUser *firstUser = m_form->adminData()->Users.Items(0);
     m_sim->options().corrupt = kind;
     m_form->serverConnect()->SendRequest(QStringLiteral("ADMING"));
     m_form->serverConnect()->SendRequest(QStringLiteral("ADMING"));
@@ -271,6 +275,9 @@ void TstMainFormServer::unreadableAnswerKeepsData()
     QCOMPARE(m_boxes.size(), closes ? 1 : 2);
     QVERIFY2(m_boxes[0].startsWith(QStringLiteral("The server's")), qPrintable(m_boxes[0]));
     QCOMPARE(m_form->adminData()->Users.Count(), users);
+    QCOMPARE(dump(*m_form->adminData()), shown);
+    QCOMPARE(m_form->adminData()->Users.Items(0), firstUser);
+    QCOMPARE(m_form->lists()->usersModel()->rowCount(), users);
     QCOMPARE(m_form->serverConnect()->IsConnected(), !closes);
 }
 

@@ -23,6 +23,8 @@ private slots:
     void decodeReadsLibraryForms();
     void decodeRefusesBrokenBuffers_data();
     void decodeRefusesBrokenBuffers();
+    void readerTakesAnyPieces_data();
+    void readerTakesAnyPieces();
     void splitAndStatus();
     void readerEveryChunking();
     void readerLimit();
@@ -130,6 +132,71 @@ void TestMidWare::decodeRefusesBrokenBuffers()
     QVERIFY(!decodeBuffer(buffer, decoded, &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(decoded.isEmpty());
+}
+
+void TestMidWare::readerTakesAnyPieces_data()
+{
+    QTest::addColumn<QByteArray>("buffer");
+    QByteArray all;
+    for (int i = 0; i < 256; ++i)
+        all.append(static_cast<char>(i));
+    QTest::newRow("every byte, twice")
+        << encodeBuffer({ TRecord { TField { "pw" }, TField { all + all, mwBlob } } });
+    QTest::newRow("three records") << encodeBuffer({ TRecord { TField { "a" } },
+        TRecord { TField { "b" }, TField { "c" } }, TRecord { TField { "d" } } });
+    QTest::newRow("five bytes hold nothing") << hex("7F 12 14 61 62");
+    QTest::newRow("metadata") << hex("7F 12 14 7F 49 61 7F 12 7F 69 14 70 7F 4A 78 7F 6A 77 12 14 14");
+    QTest::newRow("type S") << hex("7F 12 14 7F 54 53 61 12 14 14");
+    QTest::newRow("other separators") << hex("1B 01 02 61 01 62 01 02 02");
+    QTest::newRow("bytes after the end mark") << hex("7F 12 14 61 12 14 14 99 7F");
+    QTest::newRow("nothing") << QByteArray();
+    QTest::newRow("two bytes") << hex("7F 12");
+    QTest::newRow("no end mark") << hex("7F 12 14 61 12 14");
+    QTest::newRow("cut inside record") << hex("7F 12 14 61 12 62 12");
+    QTest::newRow("escape at end") << hex("7F 12 14 61 62 7F");
+    QTest::newRow("invalid escape") << hex("7F 12 14 61 7F 01 12 14 14");
+    QTest::newRow("type marker cut") << hex("7F 12 14 61 12 7F 54");
+    QTest::newRow("open metadata") << hex("7F 12 14 7F 49 61 62 14 14");
+}
+
+// A buffer handed over one byte or a few bytes at a time reads as it does whole: the same records,
+// or the same refusal. The rows are the forms and the faults above plus a long escaped field.
+void TestMidWare::readerTakesAnyPieces()
+{
+    QFETCH(QByteArray, buffer);
+    TRecords expected;
+    QString expectedError;
+    const bool expectedOk = decodeBuffer(buffer, expected, &expectedError);
+    class TCollect : public TBufferReader::TEvents
+    {
+    public:
+        void FieldData(qsizetype record, qsizetype field, QByteArrayView bytes) override
+        {
+            at(record, field).data.append(bytes);
+        }
+        void FieldEnd(qsizetype record, qsizetype field, int type) override { at(record, field).type = type; }
+        TField &at(qsizetype record, qsizetype field)
+        {
+            while (records.size() <= record)
+                records.append(TRecord());
+            while (records[record].size() <= field)
+                records[record].append(TField());
+            return records[record][field];
+        }
+        TRecords records;
+    };
+    for (qsizetype piece : { qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7) }) {
+        TBufferReader reader;
+        TCollect collect;
+        bool ok = true;
+        for (qsizetype at = 0; ok && at < buffer.size(); at += piece)
+            ok = reader.Feed(QByteArrayView(buffer).sliced(at, std::min(piece, buffer.size() - at)), collect);
+        ok = ok && reader.Finish(collect);
+        QCOMPARE(ok, expectedOk);
+        QCOMPARE(reader.Error(), expectedError);
+        if (ok)
+            QCOMPARE(collect.records, expected);
+    }
 }
 
 void TestMidWare::splitAndStatus()

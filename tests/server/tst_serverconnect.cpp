@@ -1,3 +1,4 @@
+#include "../admin/AdminDump.h"
 #include "AdminDatabase.h"
 #include "AdminServerSim.h"
 #include "Commands.h"
@@ -122,6 +123,59 @@ QByteArray randomBytes(qsizetype size)
     return bytes;
 }
 
+// The simulator's whole answer line to a fetch, read over a plain socket.
+QByteArray fetchAnswerLine(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    QByteArray received;
+    auto lineEnds = [&](int count) {
+        return QTest::qWaitFor(
+            [&] {
+                received += socket.readAll();
+                return received.count('\n') >= count;
+            },
+            10000);
+    };
+    if (!lineEnds(1))
+        return {};
+    socket.write(TServerConnect::BuildRequest(rm::FetchAllCode, Password, nullptr));
+    if (!lineEnds(2))
+        return {};
+    return received.sliced(received.indexOf('\n') + 1);
+}
+
+// Serves one answer line to every request, `piece` bytes per turn of the event loop.
+class TDripServer : public TScriptedServer
+{
+public:
+    TDripServer(const QByteArray &line, qsizetype piece, qsizetype closeAfter = -1)
+    {
+        QObject::connect(&drip, &QTimer::timeout, &drip, [this, piece, closeAfter] {
+            if (!client || sent >= answer.size() || (closeAfter >= 0 && sent >= closeAfter)) {
+                drip.stop();
+                if (client && closeAfter >= 0)
+                    client->disconnectFromHost();
+                return;
+            }
+            const qsizetype size = std::min(piece, answer.size() - sent);
+            client->write(answer.sliced(sent, size));
+            client->flush();
+            sent += size;
+        });
+        onRequest = [this, line](QTcpSocket *socket, const QByteArray &) {
+            answer = line;
+            sent = 0;
+            client = socket;
+            drip.start(0);
+        };
+    }
+    QTimer drip;
+    QByteArray answer;
+    qsizetype sent = 0;
+    QPointer<QTcpSocket> client;
+};
+
 } // namespace
 
 class TestServerConnect : public QObject
@@ -157,6 +211,9 @@ private slots:
     void longBannerRefused_data();
     void longBannerRefused();
     void invalidPort();
+    void answerInSmallPieces();
+    void closeInsideAnswer_data();
+    void closeInsideAnswer();
 };
 
 void TestServerConnect::goldenFetchRequest()
@@ -211,8 +268,9 @@ void TestServerConnect::connectAndFetch()
     QCOMPARE(f.session.LastCode(), QStringLiteral("ADMING"));
     QVERIFY(f.session.IsConnected());
 
-    TAdminData data;
-    DecodeFetchAll(f.session.AnswerStream(), data);
+    const std::unique_ptr<TAdminData> taken = f.session.TakeAnswerData();
+    QVERIFY(taken);
+    const TAdminData &data = *taken;
     QCOMPARE(data.Users.Count(), f.db.count(QStringLiteral("users")));
     QCOMPARE(data.Devices.Count(), 20);
     QCOMPARE(data.Groups.Count(), f.db.count(QStringLiteral("groups")));
@@ -324,9 +382,9 @@ void TestServerConnect::backToBackRequests()
     QVERIFY(f.waitForEvents(4));
     QCOMPARE(f.events.mid(2), QStringList({QStringLiteral("Ready:ADMINUA:200"), QStringLiteral("Ready:ADMING:200")}));
     QCOMPARE(f.db.count(QStringLiteral("users")), usersBefore + 1);
-    TAdminData data;
-    DecodeFetchAll(f.session.AnswerStream(), data);
-    QCOMPARE(data.Users.Count(), usersBefore + 1);
+    const std::unique_ptr<TAdminData> data = f.session.TakeAnswerData();
+    QVERIFY(data);
+    QCOMPARE(data->Users.Count(), usersBefore + 1);
 }
 
 void TestServerConnect::requestsWhileConnectingWaitForBanner()
@@ -360,6 +418,8 @@ void TestServerConnect::wrongPassword()
     QVERIFY(f.waitForEvents(2));
     QCOMPARE(f.events.last(), QStringLiteral("Request Fail:ADMING:601"));
     QVERIFY(f.session.AnswerStream().isEmpty());
+    QVERIFY(f.session.FetchData().isEmpty());
+    QVERIFY(!f.session.TakeAnswerData());
 }
 
 void TestServerConnect::badDataKeepsSession_data()
@@ -376,8 +436,9 @@ void TestServerConnect::badDataKeepsSession()
     Fixture f;
     f.session.SendRequest(rm::FetchAllCode);
     QVERIFY(f.waitForEvents(2));
-    const QByteArray good = f.session.AnswerStream();
+    const QList<QByteArray> good = f.session.FetchData();
     QVERIFY(!good.isEmpty());
+    QVERIFY(f.session.TakeAnswerData());
 
     f.sim->options().corrupt = kind;
     f.session.SendRequest(rm::FetchAllCode);
@@ -385,7 +446,8 @@ void TestServerConnect::badDataKeepsSession()
     QCOMPARE(f.events.last(), QStringLiteral("Request Fail:E:%1").arg(int(seBadData)));
     QCOMPARE(f.session.State(), ssRequestFail);
     QVERIFY(!f.session.LastErrorText().isEmpty());
-    QCOMPARE(f.session.AnswerStream(), good);
+    QCOMPARE(f.session.FetchData(), good);
+    QVERIFY(!f.session.TakeAnswerData());
     QVERIFY(f.session.IsConnected());
 
     f.sim->options().corrupt.clear();
@@ -409,7 +471,8 @@ void TestServerConnect::unreadableAnswerClosesOnce()
     Fixture f;
     f.session.SendRequest(rm::FetchAllCode);
     QVERIFY(f.waitForEvents(2));
-    const QByteArray good = f.session.AnswerStream();
+    const QList<QByteArray> good = f.session.FetchData();
+    QVERIFY(f.session.TakeAnswerData());
 
     f.sim->options().corrupt = kind;
     f.session.SendRequest(rm::FetchAllCode);
@@ -420,7 +483,8 @@ void TestServerConnect::unreadableAnswerClosesOnce()
         QStringList({ QStringLiteral("Request Fail:E:%1").arg(int(seBadAnswer)), QStringLiteral("Fail:E:0"),
             QStringLiteral("Request Fail:E:10004") }));
     QVERIFY(!f.session.LastErrorText().isEmpty());
-    QCOMPARE(f.session.AnswerStream(), good);
+    QCOMPARE(f.session.FetchData(), good);
+    QVERIFY(!f.session.TakeAnswerData());
     QVERIFY(!f.session.IsOpen());
     QCOMPARE(f.session.PendingRequests(), 0);
 }
@@ -654,6 +718,74 @@ void TestServerConnect::invalidPort()
     QVERIFY(events.isEmpty()); // reported from the event loop, never from inside SendRequest
     QTRY_COMPARE_WITH_TIMEOUT(events.size(), 2, 5000);
     QCOMPARE(events, QStringList({QStringLiteral("Connect Failed:E:0"), QStringLiteral("Request Fail:E:10049")}));
+}
+
+// A fetch answer that arrives a few bytes at a time decodes to the same containers as the same
+// answer arriving in one piece.
+void TestServerConnect::answerInSmallPieces()
+{
+    Fixture f;
+    const QByteArray line = fetchAnswerLine(f.sim->port());
+    QVERIFY(line.endsWith("\r\n"));
+    QByteArray dumps[2];
+    TFetchResult results[2];
+    const qsizetype pieces[2] = { line.size(), 3 };
+    for (int i = 0; i < 2; ++i) {
+        TDripServer server(line, pieces[i]);
+        TServerConnect session;
+        QStringList events;
+        server.attach(session, events);
+        session.SendRequest(rm::FetchAllCode);
+        QTRY_COMPARE_WITH_TIMEOUT(events.size(), 2, 60000);
+        QCOMPARE(events.last(), QStringLiteral("Ready:ADMING:200"));
+        const std::unique_ptr<TAdminData> data = session.TakeAnswerData();
+        QVERIFY(data);
+        QCOMPARE(data->Devices.Count(), 20);
+        dumps[i] = dump(*data);
+        results[i] = session.AnswerResult();
+    }
+    QCOMPARE(dumps[1], dumps[0]);
+    QCOMPARE(results[1].Fields, results[0].Fields);
+    QCOMPARE(results[1].Added, results[0].Added);
+}
+
+void TestServerConnect::closeInsideAnswer_data()
+{
+    QTest::addColumn<double>("share");
+    QTest::newRow("inside the status") << 0.0;
+    QTest::newRow("inside the data") << 0.5;
+    QTest::newRow("before the line end") << 1.0;
+}
+
+// The server closes in the middle of an answer: the request fails, no containers are handed over
+// and the data of the last good answer stays.
+void TestServerConnect::closeInsideAnswer()
+{
+    QFETCH(double, share);
+    Fixture f;
+    const QByteArray line = fetchAnswerLine(f.sim->port());
+    QVERIFY(!line.isEmpty());
+    const qsizetype cut
+        = share >= 1.0 ? line.size() - 2 : std::max<qsizetype>(1, qsizetype(line.size() * share));
+    f.session.SendRequest(rm::FetchAllCode);
+    QVERIFY(f.waitForEvents(2));
+    QVERIFY(f.session.TakeAnswerData());
+    const QList<QByteArray> good = f.session.FetchData();
+
+    TDripServer server(line, 7, cut);
+    TServerConnect &session = f.session;
+    session.Disconnect();
+    f.events.clear();
+    server.attach(session, f.events);
+    session.SendRequest(rm::FetchAllCode);
+    QTRY_COMPARE_WITH_TIMEOUT(f.events.size(), 3, 30000);
+    QTest::qWait(50);
+    QCOMPARE(f.events,
+        QStringList({ QStringLiteral("Connected::0"), QStringLiteral("Close::0"),
+            QStringLiteral("Request Fail:E:10004") }));
+    QVERIFY(!session.TakeAnswerData());
+    QCOMPARE(session.FetchData(), good);
+    QCOMPARE(session.PendingRequests(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestServerConnect)

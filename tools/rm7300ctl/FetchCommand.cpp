@@ -319,9 +319,11 @@ int RunFetch(const QStringList &arguments)
         QCoreApplication::exit(code);
     };
     auto takeAnswer = [&] {
-        TAdminData data;
-        damage = damageReport(DecodeFetchAll(session.AnswerStream(), data));
-        const QList<TCtlTable> tables = AdminTables(data);
+        std::unique_ptr<TAdminData> data = session.TakeAnswerData();
+        if (!data)
+            data = std::make_unique<TAdminData>();
+        damage = damageReport(session.AnswerResult());
+        const QList<TCtlTable> tables = AdminTables(*data);
         if (format == QLatin1String("json")) {
             output = TablesToJson(tables);
         } else {
