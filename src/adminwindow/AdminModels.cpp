@@ -41,9 +41,10 @@ template <class Value> void valueKeys(size_t count, Value value, std::vector<qui
 // ---------------------------------------------------------------------------------------------
 
 TUserListModel::TUserListModel(QObject *parent)
-    : TRecordListModel({{"Name", 116}, {"UID", 0}, {"Info", 100}, {"GSM", 0}, {"Email", 0},
-                       {"Expire", 100}, {"Created", 100}, {"Modified", 100}, {"Last Conn", 100}},
-                      parent)
+    : TRecordListModel({ { "Name", 116 }, { "UID", 0 }, { "Info", 100 }, { "GSM", 0 }, { "Email", 0 },
+                           { "Expire", 100, ckDate }, { "Created", 100, ckDateTime },
+                           { "Modified", 100, ckDateTime }, { "Last Conn", 100, ckDateTime } },
+        parent)
 {
 }
 
@@ -108,10 +109,11 @@ void TUserListModel::sortKeys(int column, std::vector<quint64> &keys) const
 // ---------------------------------------------------------------------------------------------
 
 TDeviceListModel::TDeviceListModel(QObject *parent)
-    : TRecordListModel({{"Name", 116}, {"IP", 80}, {"Data Port", 0}, {"Status Port", 0}, {"Serial", 70},
-                       {"Password", 0}, {"GSM", 0}, {"Stream IP", 0}, {"Stream Port", 0}, {"FTP User", 0},
-                       {"FTP Password", 0}, {"Created", 0}, {"Modified", 0}},
-                      parent)
+    : TRecordListModel(
+        { { "Name", 116 }, { "IP", 80 }, { "Data Port", 0 }, { "Status Port", 0 }, { "Serial", 70 },
+            { "Password", 0 }, { "GSM", 0 }, { "Stream IP", 0 }, { "Stream Port", 0 }, { "FTP User", 0 },
+            { "FTP Password", 0 }, { "Created", 0, ckDateTime }, { "Modified", 0, ckDateTime } },
+        parent)
 {
 }
 
@@ -143,6 +145,8 @@ void TDeviceListModel::SetRevealPasswords(bool reveal)
     if (reveal == m_revealPasswords)
         return;
     m_revealPasswords = reveal;
+    // The filter matches what is shown: masked passwords are never searched.
+    filterTextsChanged();
     if (rowCount() > 0) {
         emit dataChanged(index(0, colPassword), index(rowCount() - 1, colFTPPassword));
     }
@@ -192,7 +196,9 @@ void TDeviceListModel::sortKeys(int column, std::vector<quint64> &keys) const
 // ---------------------------------------------------------------------------------------------
 
 TGroupListModel::TGroupListModel(QObject *parent)
-    : TAdminListModel({{"Group Name", 120}, {"Devices", 120}, {"Created", 120}, {"Modified", 120}}, parent)
+    : TAdminListModel({ { "Group Name", 120 }, { "Devices", 120 }, { "Created", 120, ckDateTime },
+                          { "Modified", 120, ckDateTime } },
+        parent)
 {
 }
 
@@ -290,9 +296,9 @@ void TGroupListModel::sortKeys(int column, std::vector<quint64> &keys) const
 // ---------------------------------------------------------------------------------------------
 
 TRuleListModel::TRuleListModel(QObject *parent)
-    : TAdminListModel({{"Group Name", 120}, {"Rule Type", 120}, {"Rule Value", 120}, {"Created", 120},
-                       {"Modified", 100}},
-                      parent)
+    : TAdminListModel({ { "Group Name", 120 }, { "Rule Type", 120 }, { "Rule Value", 120 },
+                          { "Created", 120, ckDateTime }, { "Modified", 100, ckDateTime } },
+        parent)
 {
 }
 

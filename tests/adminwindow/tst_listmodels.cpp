@@ -4,8 +4,11 @@
 #include "RuleValues.h"
 
 #include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <ctime>
 
 using namespace ListFixture;
 using namespace Qt::Literals::StringLiterals;
@@ -31,6 +34,15 @@ private slots:
     void valueSortFollowsShownText();
     void compareTextFoldsOnlyAtoZ();
     void nameListSorted();
+    void filterShownTexts_data();
+    void filterShownTexts();
+    void filterGroupMembers_data();
+    void filterGroupMembers();
+    void filterKeepsMatchingSelection();
+    void filterSurvivesSortAndRefill();
+    void filterFollowsRevealedPasswords();
+    void filteredModelsPassTester();
+    void filterDateTextsAsShown();
 
 private:
     QStringList column(const QAbstractItemModel &model, int column) const;
@@ -379,3 +391,198 @@ void TstListModels::nameListSorted()
 
 QTEST_MAIN(TstListModels)
 #include "tst_listmodels.moc"
+
+void TstListModels::filterShownTexts_data()
+{
+    QTest::addColumn<int>("list"); // 0 users, 1 devices, 2 rules of Alice
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("shown"); // first column, in display order
+
+    const QString bobCreated = DateTimeText(day(2024, 3, 1));
+    QTest::newRow("users: no filter") << 0 << QString() << QStringList { u"Alice"_s, u"bob"_s, u"carl"_s };
+    QTest::newRow("users: case ignored") << 0 << u"aLI"_s << QStringList { u"Alice"_s };
+    QTest::newRow("users: another column") << 0 << u"ADMIN"_s << QStringList { u"Alice"_s };
+    QTest::newRow("users: N/A of empty cells")
+        << 0 << u"n/a"_s << QStringList { u"Alice"_s, u"bob"_s, u"carl"_s };
+    QTest::newRow("users: date-time as shown") << 0 << bobCreated << QStringList { u"bob"_s };
+    QTest::newRow("users: nothing") << 0 << u"zzz"_s << QStringList {};
+    QTest::newRow("users: not across cells") << 0 << u"bob\nuid1"_s << QStringList {};
+    QTest::newRow("devices: address") << 1 << u"10.1.1.2"_s << QStringList { u"Tx2"_s };
+    QTest::newRow("devices: stream address") << 1 << u"200.0"_s << QStringList { u"Tx1"_s };
+    QTest::newRow("devices: masked password not searched") << 1 << u"pw1"_s << QStringList {};
+    QTest::newRow("rules: group name") << 2 << u"north"_s << QStringList { u"North"_s };
+    QTest::newRow("rules: value text") << 2 << u"87.5"_s << QStringList { u"North"_s };
+    // The rule of a missing group, and the permission rule, whose value is empty.
+    QTest::newRow("rules: N/A") << 2 << u"N/a"_s << QStringList { u"N/A"_s, u"east"_s };
+}
+
+void TstListModels::filterShownTexts()
+{
+    QFETCH(int, list);
+    QFETCH(QString, filter);
+    QFETCH(QStringList, shown);
+    m_data->Devices.Items(0)->Password = QStringLiteral("pw1");
+    TUserListModel users;
+    users.Fill(m_data->Users);
+    TDeviceListModel devices;
+    devices.Fill(m_data->Devices);
+    TRuleListModel rules;
+    rules.FillForUser(m_data->Users.FindByID(2), m_data->Rules, m_data->Groups);
+    TAdminListModel *models[] = { &users, &devices, &rules };
+    TAdminListModel *model = models[list];
+    model->SetFilter(filter);
+    QCOMPARE(column(*model, 0), shown);
+    QCOMPARE(model->isFiltered(), !filter.isEmpty());
+    model->SetFilter(QString());
+    QCOMPARE(model->rowCount(), model->sourceItemCount());
+}
+
+void TstListModels::filterGroupMembers_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<QStringList>("northMembers");
+    QTest::newRow("member keeps its group, others hidden")
+        << u"tx2"_s << QStringList { u"North"_s } << QStringList { u"Tx2"_s };
+    QTest::newRow("matching group shows all members")
+        << u"NORTH"_s << QStringList { u"North"_s } << QStringList { u"Tx1"_s, u"Tx2"_s };
+    QTest::newRow("members of both kinds")
+        << u"tx"_s << QStringList { u"North"_s } << QStringList { u"Tx1"_s, u"Tx2"_s };
+    QTest::newRow("group without members") << u"eas"_s << QStringList { u"east"_s } << QStringList {};
+    QTest::newRow("nothing") << u"Tx9"_s << QStringList {} << QStringList {};
+}
+
+void TstListModels::filterGroupMembers()
+{
+    QFETCH(QString, filter);
+    QFETCH(QStringList, groups);
+    QFETCH(QStringList, northMembers);
+    TGroupListModel model;
+    model.Fill(m_data->Groups, m_data->Devices);
+    model.SetFilter(filter);
+    QCOMPARE(column(model, 0), groups);
+    const int north = static_cast<int>(groups.indexOf(u"North"_s));
+    if (north < 0)
+        return;
+    const QModelIndex parent = model.index(north, 0);
+    QStringList members;
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex member = model.index(row, TGroupListModel::colDevices, parent);
+        members << member.data().toString();
+        // The row's references follow what it shows.
+        QCOMPARE(model.memberAt(member)->Device->Name, members.last());
+        QCOMPARE(model.parent(member), parent);
+    }
+    QCOMPARE(members, northMembers);
+}
+
+void TstListModels::filterKeepsMatchingSelection()
+{
+    TGroupListModel groups;
+    groups.Fill(m_data->Groups, m_data->Devices);
+    QItemSelectionModel selection(&groups);
+    const QModelIndex north = groups.index(1, 0);
+    selection.setCurrentIndex(
+        groups.index(1, 0, north), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    groups.SetFilter(u"tx2"_s);
+    QCOMPARE(selection.selectedRows().size(), 1);
+    QCOMPARE(groups.memberAt(selection.selectedRows().first())->Device->Name, u"Tx2"_s);
+    QCOMPARE(selection.selectedRows().first().row(), 0); // the only member shown
+    const int northItem = groups.itemOf(groups.index(0, 0));
+    QCOMPARE(groups.childRow(northItem, 1), 0);
+    QCOMPARE(groups.childRow(northItem, 0), -1);
+    groups.SetFilter(QString());
+    QCOMPARE(groups.memberAt(selection.selectedRows().first())->Device->Name, u"Tx2"_s);
+    // A row the filter hides leaves nothing selected, and the filter's end brings nothing back.
+    groups.SetFilter(u"east"_s);
+    QVERIFY(selection.selectedRows().isEmpty());
+    groups.SetFilter(QString());
+    QVERIFY(selection.selectedRows().isEmpty());
+
+    TUserListModel users;
+    users.Fill(m_data->Users);
+    QItemSelectionModel userSelection(&users);
+    userSelection.setCurrentIndex(
+        users.index(2, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    users.SetFilter(u"CARL"_s);
+    QCOMPARE(userSelection.selectedRows().size(), 1);
+    QCOMPARE(users.userAt(userSelection.selectedRows().first())->Name, u"carl"_s);
+    QCOMPARE(userSelection.currentIndex().row(), 0);
+}
+
+void TstListModels::filterSurvivesSortAndRefill()
+{
+    m_data->Users.FindByID(3)->Info = u"Administrator"_s;
+    TUserListModel users;
+    users.Fill(m_data->Users);
+    users.SetFilter(u"admin"_s); // Alice, carl
+    QCOMPARE(column(users, 0), QStringList({ u"Alice"_s, u"carl"_s }));
+    users.HeaderClick(TUserListModel::colName);
+    QCOMPARE(column(users, 0), QStringList({ u"carl"_s, u"Alice"_s }));
+    users.HeaderClick(TUserListModel::colCreated);
+    QCOMPARE(column(users, 0), QStringList({ u"Alice"_s, u"carl"_s }));
+    // A reload keeps the filter, over the new records.
+    m_data->Users.FindByID(1)->Info = u"admin"_s;
+    users.Fill(m_data->Users);
+    QCOMPARE(column(users, 0), QStringList({ u"Alice"_s, u"bob"_s, u"carl"_s }));
+    QCOMPARE(users.filter(), u"admin"_s);
+    users.Clear();
+    QCOMPARE(users.rowCount(), 0);
+}
+
+void TstListModels::filterFollowsRevealedPasswords()
+{
+    m_data->Devices.Items(2)->Password = u"Secret7"_s;
+    TDeviceListModel devices;
+    devices.Fill(m_data->Devices);
+    devices.SetFilter(u"secret"_s);
+    QCOMPARE(devices.rowCount(), 0);
+    devices.SetRevealPasswords(true);
+    QCOMPARE(column(devices, 0), QStringList { u"Tx3"_s });
+    devices.SetRevealPasswords(false);
+    QCOMPARE(devices.rowCount(), 0);
+}
+
+void TstListModels::filteredModelsPassTester()
+{
+    TGroupListModel groups;
+    TUserListModel users;
+    QAbstractItemModelTester t1(&groups, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester t2(&users, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    groups.Fill(m_data->Groups, m_data->Devices);
+    users.Fill(m_data->Users);
+    for (const QString &filter : { u"t"_s, u"tx1"_s, u"north"_s, u"zz"_s, QString(), u"east"_s }) {
+        groups.SetFilter(filter);
+        users.SetFilter(filter);
+        groups.HeaderClick(0);
+        users.HeaderClick(0);
+    }
+    groups.Fill(m_data->Groups, m_data->Devices);
+    groups.Clear();
+}
+
+void TstListModels::filterDateTextsAsShown()
+{
+    // A zone whose clocks change (the last Sundays of March and October 2024): the filter's
+    // texts of a day on which they do, and of the days around it, are the shown ones.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    ListFilter::TDateTimeTexts texts;
+    for (int d : { 30, 31 }) {
+        for (int minute = 0; minute < 24 * 60; minute += 7) {
+            for (int month : { 3, 10 }) {
+                const double value = day(2024, month, d) + minute / 1440.0 + 0.4 / 86400;
+                QCOMPARE(texts.DateTime(value), DateTimeText(value));
+                QCOMPARE(texts.Date(value), DateText(value));
+            }
+        }
+    }
+    for (double value : { -1.25, 0.0, 45000.999999, 1e300, -3e6 })
+        QCOMPARE(texts.DateTime(value), DateTimeText(value));
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
+}
