@@ -129,6 +129,8 @@ QString TAdminListModel::shownText(int item, int column, ListFilter::TDateTimeTe
     case ckDateTime:
         text = dates.DateTime(itemValue(item, column).toDouble());
         break;
+    case ckLive:
+        return itemText(item, column);
     default:
         text = itemText(item, column);
         break;
@@ -377,9 +379,15 @@ QVariant TAdminListModel::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole: {
         if (child)
             return childText(item, childOf(index), column);
+        if (role == Qt::ToolTipRole) {
+            const QString tip = itemToolTip(item, column);
+            if (!tip.isEmpty())
+                return tip;
+        }
         const QString text = itemText(item, column);
-        // Top-level rows never show an empty cell.
-        return text.isEmpty() ? QStringLiteral("N/A") : text;
+        // Top-level rows never show an empty cell, but for a live text not known yet.
+        return text.isEmpty() && m_columns[static_cast<size_t>(column)].kind != ckLive ? QStringLiteral("N/A")
+                                                                                       : text;
     }
     case RawValueRole:
         return child ? childValue(item, childOf(index), column) : itemValue(item, column);

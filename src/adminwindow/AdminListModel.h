@@ -31,7 +31,8 @@ public:
     static QColor OddChildColor() { return ColorFromBGR(0xFFFFF0); }
 
     // How the filter reads a column's texts: as they stand, from the raw date-time value, or
-    // anew at every filter pass (texts that change between reloads, such as a receiver's state).
+    // anew at every filter pass (texts that change between reloads, such as a receiver's state;
+    // such a column shows an empty cell while there is nothing to show yet).
     enum TColumnKind { ckText, ckDate, ckDateTime, ckLive };
     struct TColumn
     {
@@ -86,6 +87,8 @@ protected:
     virtual QString childText(int /*item*/, int /*child*/, int /*column*/) const { return {}; }
     virtual QVariant childValue(int /*item*/, int /*child*/, int /*column*/) const { return {}; }
     virtual QColor itemTextColor(int /*item*/, int /*column*/) const { return {}; }
+    // The cell's tool tip; an empty one shows the cell's text.
+    virtual QString itemToolTip(int /*item*/, int /*column*/) const { return {}; }
     // One key per item for the column, ascending order.
     virtual void sortKeys(int column, std::vector<quint64> &keys) const = 0;
 

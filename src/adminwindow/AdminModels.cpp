@@ -112,7 +112,8 @@ TDeviceListModel::TDeviceListModel(QObject *parent)
     : TRecordListModel(
         { { "Name", 116 }, { "IP", 80 }, { "Data Port", 0 }, { "Status Port", 0 }, { "Serial", 70 },
             { "Password", 0 }, { "GSM", 0 }, { "Stream IP", 0 }, { "Stream Port", 0 }, { "FTP User", 0 },
-            { "FTP Password", 0 }, { "Created", 0, ckDateTime }, { "Modified", 0, ckDateTime } },
+            { "FTP Password", 0 }, { "Created", 0, ckDateTime }, { "Modified", 0, ckDateTime },
+            { "State", 90, ckLive } },
         parent)
 {
 }
@@ -134,8 +135,49 @@ QString TDeviceListModel::itemText(int item, int column) const
     case colFTPPassword: return secret(d.FTPPassword);
     case colCreated: return DateTimeText(d.Created);
     case colModified: return DateTimeText(d.Modified);
+    case colState:
+        return stateOf(item).Text;
     }
     return {};
+}
+
+void TDeviceListModel::SetStateSource(TStateSource source)
+{
+    m_stateSource = std::move(source);
+    StatesChanged();
+}
+
+TDeviceListModel::TStateCell TDeviceListModel::stateOf(int item) const
+{
+    return m_stateSource ? m_stateSource(*m_records[static_cast<size_t>(item)]) : TStateCell();
+}
+
+void TDeviceListModel::StatesChanged()
+{
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, colState),
+            { Qt::DisplayRole, Qt::ToolTipRole, Qt::ForegroundRole });
+    liveTextsChanged();
+    if (sortColumn() == colState)
+        sort(colState, sortOrder());
+}
+
+QColor TDeviceListModel::itemTextColor(int item, int) const
+{
+    switch (stateOf(item).Mark) {
+    case TStateCell::smBusy:
+        return BusyColor();
+    case TStateCell::smUnreachable:
+        return UnreachableColor();
+    case TStateCell::smNone:
+        break;
+    }
+    return {};
+}
+
+QString TDeviceListModel::itemToolTip(int item, int column) const
+{
+    return column == colState ? stateOf(item).ToolTip : QString();
 }
 
 const QString TDeviceListModel::PasswordMask = QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
@@ -190,6 +232,13 @@ void TDeviceListModel::sortKeys(int column, std::vector<quint64> &keys) const
     case colStreamIP: return valueKeys(n, [&](size_t i) { return quint64(device(i).Config.StreamIP); }, keys);
     case colCreated: return valueKeys(n, [&](size_t i) { return DoubleKey(device(i).Created); }, keys);
     case colModified: return valueKeys(n, [&](size_t i) { return DoubleKey(device(i).Modified); }, keys);
+    case colState: {
+        std::vector<QString> texts(n);
+        for (size_t i = 0; i < n; ++i)
+            texts[i] = stateOf(static_cast<int>(i)).Text;
+        return textKeys(
+            n, [&](size_t i) { return QStringView(texts[i]); }, keys);
+    }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "RuleValues.h"
 
 #include <QAbstractItemModelTester>
+#include <QHash>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTest>
@@ -43,6 +44,7 @@ private slots:
     void filterFollowsRevealedPasswords();
     void filteredModelsPassTester();
     void filterDateTextsAsShown();
+    void deviceStateColumn();
 
 private:
     QStringList column(const QAbstractItemModel &model, int column) const;
@@ -125,7 +127,7 @@ void TstListModels::deviceCells()
 {
     TDeviceListModel devices;
     devices.Fill(m_data->Devices);
-    QCOMPARE(devices.columnCount(), 13);
+    QCOMPARE(devices.columnCount(), 14);
     QCOMPARE(devices.index(0, TDeviceListModel::colStreamIP).data().toString(), QStringLiteral("200.0.0.1"));
     QCOMPARE(devices.index(1, TDeviceListModel::colStreamIP).data().toString(), QStringLiteral("10.0.0.1"));
     QCOMPARE(devices.index(2, TDeviceListModel::colStreamIP).data().toString(), QStringLiteral("0.0.0.0"));
@@ -585,4 +587,59 @@ void TstListModels::filterDateTextsAsShown()
     else
         qputenv("TZ", zone);
     tzset();
+}
+
+void TstListModels::deviceStateColumn()
+{
+    using TCell = TDeviceListModel::TStateCell;
+    QHash<qint32, TCell> states;
+    TDeviceListModel devices;
+    devices.Fill(m_data->Devices);
+    QCOMPARE(devices.headerData(TDeviceListModel::colState, Qt::Horizontal).toString(), u"State"_s);
+    QCOMPARE(devices.columnCount(), TDeviceListModel::colState + 1);
+    auto state = [&](int row) { return devices.index(row, TDeviceListModel::colState); };
+    // Before any source, and before the first check: empty, not "N/A".
+    QCOMPARE(state(0).data().toString(), QString());
+    devices.SetStateSource([&states](const TDevice &d) { return states.value(d.ID); });
+    QCOMPARE(state(0).data().toString(), QString());
+
+    states[1] = { u"Idle"_s, u"Last answer: now"_s, TCell::smNone };
+    states[2] = { u"Monitor Mode"_s, u"Last answer: then"_s, TCell::smBusy };
+    states[3] = { u"Unreachable"_s, QString(), TCell::smUnreachable };
+    // The filter reads the states as they are when it runs.
+    devices.SetFilter(u"mode"_s);
+    QCOMPARE(column(devices, 0), QStringList { u"Tx2"_s });
+    QSignalSpy changed(&devices, &QAbstractItemModel::dataChanged);
+    devices.SetFilter(QString());
+    devices.StatesChanged();
+    QVERIFY(changed.count() >= 1);
+    QCOMPARE(state(1).data().toString(), u"Monitor Mode"_s);
+    QCOMPARE(state(1).data(Qt::ToolTipRole).toString(), u"Last answer: then"_s);
+    // Without a tip of its own a cell shows its text as the tip.
+    QCOMPARE(state(2).data(Qt::ToolTipRole).toString(), u"Unreachable"_s);
+    // Busy and unreachable rows are marked in every cell; a free one is not.
+    QVERIFY(!devices.index(0, 0).data(Qt::ForegroundRole).isValid());
+    QCOMPARE(devices.index(1, 0).data(Qt::ForegroundRole).value<QColor>(), TDeviceListModel::BusyColor());
+    QCOMPARE(devices.index(2, TDeviceListModel::colIP).data(Qt::ForegroundRole).value<QColor>(),
+        TDeviceListModel::UnreachableColor());
+
+    // Sorted by state, and sorted again when states change, the selection going along.
+    QItemSelectionModel selection(&devices);
+    selection.setCurrentIndex(
+        devices.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    devices.HeaderClick(TDeviceListModel::colState);
+    QCOMPARE(column(devices, TDeviceListModel::colState),
+        QStringList({ u"Idle"_s, u"Monitor Mode"_s, u"Unreachable"_s }));
+    states[1] = { u"Unreachable"_s, QString(), TCell::smUnreachable };
+    states[3] = { u"GSM Mode"_s, QString(), TCell::smBusy };
+    devices.StatesChanged();
+    QCOMPARE(column(devices, 0), QStringList({ u"Tx3"_s, u"Tx2"_s, u"Tx1"_s }));
+    QCOMPARE(devices.deviceAt(selection.selectedRows().first())->ID, 1);
+
+    // A filter on the state text follows the states.
+    devices.SetFilter(u"unreach"_s);
+    QCOMPARE(column(devices, 0), QStringList { u"Tx1"_s });
+    states[2] = { u"Unreachable"_s, QString(), TCell::smUnreachable };
+    devices.StatesChanged();
+    QCOMPARE(column(devices, 0), QStringList({ u"Tx1"_s, u"Tx2"_s }));
 }

@@ -120,17 +120,18 @@ void TstAppConfig::saveWritesEveryKeyInOrder()
     QVERIFY(dm.SaveConfig(config));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray expected =
-        "[Application]\n"
-        "WIDTH=800\nHEIGHT=600\nX=0\nY=0\nMaximized=0\nActive=0\n"
-        "WUsers=116,50,100,50,50,100,100,100,100\n"
-        "WDevices=116,80,50,50,70,50,50,50,50,50,50,50,50\n"
-        "WGroups=120,120,120,120\nWRules=120,120,120,120,100\nWTemplates=120,120,120,120,100\n"
-        "CodePage=windows-1252\n"
-        "\n[Server]\n"
-        "PASS=5820471369258041379625801473692850374169\nHOST=127.0.0.1\nPORT=2106\n"
-        "\n[Map]\n"
-        "X=0\nY=0\nZOOM=100\nGRAY=0\nMWIDTH=570\nMHEIGHT=468\nFX=11\nFY=22\nAUTOLOCK=1\n";
+    const QByteArray expected
+        = "[Application]\n"
+          "WIDTH=800\nHEIGHT=600\nX=0\nY=0\nMaximized=0\nActive=0\n"
+          "WUsers=116,50,100,50,50,100,100,100,100\n"
+          "WDevices=116,80,50,50,70,50,50,50,50,50,50,50,50\n"
+          "WGroups=120,120,120,120\nWRules=120,120,120,120,100\nWTemplates=120,120,120,120,100\n"
+          "StateInterval=60\nStateProbes=64\n"
+          "CodePage=windows-1252\n"
+          "\n[Server]\n"
+          "PASS=5820471369258041379625801473692850374169\nHOST=127.0.0.1\nPORT=2106\n"
+          "\n[Map]\n"
+          "X=0\nY=0\nZOOM=100\nGRAY=0\nMWIDTH=570\nMHEIGHT=468\nFX=11\nFY=22\nAUTOLOCK=1\n";
     QCOMPARE(file.readAll(), expected);
 
     TAppConfig back;
