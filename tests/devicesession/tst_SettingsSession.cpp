@@ -5,7 +5,12 @@
 #include "StatusLogLine.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
 
 using namespace rm;
 using namespace sessiontest;
@@ -49,6 +54,48 @@ struct Setup
     bool listening = false;
     std::unique_ptr<TSettingsSession> session;
     std::unique_ptr<Recorder> recorder;
+};
+
+// A peer on its own thread that sends frames without pause from the moment it is connected,
+// whether or not anybody reads them, until it is stopped or the link is gone.
+class Flooder
+{
+public:
+    Flooder()
+    {
+        std::atomic<int> port { -1 };
+        m_thread = std::thread([this, &port] {
+            QTcpServer server;
+            port = server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
+            if (!server.waitForNewConnection(Wait))
+                return;
+            QTcpSocket *socket = server.nextPendingConnection();
+            // Frames of an unknown code: taken from the wire, dropped by the session.
+            QByteArray chunk;
+            for (int i = 0; i < 64; ++i)
+                chunk += QByteArray(1, char(63)) + QByteArray(63, char(0x7f));
+            while (!m_stop && socket->state() == QAbstractSocket::ConnectedState) {
+                socket->write(chunk);
+                socket->waitForBytesWritten(50);
+                socket->waitForReadyRead(0);
+                socket->readAll();
+            }
+        });
+        while (port < 0)
+            QThread::msleep(1);
+        m_port = quint16(port);
+    }
+    ~Flooder()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    std::atomic<bool> m_stop { false };
+    std::thread m_thread;
+    quint16 m_port = 0;
 };
 
 } // namespace
@@ -446,6 +493,58 @@ private slots:
         QVERIFY(s.session->Settings().HasSection(u"SNMP"_s));
         QVERIFY(s.session->Settings().HasSection(u"IFM"_s));
         QVERIFY(s.recorder->sentCodes().mid(sentBefore).contains(mcVersion));
+    }
+
+    // A peer that sends faster than the window takes its messages ends the link; the status bar
+    // keeps the reason after "Disconnected".
+    void receiveBufferOverrun()
+    {
+        Flooder flood;
+        QVERIFY(flood.port() != 0);
+        Setup s(receiver());
+        s.session->CheckStatusPort = false;
+        s.session->Device()->Config()->DataPort = flood.port();
+        s.session->Connection()->MaxQueuedPackets = 4;
+        s.session->Connection()->MaxQueuedBytes = 4096;
+        QVERIFY(s.start());
+        QVERIFY(s.waitForStateSeen(acAcquiring));
+        // The window is busy elsewhere for a while: the frames pile up past the bound.
+        QThread::msleep(300);
+        QVERIFY(s.waitForState(acStopped));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return s.recorder->texts().last() == QLatin1String(BufferOverrunText); }, Wait));
+        QVERIFY2(s.recorder->inOrder({ u"Connected"_s, u"Disconnected"_s, QLatin1String(BufferOverrunText) }),
+            qPrintable(s.recorder->texts().join(u" | ")));
+        QCOMPARE(s.recorder->statuses.last().background, clRed);
+        QCOMPARE(s.recorder->statuses.last().textColour, clWhite);
+        QCOMPARE(s.session->End().Kind, TAcquisitionEnd::aeLinkLost);
+        QCOMPARE(s.session->End().Status, stBufferOverrun);
+        QVERIFY(!s.session->Editing());
+        // The reason stays; nothing reconnects.
+        QTest::qWait(300);
+        QCOMPARE(s.recorder->texts().last(), QLatin1String(BufferOverrunText));
+    }
+
+    // A status too short to read, while the version is unknown, changes no label and still asks
+    // for the version.
+    void shortStatusBeforeTheVersion()
+    {
+        Setup s(receiver(u"04.06.00"_s));
+        QVERIFY(s.start());
+        QVERIFY(s.waitForState(acReady));
+        s.sim.config().statusIntervalMs = 60000;
+        TDev *dev = s.session->Device();
+        // A second accepted login: the version is unknown again.
+        s.session->DevicePacket(dev, frames({ encodeAuthResult(2) }), 1);
+        QVERIFY(!s.session->VersionKnown());
+        const TStatusView before = s.session->View();
+        const qsizetype sentBefore = s.recorder->sent.size();
+        QByteArray shortStatus = encodeStatus(TStatusMessage {}).left(StatusLength / 2);
+        s.session->DevicePacket(dev, frames({ shortStatus }), 1);
+        QVERIFY(s.session->View() == before);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return s.recorder->sentCodes().mid(sentBefore).contains(mcVersion); }, Wait));
+        QVERIFY(QTest::qWaitFor([&] { return s.session->VersionKnown(); }, Wait));
     }
 
     void messagesBeforeLoginAreDropped()
