@@ -1,5 +1,6 @@
 // Refill, first paint, sort and selection restore of the administration lists with a huge
-// database: 100,000 users, 100,000 devices in 1,000 groups and 1,000,000 rules of one user.
+// database: 100,000 users, 100,000 devices in 1,000 groups and 1,000,000 rules of one user; the
+// quick filter's keystrokes on them.
 // Run on the offscreen platform; prints milliseconds.
 #include "AdminLists.h"
 #include "FetchAll.h"
@@ -204,6 +205,39 @@ int main(int argc, char **argv)
             cpuMs[i] = cpuMsSince(cpu);
         }
         std::printf("  %-30s %8.1f ms %8.1f ms  (cpu %.1f, %.1f)\n", sort.name, ms[0], ms[1], cpuMs[0], cpuMs[1]);
+    }
+
+    std::printf(
+        "\nquick filter, one keystroke each (target <= 50 ms on 100k devices, <= 300 ms on 1M rules):\n");
+    struct FilterCase
+    {
+        const char *name;
+        TAdminTreeView *view;
+        int tab;
+        std::vector<const char *> keystrokes; // the texts after each keystroke
+    };
+    const FilterCase filters[] = {
+        { "devices (100k)", lists.vtrDevices, 1, { "q", "qx", "qxz", "qx", "10.0.1", "12:" } },
+        { "users (100k)", lists.vtrUsers, 0, { "a", "ab", "abc", "@example" } },
+        { "groups (1k, 100k members)", lists.vtrGroups, 2, { "k", "kq", "kqw" } },
+        { "rules (1M)", lists.vtrRules, 3, { "9", "98", "987", "9876-", "permission" } },
+    };
+    for (const FilterCase &filter : filters) {
+        tabs.setCurrentIndex(filter.tab);
+        TListFilterEdit *edit = lists.filterEdit(filter.view);
+        std::printf("  %s:\n", filter.name);
+        for (const char *text : filter.keystrokes) {
+            timer.restart();
+            const std::clock_t cpu = std::clock();
+            edit->setText(QString::fromLatin1(text));
+            paint(filter.view);
+            std::printf("    %-12s %8.1f ms  (cpu %.1f; %d rows shown)\n", text, msSince(timer),
+                cpuMsSince(cpu), filter.view->model()->rowCount());
+        }
+        timer.restart();
+        edit->clear();
+        paint(filter.view);
+        std::printf("    %-12s %8.1f ms\n", "(cleared)", msSince(timer));
     }
 
     std::printf("\nremember + clear + refill all + restore (selection on the last rows):\n");

@@ -24,20 +24,31 @@ double dateTimeToDouble(const QDateTime &dateTime)
     return days >= 0 ? days + fraction : days - fraction;
 }
 
-QDateTime doubleToDateTime(double value)
+void splitDayCount(double value, QDate &date, int &msecs)
 {
     // Outside what a QDate can hold (or not a number): the epoch, rather than an invalid value
     // that every caller would have to guard.
-    if (!std::isfinite(value) || std::fabs(value) > 2.0e6)
-        return QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::LocalTime);
+    if (!std::isfinite(value) || std::fabs(value) > 2.0e6) {
+        date = QDate(1899, 12, 30);
+        msecs = 0;
+        return;
+    }
     double whole = std::trunc(value);
-    qint64 msecs = std::llround(std::fabs(value - whole) * MSecsPerDay);
-    if (msecs >= MSecsPerDay) {
-        msecs -= MSecsPerDay;
+    qint64 ms = std::llround(std::fabs(value - whole) * MSecsPerDay);
+    if (ms >= MSecsPerDay) {
+        ms -= MSecsPerDay;
         whole += value >= 0 ? 1 : -1;
     }
-    const QDate date = QDate::fromJulianDay(epochJulianDay() + static_cast<qint64>(whole));
-    const QDateTime wall(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs)), Qt::LocalTime);
+    date = QDate::fromJulianDay(epochJulianDay() + static_cast<qint64>(whole));
+    msecs = static_cast<int>(ms);
+}
+
+QDateTime doubleToDateTime(double value)
+{
+    QDate date;
+    int msecs = 0;
+    splitDayCount(value, date, msecs);
+    const QDateTime wall(date, QTime::fromMSecsSinceStartOfDay(msecs), Qt::LocalTime);
     if (wall.isValid())
         return wall;
     // A wall time the clocks skipped when daylight saving time began: the moment that long after

@@ -9,6 +9,9 @@ namespace rm {
 
 double dateTimeToDouble(const QDateTime &dateTime);
 QDateTime doubleToDateTime(double value);
+// The wall-clock date and milliseconds into the day a value names, before the local time zone has
+// its say: doubleToDateTime gives the same unless the clocks skipped that time of the day.
+void splitDayCount(double value, QDate &date, int &msecs);
 
 // The day-count double of the current local date and time.
 double nowAsDouble();

@@ -5,6 +5,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 QColor TAdminListModel::ColorFromBGR(quint32 bgr)
 {
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
@@ -31,40 +33,186 @@ void TAdminListModel::sort(int column, Qt::SortOrder order)
     if (column < 0 || column >= columnCount())
         return;
     const int oldColumn = m_sortColumn;
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList persistent = persistentIndexList();
-    std::vector<int> items;
-    items.reserve(static_cast<size_t>(persistent.size()));
-    for (const QModelIndex &index : persistent)
-        items.push_back(index.internalId() == 0 ? itemAt(index.row()) : -1);
+    changeLayout([&] {
+        m_sortColumn = column;
+        m_sortOrder = order;
+        buildOrder();
+    });
+    // The grey band moves with the sort column.
+    if (itemCount() > 0) {
+        for (int c : { oldColumn, column })
+            emit dataChanged(index(0, c), index(itemCount() - 1, c), { Qt::BackgroundRole });
+    }
+    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
 
-    m_sortColumn = column;
-    m_sortOrder = order;
-    buildOrder();
+void TAdminListModel::changeLayout(const std::function<void()> &change)
+{
+    emit layoutAboutToBeChanged();
+    const QModelIndexList persistent = persistentIndexList();
+    struct TWas
+    {
+        int item;
+        int child;
+    };
+    std::vector<TWas> was;
+    was.reserve(static_cast<size_t>(persistent.size()));
+    for (const QModelIndex &index : persistent)
+        was.push_back({ itemOf(index), childOf(index) });
+
+    change();
 
     QModelIndexList moved;
     moved.reserve(persistent.size());
     for (qsizetype i = 0; i < persistent.size(); ++i) {
-        const QModelIndex &old = persistent[i];
-        // Child rows keep their rows; their parents are found through the item.
-        moved.append(items[static_cast<size_t>(i)] < 0
-                         ? old
-                         : createIndex(rowOfItem(items[static_cast<size_t>(i)]), old.column()));
+        const TWas &w = was[static_cast<size_t>(i)];
+        const int row = rowOfItem(w.item);
+        const int column = persistent[i].column();
+        if (row < 0) {
+            moved.append(QModelIndex());
+        } else if (w.child < 0) {
+            moved.append(createIndex(row, column, quintptr(0)));
+        } else {
+            const int childRow = this->childRow(w.item, w.child);
+            moved.append(childRow < 0 ? QModelIndex() : createIndex(childRow, column, quintptr(w.item) + 1));
+        }
     }
     changePersistentIndexList(persistent, moved);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    // The grey band moves with the sort column.
-    if (itemCount() > 0) {
-        for (int c : {oldColumn, column})
-            emit dataChanged(index(0, c), index(itemCount() - 1, c), {Qt::BackgroundRole});
+    emit layoutChanged();
+}
+
+void TAdminListModel::SetFilter(const QString &text)
+{
+    const QByteArray needle = ListFilter::Needle(text);
+    m_filter = text;
+    if (needle == m_needle)
+        return;
+    changeLayout([&] {
+        m_needle = needle;
+        if (m_needle.isEmpty()) {
+            // The copy of the texts is only worth its memory while a filter is on.
+            m_filterIndex.Clear();
+            m_filterIndexValid = false;
+            m_shown.clear();
+            m_shownChildren.clear();
+        } else {
+            matchFilter();
+        }
+        applyFilter();
+    });
+}
+
+void TAdminListModel::filterTextsChanged()
+{
+    m_filterIndexValid = false;
+    m_filterIndex.Clear();
+    liveTextsChanged();
+}
+
+void TAdminListModel::liveTextsChanged()
+{
+    if (!isFiltered())
+        return;
+    changeLayout([this] {
+        matchFilter();
+        applyFilter();
+    });
+}
+
+QString TAdminListModel::shownText(int item, int column, ListFilter::TDateTimeTexts &dates) const
+{
+    QString text;
+    switch (m_columns[static_cast<size_t>(column)].kind) {
+    case ckDate:
+        text = dates.Date(itemValue(item, column).toDouble());
+        break;
+    case ckDateTime:
+        text = dates.DateTime(itemValue(item, column).toDouble());
+        break;
+    case ckLive:
+        return itemText(item, column);
+    default:
+        text = itemText(item, column);
+        break;
     }
-    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    return text.isEmpty() ? QStringLiteral("N/A") : text;
+}
+
+void TAdminListModel::buildFilterIndex()
+{
+    m_filterIndex.Clear();
+    m_entryItem.clear();
+    m_entryChild.clear();
+    ListFilter::TDateTimeTexts dates;
+    const int count = sourceCount();
+    const int columns = columnCount();
+    m_entryItem.reserve(static_cast<size_t>(count));
+    m_entryChild.reserve(static_cast<size_t>(count));
+    for (int item = 0; item < count; ++item) {
+        // The first rows tell how much room all of them will take: the buffer does not grow by
+        // copying tens of megabytes again and again.
+        if (item == 64 && count > 128)
+            m_filterIndex.Reserve(count + count / 8, m_filterIndex.Bytes() / 64 * count * 5 / 4);
+        m_filterIndex.BeginEntry();
+        m_entryItem.push_back(item);
+        m_entryChild.push_back(-1);
+        for (int column = 0; column < columns; ++column) {
+            if (m_columns[static_cast<size_t>(column)].kind != ckLive)
+                m_filterIndex.AddText(shownText(item, column, dates));
+        }
+        const int children = childCount(item);
+        for (int child = 0; child < children; ++child) {
+            m_filterIndex.BeginEntry();
+            m_entryItem.push_back(item);
+            m_entryChild.push_back(child);
+            for (int column = 0; column < columns; ++column)
+                m_filterIndex.AddText(childText(item, child, column));
+        }
+    }
+    m_filterIndexValid = true;
+}
+
+void TAdminListModel::matchFilter()
+{
+    if (!m_filterIndexValid)
+        buildFilterIndex();
+    std::vector<char> matches(static_cast<size_t>(m_filterIndex.EntryCount()));
+    m_filterIndex.Search(m_needle, matches);
+    std::vector<int> live;
+    for (int column = 0; column < columnCount(); ++column) {
+        if (m_columns[static_cast<size_t>(column)].kind == ckLive)
+            live.push_back(column);
+    }
+    m_shown.assign(static_cast<size_t>(sourceCount()), 0);
+    m_shownChildren.clear();
+    ListFilter::TDateTimeTexts dates;
+    // Entries come item by item, each followed by its children.
+    bool ownMatch = false;
+    for (size_t entry = 0; entry < matches.size(); ++entry) {
+        const int item = m_entryItem[entry];
+        const int child = m_entryChild[entry];
+        bool match = matches[entry] != 0;
+        if (child < 0) {
+            for (size_t i = 0; i < live.size() && !match; ++i)
+                match = ListFilter::Folded(shownText(item, live[i], dates)).contains(m_needle);
+            ownMatch = match;
+            if (match)
+                m_shown[static_cast<size_t>(item)] = 1;
+        } else if (match && !ownMatch) {
+            m_shownChildren[item].push_back(child);
+            m_shown[static_cast<size_t>(item)] = 1;
+        }
+    }
 }
 
 void TAdminListModel::refill(const std::function<void()> &fill)
 {
     beginResetModel();
     fill();
+    m_filterIndexValid = false;
+    m_filterIndex.Clear();
+    if (isFiltered())
+        matchFilter();
     buildOrder();
     endResetModel();
 }
@@ -73,27 +221,41 @@ void TAdminListModel::buildOrder()
 {
     const int count = sourceCount();
     if (count == 0) {
-        m_order.clear();
-        m_rowOfItem.clear();
-        return;
+        m_sorted.clear();
+    } else {
+        std::vector<quint64> keys(static_cast<size_t>(count));
+        sortKeys(m_sortColumn, keys);
+        m_sorted = ListSort::StableOrder(keys, m_sortOrder == Qt::DescendingOrder);
     }
-    std::vector<quint64> keys(static_cast<size_t>(count));
-    sortKeys(m_sortColumn, keys);
-    m_order = ListSort::StableOrder(keys, m_sortOrder == Qt::DescendingOrder);
+    applyFilter();
+}
+
+void TAdminListModel::applyFilter()
+{
+    const int count = sourceCount();
+    if (!isFiltered() || m_shown.size() != static_cast<size_t>(count)) {
+        m_order = m_sorted;
+    } else {
+        m_order.clear();
+        for (int item : m_sorted) {
+            if (m_shown[static_cast<size_t>(item)])
+                m_order.push_back(item);
+        }
+    }
     m_rowOfItem.clear();
     bool children = false;
     for (int i = 0; i < count && !children; ++i)
         children = childCount(i) > 0;
     if (children) {
-        m_rowOfItem.resize(static_cast<size_t>(count));
-        for (int row = 0; row < count; ++row)
-            m_rowOfItem[static_cast<size_t>(m_order[static_cast<size_t>(row)])] = row;
+        m_rowOfItem.assign(static_cast<size_t>(count), -1);
+        for (size_t row = 0; row < m_order.size(); ++row)
+            m_rowOfItem[static_cast<size_t>(m_order[row])] = static_cast<int>(row);
     }
 }
 
 int TAdminListModel::rowOfItem(int item) const
 {
-    if (item < 0 || item >= itemCount())
+    if (item < 0 || item >= sourceCount())
         return -1;
     if (!m_rowOfItem.empty())
         return m_rowOfItem[static_cast<size_t>(item)];
@@ -113,16 +275,45 @@ int TAdminListModel::itemOf(const QModelIndex &index) const
     return itemAt(index.row());
 }
 
-int TAdminListModel::childOf(const QModelIndex &index)
+int TAdminListModel::childOf(const QModelIndex &index) const
 {
-    return index.isValid() && index.internalId() != 0 ? index.row() : -1;
+    if (!index.isValid() || index.internalId() == 0 || index.model() != this)
+        return -1;
+    return sourceChild(static_cast<int>(index.internalId() - 1), index.row());
+}
+
+int TAdminListModel::shownChildCount(int item) const
+{
+    const auto shown = m_shownChildren.find(item);
+    return shown == m_shownChildren.end() ? childCount(item) : static_cast<int>(shown->second.size());
+}
+
+int TAdminListModel::sourceChild(int item, int row) const
+{
+    const auto shown = m_shownChildren.find(item);
+    if (shown == m_shownChildren.end())
+        return row;
+    return row >= 0 && static_cast<size_t>(row) < shown->second.size()
+        ? shown->second[static_cast<size_t>(row)]
+        : -1;
+}
+
+int TAdminListModel::childRow(int item, int child) const
+{
+    if (item < 0 || item >= sourceCount() || child < 0 || child >= childCount(item))
+        return -1;
+    const auto shown = m_shownChildren.find(item);
+    if (shown == m_shownChildren.end())
+        return child;
+    const auto it = std::find(shown->second.begin(), shown->second.end(), child);
+    return it == shown->second.end() ? -1 : static_cast<int>(it - shown->second.begin());
 }
 
 int TAdminListModel::findRow(const std::function<bool(int item)> &match) const
 {
     // Items are tested in their own order, which walks the containers front to back; walking them
     // in display order would jump around a million records once sorted.
-    std::vector<char> matches(m_order.size());
+    std::vector<char> matches(static_cast<size_t>(sourceCount()));
     bool any = false;
     for (size_t item = 0; item < matches.size(); ++item) {
         matches[item] = match(static_cast<int>(item));
@@ -146,7 +337,7 @@ QModelIndex TAdminListModel::index(int row, int column, const QModelIndex &paren
     if (parent.internalId() != 0 || parent.model() != this)
         return {};
     const int item = itemAt(parent.row());
-    if (item < 0 || row >= childCount(item))
+    if (item < 0 || row >= shownChildCount(item))
         return {};
     return createIndex(row, column, quintptr(item) + 1);
 }
@@ -166,7 +357,7 @@ int TAdminListModel::rowCount(const QModelIndex &parent) const
     if (parent.internalId() != 0 || parent.column() != 0)
         return 0;
     const int item = itemAt(parent.row());
-    return item < 0 ? 0 : childCount(item);
+    return item < 0 ? 0 : shownChildCount(item);
 }
 
 int TAdminListModel::columnCount(const QModelIndex &) const
@@ -187,13 +378,19 @@ QVariant TAdminListModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case Qt::ToolTipRole: {
         if (child)
-            return childText(item, index.row(), column);
+            return childText(item, childOf(index), column);
+        if (role == Qt::ToolTipRole) {
+            const QString tip = itemToolTip(item, column);
+            if (!tip.isEmpty())
+                return tip;
+        }
         const QString text = itemText(item, column);
-        // Top-level rows never show an empty cell.
-        return text.isEmpty() ? QStringLiteral("N/A") : text;
+        // Top-level rows never show an empty cell, but for a live text not known yet.
+        return text.isEmpty() && m_columns[static_cast<size_t>(column)].kind != ckLive ? QStringLiteral("N/A")
+                                                                                       : text;
     }
     case RawValueRole:
-        return child ? childValue(item, index.row(), column) : itemValue(item, column);
+        return child ? childValue(item, childOf(index), column) : itemValue(item, column);
     case Qt::BackgroundRole:
         if (column == m_sortColumn)
             return SortColumnColor();

@@ -1,15 +1,22 @@
 #pragma once
 
+#include "ListFilter.h"
+
 #include <QAbstractItemModel>
 #include <QColor>
 
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 // The common part of the administration lists: a model whose top-level rows are items of the
 // subclass (references into the containers), optionally with child rows, sorted inside the model
 // on keys computed once per sort. Display row r shows item itemAt(r); child rows keep their fill
 // order, since they compare equal among themselves.
+//
+// A quick filter hides the rows none of whose shown texts contain the filter text (case
+// ignored); a group row stays while one of its member rows matches, and shows only the matching
+// members unless it matches itself. Display rows count the shown rows only.
 class TAdminListModel : public QAbstractItemModel
 {
     Q_OBJECT
@@ -23,10 +30,15 @@ public:
     static QColor EvenRowColor() { return ColorFromBGR(0xCCFFDD); }
     static QColor OddChildColor() { return ColorFromBGR(0xFFFFF0); }
 
+    // How the filter reads a column's texts: as they stand, from the raw date-time value, or
+    // anew at every filter pass (texts that change between reloads, such as a receiver's state;
+    // such a column shows an empty cell while there is nothing to show yet).
+    enum TColumnKind { ckText, ckDate, ckDateTime, ckLive };
     struct TColumn
     {
         const char *caption;
         int width; // design width in pixels; 0 for the view's default
+        TColumnKind kind = ckText;
     };
 
     TAdminListModel(std::vector<TColumn> columns, QObject *parent);
@@ -38,14 +50,24 @@ public:
     void HeaderClick(int column);
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
+    // The filter text; an empty one shows every row. Selected rows that still match stay selected.
+    void SetFilter(const QString &text);
+    const QString &filter() const { return m_filter; }
+    bool isFiltered() const { return !m_needle.isEmpty(); }
+    // All items, shown or not.
+    int sourceItemCount() const { return sourceCount(); }
+
     int itemCount() const { return static_cast<int>(m_order.size()); }
     int itemAt(int row) const { return row >= 0 && row < itemCount() ? m_order[static_cast<size_t>(row)] : -1; }
     // The display row of an item, or -1.
     int rowOfItem(int item) const;
     // The top-level item of an index (for a child row: its parent's item), or -1.
     int itemOf(const QModelIndex &index) const;
-    // The child position of a child row's index, or -1 for a top-level row.
-    static int childOf(const QModelIndex &index);
+    // The child position (among all children of its item) of a child row's index, or -1 for a
+    // top-level row.
+    int childOf(const QModelIndex &index) const;
+    // The display row of a child among its shown siblings, or -1 while the filter hides it.
+    int childRow(int item, int child) const;
     // The first display row whose item matches, scanning in display order; -1 when none does.
     int findRow(const std::function<bool(int item)> &match) const;
 
@@ -65,21 +87,49 @@ protected:
     virtual QString childText(int /*item*/, int /*child*/, int /*column*/) const { return {}; }
     virtual QVariant childValue(int /*item*/, int /*child*/, int /*column*/) const { return {}; }
     virtual QColor itemTextColor(int /*item*/, int /*column*/) const { return {}; }
+    // The cell's tool tip; an empty one shows the cell's text.
+    virtual QString itemToolTip(int /*item*/, int /*column*/) const { return {}; }
     // One key per item for the column, ascending order.
     virtual void sortKeys(int column, std::vector<quint64> &keys) const = 0;
 
     // Replaces the rows: fill() swaps in the subclass's new items; the rows are then sorted by
     // the current sort column and the views see one reset.
     void refill(const std::function<void()> &fill);
+    // The filter's copy of the texts is stale (a column shows other texts now): it is read again
+    // and the filter applied again.
+    void filterTextsChanged();
+    // Texts of ckLive columns changed: the filter is applied again to them.
+    void liveTextsChanged();
 
 private:
     void buildOrder();
+    // Rebuilds the display order from the sorted order and the filter.
+    void applyFilter();
+    void matchFilter();
+    void buildFilterIndex();
+    QString shownText(int item, int column, ListFilter::TDateTimeTexts &dates) const;
+    int shownChildCount(int item) const;
+    int sourceChild(int item, int row) const;
+    // Runs a change of the display order and moves the persistent indexes (the selection) along:
+    // a row the change hides loses them.
+    void changeLayout(const std::function<void()> &change);
 
     std::vector<TColumn> m_columns;
-    std::vector<int> m_order;
+    std::vector<int> m_sorted; // every item in sort order
+    std::vector<int> m_order; // the shown items in sort order
     std::vector<int> m_rowOfItem; // only for models with child rows
     int m_sortColumn = 0;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+
+    QString m_filter;
+    QByteArray m_needle; // folded; empty without a filter
+    ListFilter::TTextIndex m_filterIndex; // built at the first filter after a fill
+    bool m_filterIndexValid = false;
+    std::vector<int> m_entryItem; // index entry -> item
+    std::vector<int> m_entryChild; // index entry -> child, or -1 for the item's own row
+    std::vector<char> m_shown; // per item, while filtered
+    // Items that show only some of their children: the children shown, in order.
+    std::unordered_map<int, std::vector<int>> m_shownChildren;
 };
 
 // The texts of day-count date-times in the locale's short formats.

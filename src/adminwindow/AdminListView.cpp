@@ -1,9 +1,12 @@
 #include "AdminListView.h"
 
 #include "AdminListModel.h"
+#include "DialogHelpers.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 
 void TGridDelegate::paint(
     QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -107,4 +110,47 @@ void TAdminTreeView::drawBranches(QPainter *painter, const QRect &rect, const QM
     if (background.canConvert<QColor>() && !selectionModel()->isSelected(index))
         painter->fillRect(rect, background.value<QColor>());
     QTreeView::drawBranches(painter, rect, index);
+}
+
+TListFilterEdit::TListFilterEdit(TAdminTreeView *list, QWidget *parent)
+    : QLineEdit(parent)
+    , m_list(list)
+{
+    setPlaceholderText(Translate("Filter"));
+    setAccessibleName(Translate("Filter"));
+    setClearButtonEnabled(true);
+    // A shortcut only answers while its widget is shown: the filter of the tab on top takes it.
+    auto *find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        setFocus(Qt::ShortcutFocusReason);
+        selectAll();
+    });
+    connect(this, &QLineEdit::textChanged, this, &TListFilterEdit::textEdited);
+}
+
+void TListFilterEdit::textEdited(const QString &text)
+{
+    m_list->listModel()->SetFilter(text);
+    // The selected row, when it still matches, stays in sight.
+    const QModelIndexList selected = m_list->selectionModel()->selectedRows();
+    if (!selected.isEmpty())
+        m_list->scrollTo(selected.first(), QAbstractItemView::PositionAtCenter);
+}
+
+void TListFilterEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (text().isEmpty())
+            m_list->setFocus(Qt::OtherFocusReason);
+        else
+            clear();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier) {
+        m_list->setFocus(Qt::OtherFocusReason);
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
 }

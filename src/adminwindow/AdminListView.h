@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QList>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -55,4 +56,22 @@ private:
 
     TAdminListModel *m_model;
     TListHeader *m_header;
+};
+
+// The quick filter above a list: what is typed narrows the list at once; Ctrl+F (while the list
+// is shown) puts the focus here, Esc clears the text and, when it is empty already, goes back to
+// the list.
+class TListFilterEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    TListFilterEdit(TAdminTreeView *list, QWidget *parent);
+    TAdminTreeView *list() const { return m_list; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void textEdited(const QString &text);
+    TAdminTreeView *m_list;
 };

@@ -19,10 +19,10 @@ TAdminLists::TAdminLists(TAdminData *data, QWidget *usersPage, QWidget *devicesP
     , m_listUsers(new TNameListModel(this))
     , m_listTemplates(new TNameListModel(this))
 {
-    auto fillPage = [](QWidget *page, QWidget *list) {
+    auto fillPage = [this](QWidget *page, TAdminTreeView *list) {
         auto *layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(list);
+        addFiltered(layout, list);
     };
     vtrUsers = new TAdminTreeView(m_users, usersPage);
     vtrUsers->setObjectName(QStringLiteral("vtrUsers"));
@@ -94,9 +94,28 @@ void TAdminLists::buildSideBySide(QWidget *page, const QString &boxCaption, QLis
     auto *listLabel = new QLabel(QStringLiteral("Rules"), page);
     listLabel->setBuddy(list);
     right->addWidget(listLabel);
-    right->addWidget(list);
+    addFiltered(right, list);
     layout->addLayout(left);
     layout->addLayout(right, 1);
+}
+
+void TAdminLists::addFiltered(QBoxLayout *layout, TAdminTreeView *list)
+{
+    auto *edit = new TListFilterEdit(list, list->parentWidget());
+    edit->setObjectName(QStringLiteral("edFilter") + list->objectName().mid(3));
+    layout->addWidget(edit);
+    layout->addWidget(list);
+    QWidget::setTabOrder(edit, list);
+    m_filters.append(edit);
+}
+
+TListFilterEdit *TAdminLists::filterEdit(const TAdminTreeView *list) const
+{
+    for (TListFilterEdit *edit : m_filters) {
+        if (edit->list() == list)
+            return edit;
+    }
+    return nullptr;
 }
 
 void TAdminLists::watchSelection(QAbstractItemView *view)
@@ -307,7 +326,8 @@ void TAdminLists::RestoreSelection()
         return;
     // Display order: each group row, then its member rows.
     for (int row = 0; row < m_groups->itemCount(); ++row) {
-        const TGroupListModel::TGroupRow *group = m_groups->groupRow(m_groups->itemAt(row));
+        const int item = m_groups->itemAt(row);
+        const TGroupListModel::TGroupRow *group = m_groups->groupRow(item);
         const QModelIndex groupIndex = m_groups->index(row, 0);
         if (r.GroupID != -1 && group->Group->ID == r.GroupID) {
             vtrGroups->expand(groupIndex);
@@ -317,9 +337,12 @@ void TAdminLists::RestoreSelection()
         if (r.MembershipID == -1)
             continue;
         for (size_t child = 0; child < group->Members.size(); ++child) {
-            if (group->Members[child].Membership && group->Members[child].Membership->ID == r.MembershipID) {
+            // A member row the filter hides is passed over.
+            const int childRow = m_groups->childRow(item, static_cast<int>(child));
+            if (childRow >= 0 && group->Members[child].Membership
+                && group->Members[child].Membership->ID == r.MembershipID) {
                 vtrGroups->expand(groupIndex);
-                vtrGroups->selectRow(m_groups->index(static_cast<int>(child), 0, groupIndex));
+                vtrGroups->selectRow(m_groups->index(childRow, 0, groupIndex));
                 return;
             }
         }

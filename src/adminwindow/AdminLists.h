@@ -7,6 +7,7 @@
 #include <QObject>
 
 class QAction;
+class QBoxLayout;
 
 struct TAdminData;
 
@@ -92,6 +93,8 @@ public:
     QAction *acShowPasswords = nullptr;
 
     QList<TAdminTreeView *> lists() const { return {vtrUsers, vtrDevices, vtrGroups, vtrRules, vtrTemplates}; }
+    // The quick filter above a list.
+    TListFilterEdit *filterEdit(const TAdminTreeView *list) const;
 
 signals:
     // The selection of a list or list box changed (the actions' enabled state follows it).
@@ -100,6 +103,8 @@ signals:
 private:
     QListView *createListBox(TNameListModel *model, QWidget *page, const char *name);
     void buildSideBySide(QWidget *page, const QString &boxCaption, QListView *box, TAdminTreeView *list);
+    // The list below its quick filter, in the layout.
+    void addFiltered(QBoxLayout *layout, TAdminTreeView *list);
     void watchSelection(QAbstractItemView *view);
     int selectedListRow(const QListView *box) const;
     void selectListRow(QListView *box, int row);
@@ -112,6 +117,7 @@ private:
     TRuleListModel *m_templateRules;
     TNameListModel *m_listUsers;
     TNameListModel *m_listTemplates;
+    QList<TListFilterEdit *> m_filters;
     TRememberedSelection m_remembered;
     bool m_filling = false;
 };

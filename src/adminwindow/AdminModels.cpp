@@ -41,9 +41,10 @@ template <class Value> void valueKeys(size_t count, Value value, std::vector<qui
 // ---------------------------------------------------------------------------------------------
 
 TUserListModel::TUserListModel(QObject *parent)
-    : TRecordListModel({{"Name", 116}, {"UID", 0}, {"Info", 100}, {"GSM", 0}, {"Email", 0},
-                       {"Expire", 100}, {"Created", 100}, {"Modified", 100}, {"Last Conn", 100}},
-                      parent)
+    : TRecordListModel({ { "Name", 116 }, { "UID", 0 }, { "Info", 100 }, { "GSM", 0 }, { "Email", 0 },
+                           { "Expire", 100, ckDate }, { "Created", 100, ckDateTime },
+                           { "Modified", 100, ckDateTime }, { "Last Conn", 100, ckDateTime } },
+        parent)
 {
 }
 
@@ -108,10 +109,12 @@ void TUserListModel::sortKeys(int column, std::vector<quint64> &keys) const
 // ---------------------------------------------------------------------------------------------
 
 TDeviceListModel::TDeviceListModel(QObject *parent)
-    : TRecordListModel({{"Name", 116}, {"IP", 80}, {"Data Port", 0}, {"Status Port", 0}, {"Serial", 70},
-                       {"Password", 0}, {"GSM", 0}, {"Stream IP", 0}, {"Stream Port", 0}, {"FTP User", 0},
-                       {"FTP Password", 0}, {"Created", 0}, {"Modified", 0}},
-                      parent)
+    : TRecordListModel(
+        { { "Name", 116 }, { "IP", 80 }, { "Data Port", 0 }, { "Status Port", 0 }, { "Serial", 70 },
+            { "Password", 0 }, { "GSM", 0 }, { "Stream IP", 0 }, { "Stream Port", 0 }, { "FTP User", 0 },
+            { "FTP Password", 0 }, { "Created", 0, ckDateTime }, { "Modified", 0, ckDateTime },
+            { "State", 90, ckLive } },
+        parent)
 {
 }
 
@@ -132,8 +135,49 @@ QString TDeviceListModel::itemText(int item, int column) const
     case colFTPPassword: return secret(d.FTPPassword);
     case colCreated: return DateTimeText(d.Created);
     case colModified: return DateTimeText(d.Modified);
+    case colState:
+        return stateOf(item).Text;
     }
     return {};
+}
+
+void TDeviceListModel::SetStateSource(TStateSource source)
+{
+    m_stateSource = std::move(source);
+    StatesChanged();
+}
+
+TDeviceListModel::TStateCell TDeviceListModel::stateOf(int item) const
+{
+    return m_stateSource ? m_stateSource(*m_records[static_cast<size_t>(item)]) : TStateCell();
+}
+
+void TDeviceListModel::StatesChanged()
+{
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, colState),
+            { Qt::DisplayRole, Qt::ToolTipRole, Qt::ForegroundRole });
+    liveTextsChanged();
+    if (sortColumn() == colState)
+        sort(colState, sortOrder());
+}
+
+QColor TDeviceListModel::itemTextColor(int item, int) const
+{
+    switch (stateOf(item).Mark) {
+    case TStateCell::smBusy:
+        return BusyColor();
+    case TStateCell::smUnreachable:
+        return UnreachableColor();
+    case TStateCell::smNone:
+        break;
+    }
+    return {};
+}
+
+QString TDeviceListModel::itemToolTip(int item, int column) const
+{
+    return column == colState ? stateOf(item).ToolTip : QString();
 }
 
 const QString TDeviceListModel::PasswordMask = QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
@@ -143,6 +187,8 @@ void TDeviceListModel::SetRevealPasswords(bool reveal)
     if (reveal == m_revealPasswords)
         return;
     m_revealPasswords = reveal;
+    // The filter matches what is shown: masked passwords are never searched.
+    filterTextsChanged();
     if (rowCount() > 0) {
         emit dataChanged(index(0, colPassword), index(rowCount() - 1, colFTPPassword));
     }
@@ -186,13 +232,22 @@ void TDeviceListModel::sortKeys(int column, std::vector<quint64> &keys) const
     case colStreamIP: return valueKeys(n, [&](size_t i) { return quint64(device(i).Config.StreamIP); }, keys);
     case colCreated: return valueKeys(n, [&](size_t i) { return DoubleKey(device(i).Created); }, keys);
     case colModified: return valueKeys(n, [&](size_t i) { return DoubleKey(device(i).Modified); }, keys);
+    case colState: {
+        std::vector<QString> texts(n);
+        for (size_t i = 0; i < n; ++i)
+            texts[i] = stateOf(static_cast<int>(i)).Text;
+        return textKeys(
+            n, [&](size_t i) { return QStringView(texts[i]); }, keys);
+    }
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 
 TGroupListModel::TGroupListModel(QObject *parent)
-    : TAdminListModel({{"Group Name", 120}, {"Devices", 120}, {"Created", 120}, {"Modified", 120}}, parent)
+    : TAdminListModel({ { "Group Name", 120 }, { "Devices", 120 }, { "Created", 120, ckDateTime },
+                          { "Modified", 120, ckDateTime } },
+        parent)
 {
 }
 
@@ -290,9 +345,9 @@ void TGroupListModel::sortKeys(int column, std::vector<quint64> &keys) const
 // ---------------------------------------------------------------------------------------------
 
 TRuleListModel::TRuleListModel(QObject *parent)
-    : TAdminListModel({{"Group Name", 120}, {"Rule Type", 120}, {"Rule Value", 120}, {"Created", 120},
-                       {"Modified", 100}},
-                      parent)
+    : TAdminListModel({ { "Group Name", 120 }, { "Rule Type", 120 }, { "Rule Value", 120 },
+                          { "Created", 120, ckDateTime }, { "Modified", 100, ckDateTime } },
+        parent)
 {
 }
 

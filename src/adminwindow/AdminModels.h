@@ -4,6 +4,8 @@
 
 #include <QAbstractListModel>
 
+#include <functional>
+
 #include <vector>
 
 struct TUser;
@@ -64,15 +66,43 @@ protected:
     void sortKeys(int column, std::vector<quint64> &keys) const override;
 };
 
-// vtrDevices: one device per row.
+// vtrDevices: one device per row, and last the receiver's state as the background checks found
+// it.
 class TDeviceListModel : public TRecordListModel<TDevice>
 {
     Q_OBJECT
 public:
     enum Column {
-        colName, colIP, colDataPort, colStatusPort, colSerial, colPassword, colGSM, colStreamIP,
-        colStreamPort, colFTPUser, colFTPPassword, colCreated, colModified
+        colName,
+        colIP,
+        colDataPort,
+        colStatusPort,
+        colSerial,
+        colPassword,
+        colGSM,
+        colStreamIP,
+        colStreamPort,
+        colFTPUser,
+        colFTPPassword,
+        colCreated,
+        colModified,
+        colState
     };
+    // What the State column shows of a device.
+    struct TStateCell
+    {
+        enum TMark { smNone, smBusy, smUnreachable };
+        QString Text; // empty before the first check
+        QString ToolTip;
+        TMark Mark = smNone; // the row's text colour
+    };
+    using TStateSource = std::function<TStateCell(const TDevice &)>;
+    // Where the states come from; none shows the column empty.
+    void SetStateSource(TStateSource source);
+    // The states changed: the column is shown again, and the filter and a sort by it follow.
+    void StatesChanged();
+    static QColor BusyColor() { return QColor(0x9A, 0x4C, 0x00); }
+    static QColor UnreachableColor() { return QColor(0xB0, 0x00, 0x20); }
     explicit TDeviceListModel(QObject *parent = nullptr);
     TDevice *deviceAt(const QModelIndex &index) const { return recordAt(index); }
     // The password columns show a fixed mask unless the operator asks to see them (off at first);
@@ -84,9 +114,13 @@ public:
 protected:
     QString itemText(int item, int column) const override;
     QVariant itemValue(int item, int column) const override;
+    QColor itemTextColor(int item, int column) const override;
+    QString itemToolTip(int item, int column) const override;
     void sortKeys(int column, std::vector<quint64> &keys) const override;
 
 private:
+    TStateCell stateOf(int item) const;
+    TStateSource m_stateSource;
     // Sorting goes by what is shown, so a masked column does not give the order of the secrets away.
     const QString &secret(const QString &text) const;
     bool m_revealPasswords = false;

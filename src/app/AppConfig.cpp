@@ -70,6 +70,8 @@ void TDM::LoadConfig(TAppConfig &config)
     config.GroupColumns = ini.readString(Application, "WGroups", QString());
     config.RuleColumns = ini.readString(Application, "WRules", QString());
     config.TemplateColumns = ini.readString(Application, "WTemplates", QString());
+    config.StateInterval = ini.readInteger(Application, "StateInterval", d.StateInterval);
+    config.StateProbes = ini.readInteger(Application, "StateProbes", d.StateProbes);
 
     config.ServerPassword = ini.readString(Server, "PASS", d.ServerPassword);
     config.ServerHost = ini.readString(Server, "HOST", d.ServerHost);
@@ -123,6 +125,8 @@ bool TDM::SaveConfig(const TAppConfig &source)
     ini.writeString(Application, "WGroups", config.GroupColumns);
     ini.writeString(Application, "WRules", config.RuleColumns);
     ini.writeString(Application, "WTemplates", config.TemplateColumns);
+    ini.writeInteger(Application, "StateInterval", config.StateInterval);
+    ini.writeInteger(Application, "StateProbes", config.StateProbes);
     ini.writeString(Server, "PASS", config.ServerPassword);
     ini.writeString(Server, "HOST", config.ServerHost);
     ini.writeInteger(Server, "PORT", config.ServerPort);

@@ -34,6 +34,9 @@ struct TAppConfig
     QString GroupColumns;
     QString RuleColumns;
     QString TemplateColumns;
+    // The receivers' state checks: seconds between sweeps (0: none) and probes at a time.
+    int StateInterval = 60;
+    int StateProbes = 64;
     // The single-byte code page of every wire and file text.
     QByteArray CodePage;
 

@@ -246,8 +246,10 @@ void TMainForm::updateActions()
         m_actions[static_cast<size_t>(i)]->setEnabled(i == _ac_Exit || i == _ac_Connect);
     updateConnectAction();
     updateRuleTemplateActions();
-    if (m_lists)
+    if (m_lists) {
         updateUserDeviceGroupActions();
+        updateStateActions();
+    }
     updateMapActions();
 }
 

@@ -32,6 +32,9 @@ struct TRuleCodeSet;
 struct TRuleRequests;
 struct TDevice;
 struct TUser;
+namespace rm {
+class TStatusSweep;
+}
 
 // The administration console's main window.
 class TMainForm : public TBaseForm
@@ -114,6 +117,10 @@ private:
     void Button1Click();
     void trayTimerTick();
     void createLists();
+    // The receivers' state column and its background checks (MainFormStates.cpp).
+    void createStateSweep();
+    void followStates();
+    void updateStateActions();
     void ApplyListColumns();
     void StoreListColumns();
     QList<QString *> listColumnTexts();
@@ -193,6 +200,8 @@ private:
     QPlainTextEdit *memStatus = nullptr;
     QPushButton *Button1 = nullptr;
     TAdminLists *m_lists = nullptr;
+    rm::TStatusSweep *m_sweep = nullptr; // a child: stopped with the server session
+    QAction *acCheckNow = nullptr;
     std::array<QLabel *, 3> m_panels {};
 
     QSystemTrayIcon *m_tray = nullptr;

@@ -40,6 +40,8 @@ void TMainForm::createLists()
     // The devices list's view option that reveals the password columns.
     popDevices->addSeparator();
     popDevices->addAction(m_lists->acShowPasswords);
+    createStateSweep();
+    popDevices->addAction(acCheckNow);
     QMenu *popGroups = makeMenu("popGroups", {_ac_NewGroup, _ac_EditGroup, _ac_DeleteGroup, Separator, _ac_AddDevice,
                                               _ac_RemoveDevice, Separator, _ac_EditDevice});
     QMenu *popRules = makeMenu(
@@ -106,10 +108,14 @@ void TMainForm::StoreListColumns()
 void TMainForm::ClearLists()
 {
     m_lists->ClearLists();
+    // Emptied for good (the server is gone): the checks end.
+    if (!m_server || !m_server->IsOpen())
+        followStates();
 }
 
 void TMainForm::FillLists(TAdminData *data)
 {
     m_lists->setData(data);
     m_lists->FillAll();
+    followStates();
 }

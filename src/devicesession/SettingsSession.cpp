@@ -260,25 +260,27 @@ void TSettingsSession::stepCheckStatus()
     m_scanner->SetOnStateChange({});
     TTCPNode node;
     const bool probed = m_scanner->GetTarget(0, node);
-    if (!probed || node.Answer.isEmpty()) {
+    const TDeviceParams *params = Params();
+    const TStatusCheck check
+        = checkStatusProbe(probed ? &node : nullptr, params ? params->Serial : QString());
+    if (check.Kind == TStatusCheck::scNoAnswer) {
         setDevStatus(QStringLiteral("Device Status: Unreachable!"));
-        finish(TAcquisitionEnd(TAcquisitionEnd::aeUnreachable, probed ? node.Result : stUnknown));
+        finish(TAcquisitionEnd(TAcquisitionEnd::aeUnreachable, check.Result));
         setState(acUnreachable);
         return;
     }
-    m_statusAnswer = decodeStatusPortAnswer(node.Answer);
-    if (!m_statusAnswer) {
+    m_statusAnswer = check.Answer;
+    if (check.Kind == TStatusCheck::scUnreadable) {
         // Too short to hold both the mode and the serial.
-        setDevStatus(QStringLiteral("Device Status: Unreadable Answer (%1 bytes)!").arg(node.Answer.size()));
-        finish(TAcquisitionEnd(TAcquisitionEnd::aeUnreachable, node.Result));
+        setDevStatus(QStringLiteral("Device Status: Unreadable Answer (%1 bytes)!").arg(check.AnswerSize));
+        finish(TAcquisitionEnd(TAcquisitionEnd::aeUnreachable, check.Result));
         setState(acUnreachable);
         return;
     }
     const QString mode = receiverModeName(m_statusAnswer->mode);
     setDevStatus(
         QStringLiteral("Device Status: ") + mode + QStringLiteral(", Serial: ") + m_statusAnswer->serial);
-    const TDeviceParams *params = Params();
-    if (m_statusAnswer->serial != (params ? params->Serial : QString())) {
+    if (check.Kind == TStatusCheck::scSerialMismatch) {
         setDevStatus(m_devStatus + QLatin1String(SerialMismatchSuffix));
         TAcquisitionEnd end(TAcquisitionEnd::aeStatusSerialMismatch);
         end.Serial = m_statusAnswer->serial;
@@ -286,7 +288,7 @@ void TSettingsSession::stepCheckStatus()
         setState(acUnreachable);
         return;
     }
-    if (isReceiverBusy(m_statusAnswer->mode)) {
+    if (check.Kind == TStatusCheck::scBusy) {
         setDevStatus(QStringLiteral("Device Status: ") + mode);
         TAcquisitionEnd end(TAcquisitionEnd::aeBusy);
         end.Mode = m_statusAnswer->mode;

@@ -5,6 +5,7 @@
 #include "Dev.h"
 #include "DeviceDispatch.h"
 #include "RemoteSettings.h"
+#include "StatusCheck.h"
 #include "StatusDisplay.h"
 #include "StatusLog.h"
 #include "StatusPort.h"

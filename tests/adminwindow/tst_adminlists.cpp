@@ -3,6 +3,7 @@
 
 #include <QHeaderView>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 
 using namespace ListFixture;
@@ -24,6 +25,9 @@ private slots:
     void selectedRow();
     void headerLeftClickOnlySorts();
     void columnWidths();
+    void filterAboveEveryList();
+    void filterKeepsSelectionAcrossRefetch();
+    void filterKeys();
 
 private:
     // What a fetch does: lists out, containers emptied and refilled, lists filled again.
@@ -215,3 +219,106 @@ void TstAdminLists::columnWidths()
 
 QTEST_MAIN(TstAdminLists)
 #include "tst_adminlists.moc"
+
+void TstAdminLists::filterAboveEveryList()
+{
+    m_lists->lbUsers->setCurrentIndex(m_lists->listUsersModel()->index(0, 0)); // Alice: 3 rules
+    m_lists->lbTemplates->setCurrentIndex(m_lists->listTemplatesModel()->index(1, 0)); // Basic: 1 rule
+    struct TCase
+    {
+        TAdminTreeView *list;
+        const char *name;
+        const char *filter;
+        int rows;
+    };
+    const TCase cases[] = {
+        { m_lists->vtrUsers, "edFilterUsers", "bOb", 1 },
+        { m_lists->vtrDevices, "edFilterDevices", "tx3", 1 },
+        { m_lists->vtrGroups, "edFilterGroups", "tx1", 1 },
+        { m_lists->vtrRules, "edFilterRules", "east", 1 },
+        { m_lists->vtrTemplates, "edFilterTemplates", "nothing like it", 0 },
+    };
+    for (const TCase &c : cases) {
+        TListFilterEdit *edit = m_lists->filterEdit(c.list);
+        QVERIFY(edit);
+        QCOMPARE(edit->objectName(), QString::fromLatin1(c.name));
+        QCOMPARE(edit->list(), c.list);
+        QTest::keyClicks(edit, QString::fromLatin1(c.filter));
+        QCOMPARE(c.list->model()->rowCount(), c.rows);
+    }
+    // The groups list shows the matching member under its group.
+    TGroupListModel *groups = m_lists->groupsModel();
+    QCOMPARE(groups->rowCount(groups->index(0, 0)), 1);
+    // Another owner's rules come in filtered as well.
+    m_lists->lbUsers->setCurrentIndex(m_lists->listUsersModel()->index(1, 0)); // bob: a rule of North
+    QCOMPARE(m_lists->rulesModel()->rowCount(), 0);
+    m_lists->filterEdit(m_lists->vtrRules)->clear();
+    QCOMPARE(m_lists->rulesModel()->rowCount(), 1);
+}
+
+void TstAdminLists::filterKeepsSelectionAcrossRefetch()
+{
+    m_lists->filterEdit(m_lists->vtrDevices)->setText(QStringLiteral("Tx"));
+    m_lists->vtrDevices->selectRow(m_lists->devicesModel()->index(1, 0)); // Tx2
+    m_lists->filterEdit(m_lists->vtrDevices)->setText(QStringLiteral("TX2"));
+    QCOMPARE(m_lists->SelectedRow(m_lists->vtrDevices).Device->ID, 2);
+    refetch([](TAdminData &data) { data.Devices.FindByID(2)->GSM = QStringLiteral("+49"); });
+    QCOMPARE(m_lists->devicesModel()->rowCount(), 1);
+    QCOMPARE(m_lists->SelectedRow(m_lists->vtrDevices).Device->ID, 2);
+
+    // A member row found through the filter comes back under its expanded group.
+    TGroupListModel *groups = m_lists->groupsModel();
+    m_lists->filterEdit(m_lists->vtrGroups)->setText(QStringLiteral("tx2"));
+    m_lists->vtrGroups->selectRow(groups->index(0, 0, groups->index(0, 0)));
+    QCOMPARE(m_lists->SelectedRow(m_lists->vtrGroups).Membership->ID, 102);
+    refetch();
+    const TSelectedRow member = m_lists->SelectedRow(m_lists->vtrGroups);
+    QCOMPARE(member.Level, 1);
+    QCOMPARE(member.Membership->ID, 102);
+    QCOMPARE(m_lists->vtrGroups->currentIndex().row(), 0);
+    QVERIFY(m_lists->vtrGroups->isExpanded(groups->index(0, 0)));
+
+    // A selected row the filter hides is no longer selected, so a reload selects nothing.
+    m_lists->filterEdit(m_lists->vtrDevices)->setText(QStringLiteral("Tx1"));
+    QCOMPARE(m_lists->SelectedRow(m_lists->vtrDevices).Level, -1);
+    refetch();
+    QCOMPARE(m_lists->remembered().DeviceID, -1);
+    m_lists->filterEdit(m_lists->vtrDevices)->clear();
+    QCOMPARE(m_lists->devicesModel()->rowCount(), 3);
+    QCOMPARE(m_lists->SelectedRow(m_lists->vtrDevices).Level, -1);
+}
+
+void TstAdminLists::filterKeys()
+{
+    QTabWidget tabs;
+    QWidget *pages[5];
+    for (int i = 0; i < 5; ++i) {
+        pages[i] = new QWidget;
+        tabs.addTab(pages[i], QString::number(i));
+    }
+    TAdminLists lists(m_data.get(), pages[0], pages[1], pages[2], pages[3], pages[4]);
+    lists.FillAll();
+    tabs.show();
+    tabs.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&tabs));
+    const std::pair<int, const char *> cases[] = { { 1, "Tx1" }, { 0, "carl" }, { 2, "north" } };
+    for (const auto &[tab, filter] : cases) {
+        tabs.setCurrentIndex(tab);
+        TAdminTreeView *list = lists.lists()[tab];
+        list->setFocus();
+        QTRY_VERIFY(list->hasFocus());
+        // Only the filter of the tab on top answers the shortcut.
+        QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier);
+        TListFilterEdit *edit = lists.filterEdit(list);
+        QTRY_VERIFY(edit->hasFocus());
+        QTest::keyClicks(edit, QString::fromLatin1(filter));
+        QCOMPARE(list->model()->rowCount(), 1);
+        // Esc clears the text, a second Esc goes back to the list.
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QCOMPARE(edit->text(), QString());
+        QCOMPARE(list->model()->rowCount(), list->listModel()->sourceItemCount());
+        QVERIFY(edit->hasFocus());
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QTRY_VERIFY(list->hasFocus());
+    }
+}

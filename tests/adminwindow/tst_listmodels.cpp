@@ -4,8 +4,12 @@
 #include "RuleValues.h"
 
 #include <QAbstractItemModelTester>
+#include <QHash>
+#include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <ctime>
 
 using namespace ListFixture;
 using namespace Qt::Literals::StringLiterals;
@@ -31,6 +35,16 @@ private slots:
     void valueSortFollowsShownText();
     void compareTextFoldsOnlyAtoZ();
     void nameListSorted();
+    void filterShownTexts_data();
+    void filterShownTexts();
+    void filterGroupMembers_data();
+    void filterGroupMembers();
+    void filterKeepsMatchingSelection();
+    void filterSurvivesSortAndRefill();
+    void filterFollowsRevealedPasswords();
+    void filteredModelsPassTester();
+    void filterDateTextsAsShown();
+    void deviceStateColumn();
 
 private:
     QStringList column(const QAbstractItemModel &model, int column) const;
@@ -113,7 +127,7 @@ void TstListModels::deviceCells()
 {
     TDeviceListModel devices;
     devices.Fill(m_data->Devices);
-    QCOMPARE(devices.columnCount(), 13);
+    QCOMPARE(devices.columnCount(), 14);
     QCOMPARE(devices.index(0, TDeviceListModel::colStreamIP).data().toString(), QStringLiteral("200.0.0.1"));
     QCOMPARE(devices.index(1, TDeviceListModel::colStreamIP).data().toString(), QStringLiteral("10.0.0.1"));
     QCOMPARE(devices.index(2, TDeviceListModel::colStreamIP).data().toString(), QStringLiteral("0.0.0.0"));
@@ -379,3 +393,253 @@ void TstListModels::nameListSorted()
 
 QTEST_MAIN(TstListModels)
 #include "tst_listmodels.moc"
+
+void TstListModels::filterShownTexts_data()
+{
+    QTest::addColumn<int>("list"); // 0 users, 1 devices, 2 rules of Alice
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("shown"); // first column, in display order
+
+    const QString bobCreated = DateTimeText(day(2024, 3, 1));
+    QTest::newRow("users: no filter") << 0 << QString() << QStringList { u"Alice"_s, u"bob"_s, u"carl"_s };
+    QTest::newRow("users: case ignored") << 0 << u"aLI"_s << QStringList { u"Alice"_s };
+    QTest::newRow("users: another column") << 0 << u"ADMIN"_s << QStringList { u"Alice"_s };
+    QTest::newRow("users: N/A of empty cells")
+        << 0 << u"n/a"_s << QStringList { u"Alice"_s, u"bob"_s, u"carl"_s };
+    QTest::newRow("users: date-time as shown") << 0 << bobCreated << QStringList { u"bob"_s };
+    QTest::newRow("users: nothing") << 0 << u"zzz"_s << QStringList {};
+    QTest::newRow("users: not across cells") << 0 << u"bob\nuid1"_s << QStringList {};
+    QTest::newRow("devices: address") << 1 << u"10.1.1.2"_s << QStringList { u"Tx2"_s };
+    QTest::newRow("devices: stream address") << 1 << u"200.0"_s << QStringList { u"Tx1"_s };
+    QTest::newRow("devices: masked password not searched") << 1 << u"pw1"_s << QStringList {};
+    QTest::newRow("rules: group name") << 2 << u"north"_s << QStringList { u"North"_s };
+    QTest::newRow("rules: value text") << 2 << u"87.5"_s << QStringList { u"North"_s };
+    // The rule of a missing group, and the permission rule, whose value is empty.
+    QTest::newRow("rules: N/A") << 2 << u"N/a"_s << QStringList { u"N/A"_s, u"east"_s };
+}
+
+void TstListModels::filterShownTexts()
+{
+    QFETCH(int, list);
+    QFETCH(QString, filter);
+    QFETCH(QStringList, shown);
+    m_data->Devices.Items(0)->Password = QStringLiteral("pw1");
+    TUserListModel users;
+    users.Fill(m_data->Users);
+    TDeviceListModel devices;
+    devices.Fill(m_data->Devices);
+    TRuleListModel rules;
+    rules.FillForUser(m_data->Users.FindByID(2), m_data->Rules, m_data->Groups);
+    TAdminListModel *models[] = { &users, &devices, &rules };
+    TAdminListModel *model = models[list];
+    model->SetFilter(filter);
+    QCOMPARE(column(*model, 0), shown);
+    QCOMPARE(model->isFiltered(), !filter.isEmpty());
+    model->SetFilter(QString());
+    QCOMPARE(model->rowCount(), model->sourceItemCount());
+}
+
+void TstListModels::filterGroupMembers_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<QStringList>("northMembers");
+    QTest::newRow("member keeps its group, others hidden")
+        << u"tx2"_s << QStringList { u"North"_s } << QStringList { u"Tx2"_s };
+    QTest::newRow("matching group shows all members")
+        << u"NORTH"_s << QStringList { u"North"_s } << QStringList { u"Tx1"_s, u"Tx2"_s };
+    QTest::newRow("members of both kinds")
+        << u"tx"_s << QStringList { u"North"_s } << QStringList { u"Tx1"_s, u"Tx2"_s };
+    QTest::newRow("group without members") << u"eas"_s << QStringList { u"east"_s } << QStringList {};
+    QTest::newRow("nothing") << u"Tx9"_s << QStringList {} << QStringList {};
+}
+
+void TstListModels::filterGroupMembers()
+{
+    QFETCH(QString, filter);
+    QFETCH(QStringList, groups);
+    QFETCH(QStringList, northMembers);
+    TGroupListModel model;
+    model.Fill(m_data->Groups, m_data->Devices);
+    model.SetFilter(filter);
+    QCOMPARE(column(model, 0), groups);
+    const int north = static_cast<int>(groups.indexOf(u"North"_s));
+    if (north < 0)
+        return;
+    const QModelIndex parent = model.index(north, 0);
+    QStringList members;
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex member = model.index(row, TGroupListModel::colDevices, parent);
+        members << member.data().toString();
+        // The row's references follow what it shows.
+        QCOMPARE(model.memberAt(member)->Device->Name, members.last());
+        QCOMPARE(model.parent(member), parent);
+    }
+    QCOMPARE(members, northMembers);
+}
+
+void TstListModels::filterKeepsMatchingSelection()
+{
+    TGroupListModel groups;
+    groups.Fill(m_data->Groups, m_data->Devices);
+    QItemSelectionModel selection(&groups);
+    const QModelIndex north = groups.index(1, 0);
+    selection.setCurrentIndex(
+        groups.index(1, 0, north), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    groups.SetFilter(u"tx2"_s);
+    QCOMPARE(selection.selectedRows().size(), 1);
+    QCOMPARE(groups.memberAt(selection.selectedRows().first())->Device->Name, u"Tx2"_s);
+    QCOMPARE(selection.selectedRows().first().row(), 0); // the only member shown
+    const int northItem = groups.itemOf(groups.index(0, 0));
+    QCOMPARE(groups.childRow(northItem, 1), 0);
+    QCOMPARE(groups.childRow(northItem, 0), -1);
+    groups.SetFilter(QString());
+    QCOMPARE(groups.memberAt(selection.selectedRows().first())->Device->Name, u"Tx2"_s);
+    // A row the filter hides leaves nothing selected, and the filter's end brings nothing back.
+    groups.SetFilter(u"east"_s);
+    QVERIFY(selection.selectedRows().isEmpty());
+    groups.SetFilter(QString());
+    QVERIFY(selection.selectedRows().isEmpty());
+
+    TUserListModel users;
+    users.Fill(m_data->Users);
+    QItemSelectionModel userSelection(&users);
+    userSelection.setCurrentIndex(
+        users.index(2, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    users.SetFilter(u"CARL"_s);
+    QCOMPARE(userSelection.selectedRows().size(), 1);
+    QCOMPARE(users.userAt(userSelection.selectedRows().first())->Name, u"carl"_s);
+    QCOMPARE(userSelection.currentIndex().row(), 0);
+}
+
+void TstListModels::filterSurvivesSortAndRefill()
+{
+    m_data->Users.FindByID(3)->Info = u"Administrator"_s;
+    TUserListModel users;
+    users.Fill(m_data->Users);
+    users.SetFilter(u"admin"_s); // Alice, carl
+    QCOMPARE(column(users, 0), QStringList({ u"Alice"_s, u"carl"_s }));
+    users.HeaderClick(TUserListModel::colName);
+    QCOMPARE(column(users, 0), QStringList({ u"carl"_s, u"Alice"_s }));
+    users.HeaderClick(TUserListModel::colCreated);
+    QCOMPARE(column(users, 0), QStringList({ u"Alice"_s, u"carl"_s }));
+    // A reload keeps the filter, over the new records.
+    m_data->Users.FindByID(1)->Info = u"admin"_s;
+    users.Fill(m_data->Users);
+    QCOMPARE(column(users, 0), QStringList({ u"Alice"_s, u"bob"_s, u"carl"_s }));
+    QCOMPARE(users.filter(), u"admin"_s);
+    users.Clear();
+    QCOMPARE(users.rowCount(), 0);
+}
+
+void TstListModels::filterFollowsRevealedPasswords()
+{
+    m_data->Devices.Items(2)->Password = u"Secret7"_s;
+    TDeviceListModel devices;
+    devices.Fill(m_data->Devices);
+    devices.SetFilter(u"secret"_s);
+    QCOMPARE(devices.rowCount(), 0);
+    devices.SetRevealPasswords(true);
+    QCOMPARE(column(devices, 0), QStringList { u"Tx3"_s });
+    devices.SetRevealPasswords(false);
+    QCOMPARE(devices.rowCount(), 0);
+}
+
+void TstListModels::filteredModelsPassTester()
+{
+    TGroupListModel groups;
+    TUserListModel users;
+    QAbstractItemModelTester t1(&groups, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester t2(&users, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    groups.Fill(m_data->Groups, m_data->Devices);
+    users.Fill(m_data->Users);
+    for (const QString &filter : { u"t"_s, u"tx1"_s, u"north"_s, u"zz"_s, QString(), u"east"_s }) {
+        groups.SetFilter(filter);
+        users.SetFilter(filter);
+        groups.HeaderClick(0);
+        users.HeaderClick(0);
+    }
+    groups.Fill(m_data->Groups, m_data->Devices);
+    groups.Clear();
+}
+
+void TstListModels::filterDateTextsAsShown()
+{
+    // A zone whose clocks change (the last Sundays of March and October 2024): the filter's
+    // texts of a day on which they do, and of the days around it, are the shown ones.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    ListFilter::TDateTimeTexts texts;
+    for (int d : { 30, 31 }) {
+        for (int minute = 0; minute < 24 * 60; minute += 7) {
+            for (int month : { 3, 10 }) {
+                const double value = day(2024, month, d) + minute / 1440.0 + 0.4 / 86400;
+                QCOMPARE(texts.DateTime(value), DateTimeText(value));
+                QCOMPARE(texts.Date(value), DateText(value));
+            }
+        }
+    }
+    for (double value : { -1.25, 0.0, 45000.999999, 1e300, -3e6 })
+        QCOMPARE(texts.DateTime(value), DateTimeText(value));
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
+}
+
+void TstListModels::deviceStateColumn()
+{
+    using TCell = TDeviceListModel::TStateCell;
+    QHash<qint32, TCell> states;
+    TDeviceListModel devices;
+    devices.Fill(m_data->Devices);
+    QCOMPARE(devices.headerData(TDeviceListModel::colState, Qt::Horizontal).toString(), u"State"_s);
+    QCOMPARE(devices.columnCount(), TDeviceListModel::colState + 1);
+    auto state = [&](int row) { return devices.index(row, TDeviceListModel::colState); };
+    // Before any source, and before the first check: empty, not "N/A".
+    QCOMPARE(state(0).data().toString(), QString());
+    devices.SetStateSource([&states](const TDevice &d) { return states.value(d.ID); });
+    QCOMPARE(state(0).data().toString(), QString());
+
+    states[1] = { u"Idle"_s, u"Last answer: now"_s, TCell::smNone };
+    states[2] = { u"Monitor Mode"_s, u"Last answer: then"_s, TCell::smBusy };
+    states[3] = { u"Unreachable"_s, QString(), TCell::smUnreachable };
+    // The filter reads the states as they are when it runs.
+    devices.SetFilter(u"mode"_s);
+    QCOMPARE(column(devices, 0), QStringList { u"Tx2"_s });
+    QSignalSpy changed(&devices, &QAbstractItemModel::dataChanged);
+    devices.SetFilter(QString());
+    devices.StatesChanged();
+    QVERIFY(changed.count() >= 1);
+    QCOMPARE(state(1).data().toString(), u"Monitor Mode"_s);
+    QCOMPARE(state(1).data(Qt::ToolTipRole).toString(), u"Last answer: then"_s);
+    // Without a tip of its own a cell shows its text as the tip.
+    QCOMPARE(state(2).data(Qt::ToolTipRole).toString(), u"Unreachable"_s);
+    // Busy and unreachable rows are marked in every cell; a free one is not.
+    QVERIFY(!devices.index(0, 0).data(Qt::ForegroundRole).isValid());
+    QCOMPARE(devices.index(1, 0).data(Qt::ForegroundRole).value<QColor>(), TDeviceListModel::BusyColor());
+    QCOMPARE(devices.index(2, TDeviceListModel::colIP).data(Qt::ForegroundRole).value<QColor>(),
+        TDeviceListModel::UnreachableColor());
+
+    // Sorted by state, and sorted again when states change, the selection going along.
+    QItemSelectionModel selection(&devices);
+    selection.setCurrentIndex(
+        devices.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    devices.HeaderClick(TDeviceListModel::colState);
+    QCOMPARE(column(devices, TDeviceListModel::colState),
+        QStringList({ u"Idle"_s, u"Monitor Mode"_s, u"Unreachable"_s }));
+    states[1] = { u"Unreachable"_s, QString(), TCell::smUnreachable };
+    states[3] = { u"GSM Mode"_s, QString(), TCell::smBusy };
+    devices.StatesChanged();
+    QCOMPARE(column(devices, 0), QStringList({ u"Tx3"_s, u"Tx2"_s, u"Tx1"_s }));
+    QCOMPARE(devices.deviceAt(selection.selectedRows().first())->ID, 1);
+
+    // A filter on the state text follows the states.
+    devices.SetFilter(u"unreach"_s);
+    QCOMPARE(column(devices, 0), QStringList { u"Tx1"_s });
+    states[2] = { u"Unreachable"_s, QString(), TCell::smUnreachable };
+    devices.StatesChanged();
+    QCOMPARE(column(devices, 0), QStringList({ u"Tx1"_s, u"Tx2"_s }));
+}

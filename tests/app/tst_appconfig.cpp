@@ -145,6 +145,7 @@ void TstAppConfig::saveWritesEveryKeyInOrder()
           "WUsers=116,50,100,50,50,100,100,100,100\n"
           "WDevices=116,80,50,50,70,50,50,50,50,50,50,50,50\n"
           "WGroups=120,120,120,120\nWRules=120,120,120,120,100\nWTemplates=120,120,120,120,100\n"
+          "StateInterval=60\nStateProbes=64\n"
           "CodePage=windows-1252\n"
           "\n[Server]\n"
           "PASS=5820471369258041379625801473692850374169\nHOST=127.0.0.1\nPORT=2106\n"

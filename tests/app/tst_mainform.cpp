@@ -153,8 +153,8 @@ void TstMainForm::configWrittenOnlyAtExit()
     TIniFile ini;
     QVERIFY(ini.load(iniPath()));
     QCOMPARE(ini.readInteger("Application", "Active", -1), 2);
-    for (const char *key : {"WIDTH", "HEIGHT", "X", "Y", "Maximized", "Active", "WUsers", "WDevices", "WGroups",
-                            "WRules", "WTemplates", "CodePage"})
+    for (const char *key : { "WIDTH", "HEIGHT", "X", "Y", "Maximized", "Active", "WUsers", "WDevices",
+             "WGroups", "WRules", "WTemplates", "StateInterval", "StateProbes", "CodePage" })
         QVERIFY2(ini.hasKey("Application", key), key);
     for (const char *key : { "PASS", "HOST", "PORT", "BannerTimeout", "AnswerTimeout" })
         QVERIFY2(ini.hasKey("Server", key), key);

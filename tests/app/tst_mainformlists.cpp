@@ -48,6 +48,12 @@ void TstMainFormLists::popupMenus_data()
     QTest::newRow("users") << QStringLiteral("popUsers")
                            << QStringList{QStringLiteral("_ac_NewUser"), QStringLiteral("_ac_EditUser"),
                                           QStringLiteral("_ac_ApplyTemplate"), QStringLiteral("_ac_DeleteUser")};
+    QTest::newRow("devices") << QStringLiteral("popDevices")
+                             << QStringList { QStringLiteral("_ac_NewDevice"),
+                                    QStringLiteral("_ac_EditDevice"), QStringLiteral("_ac_DeviceSettings"),
+                                    QStringLiteral("_ac_CloneDevice"), QStringLiteral("_ac_DeleteDevice"),
+                                    QString(), QStringLiteral("acShowPasswords"),
+                                    QStringLiteral("acCheckNow") };
     QTest::newRow("groups") << QStringLiteral("popGroups")
                             << QStringList{QStringLiteral("_ac_NewGroup"), QStringLiteral("_ac_EditGroup"),
                                            QStringLiteral("_ac_DeleteGroup"), QString(),

@@ -1,9 +1,11 @@
 #include "../admin/AdminDump.h"
 #include "AdminLists.h"
 #include "AdminSimFixture.h"
+#include "Commands.h"
 #include "FetchAll.h"
 #include "MainForm.h"
 #include "RecordStream.h"
+#include "StatusSweep.h"
 
 #include <QAction>
 #include <QMenuBar>
@@ -37,6 +39,7 @@ private slots:
     void serverTimeouts_data();
     void serverTimeouts();
     void connectActionToggles();
+    void statesFollowTheSession();
 
 private:
     void startSimulator(const std::function<void(TAdminSimOptions &)> &tune = {});
@@ -343,6 +346,43 @@ void TstMainFormServer::connectActionToggles()
     QCOMPARE(closed.count(), 1);
     m_form->SaveForm();
     QVERIFY(m_form->serverConnect() == nullptr);
+}
+
+void TstMainFormServer::statesFollowTheSession()
+{
+    startSimulator();
+    startForm(m_sim->port());
+    auto *sweep = m_form->findChild<rm::TStatusSweep *>(QStringLiteral("stateSweep"));
+    QVERIFY(sweep);
+    auto *checkNow = m_form->findChild<QAction *>(QStringLiteral("acCheckNow"));
+    QVERIFY(checkNow);
+    QVERIFY(waitForLine(QStringLiteral("Ready:ADMING:200")));
+    QVERIFY(sweep->IsRunning());
+    QCOMPARE(sweep->TargetCount(), 20);
+    QCOMPARE(sweep->Interval(), m_form->config().StateInterval);
+
+    // Check Now on a selected device: nothing listens at its status port.
+    TAdminLists *lists = m_form->lists();
+    QVERIFY(!checkNow->isEnabled());
+    lists->vtrDevices->selectRow(lists->devicesModel()->index(0, 0));
+    QVERIFY(checkNow->isEnabled());
+    sweep->SetInterval(0); // only the one check
+    const qint32 id = lists->SelectedRow(lists->vtrDevices).Device->ID;
+    checkNow->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(sweep->State(id).Kind, rm::TReceiverState::rsUnreachable, 20000);
+    const QModelIndex state = lists->devicesModel()->index(0, TDeviceListModel::colState);
+    QTRY_COMPARE_WITH_TIMEOUT(state.data().toString(), QStringLiteral("Unreachable"), 5000);
+    QCOMPARE(state.data(Qt::ToolTipRole).toString(), QStringLiteral("No answer yet"));
+
+    // A reload keeps the states; a disconnect ends the checks.
+    m_form->serverConnect()->SendRequest(rm::FetchAllCode);
+    QVERIFY(QTest::qWaitFor([&] { return memo().count(QStringLiteral("Ready:ADMING:200")) == 2; }, 5000));
+    QCOMPARE(sweep->State(id).Kind, rm::TReceiverState::rsUnreachable);
+    m_form->action(_ac_Connect)->trigger();
+    QVERIFY(!sweep->IsRunning());
+    QCOMPARE(sweep->TargetCount(), 0);
+    QCOMPARE(sweep->ProbesRunning(), 0);
+    QVERIFY(!checkNow->isEnabled());
 }
 
 QTEST_MAIN(TstMainFormServer)

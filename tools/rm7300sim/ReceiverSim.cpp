@@ -20,8 +20,13 @@ struct FaultName
 };
 
 const FaultName FaultNames[] = {
-    {rfNone, "none"},         {rfWrongSerial, "wrong-serial"},     {rfRefuse, "refuse"},
-    {rfNoSections, "no-sections"}, {rfDropMidFrame, "drop-mid-frame"}, {rfSilent, "silent"},
+    { rfNone, "none" },
+    { rfWrongSerial, "wrong-serial" },
+    { rfRefuse, "refuse" },
+    { rfNoSections, "no-sections" },
+    { rfDropMidFrame, "drop-mid-frame" },
+    { rfSilent, "silent" },
+    { rfStatusSilent, "status-silent" },
 };
 
 // A probe that never sends its request is not kept forever.
@@ -185,7 +190,8 @@ void TReceiverSim::onStatusConnection()
             // open until the console closes it.
             const QByteArray request = socket->property("request").toByteArray() + socket->readAll();
             socket->setProperty("request", request);
-            if (request.contains(StatusPortRequest) && !socket->property("answered").toBool()) {
+            if (request.contains(StatusPortRequest) && !socket->property("answered").toBool()
+                && m_config.fault != rfStatusSilent) {
                 socket->setProperty("answered", true);
                 socket->write(encodeStatusPortAnswer({m_config.mode, reportedSerial()}));
                 emit logLine(QStringLiteral("%1 [%2]: status probe answered (mode %3)")

@@ -18,11 +18,12 @@ class TReceiverSession;
 // The faults a simulated receiver can be told to show.
 enum TReceiverFault {
     rfNone,
-    rfWrongSerial,  // reports another serial number on both ports
-    rfRefuse,       // answers the password with the refusal code of the configuration (3..7)
-    rfNoSections,   // never sends its settings sections
+    rfWrongSerial, // reports another serial number on both ports
+    rfRefuse, // answers the password with the refusal code of the configuration (3..7)
+    rfNoSections, // never sends its settings sections
     rfDropMidFrame, // after the login, cuts the link in the middle of its first section frame
-    rfSilent,       // accepts data connections and never answers on them
+    rfSilent, // accepts data connections and never answers on them
+    rfStatusSilent, // accepts status-port probes and never answers them
 };
 
 // One simulated receiver: where it listens, who it is, and how it behaves.

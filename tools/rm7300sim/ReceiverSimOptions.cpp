@@ -25,8 +25,9 @@ bool readFault(const QString &value, TReceiverConfig &config, QString *error)
     const QString kind = value.section(QLatin1Char(':'), 0, 0);
     if (!faultFromName(kind, config.fault)) {
         if (error)
-            *error = QStringLiteral("unknown receiver fault \"%1\" (none, wrong-serial, refuse:3..7, no-sections, "
-                                    "drop-mid-frame, silent)")
+            *error = QStringLiteral(
+                "unknown receiver fault \"%1\" (none, wrong-serial, refuse:3..7, no-sections, "
+                "drop-mid-frame, silent, status-silent)")
                          .arg(value);
         return false;
     }
@@ -43,14 +44,15 @@ bool readFault(const QString &value, TReceiverConfig &config, QString *error)
 
 void addReceiverOptions(QCommandLineParser &parser)
 {
-    parser.addOption({QStringLiteral("receiver"),
-                      QStringLiteral("Simulate a receiver (repeatable). DEFINITION is comma-separated key=value pairs: "
-                                     "name, serial, password, data (port), status (port), firmware (e.g. 04.06.00), "
-                                     "mode (0..255; 2 and above busy), push (yes: sends its settings after the "
-                                     "login; no: only on request), fault (none, wrong-serial, refuse:3..7, "
-                                     "no-sections, drop-mid-frame, silent), ftp-user, ftp-password, interval (ms "
-                                     "between status messages). Ports 0 pick free ones."),
-                      QStringLiteral("DEFINITION")});
+    parser.addOption({ QStringLiteral("receiver"),
+        QStringLiteral(
+            "Simulate a receiver (repeatable). DEFINITION is comma-separated key=value pairs: "
+            "name, serial, password, data (port), status (port), firmware (e.g. 04.06.00), "
+            "mode (0..255; 2 and above busy), push (yes: sends its settings after the "
+            "login; no: only on request), fault (none, wrong-serial, refuse:3..7, "
+            "no-sections, drop-mid-frame, silent, status-silent), ftp-user, ftp-password, interval (ms "
+            "between status messages). Ports 0 pick free ones."),
+        QStringLiteral("DEFINITION") });
     parser.addOption({QStringLiteral("demo-receivers"),
                       QStringLiteral("Simulate the receivers of the demo network (the devices of --seed) on their "
                                      "ports, firmware cycling through 02.07.00, 02.08.01, 04.05.00, 04.06.00 and "
