@@ -120,22 +120,35 @@ void TstAppConfig::saveWritesEveryKeyInOrder()
     QVERIFY(dm.SaveConfig(config));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray expected =
-        "[Application]\n"
-        "WIDTH=800\nHEIGHT=600\nX=0\nY=0\nMaximized=0\nActive=0\n"
-        "WUsers=116,50,100,50,50,100,100,100,100\n"
-        "WDevices=116,80,50,50,70,50,50,50,50,50,50,50,50\n"
-        "WGroups=120,120,120,120\nWRules=120,120,120,120,100\nWTemplates=120,120,120,120,100\n"
-        "CodePage=windows-1252\n"
-        "\n[Server]\n"
-        "PASS=5820471369258041379625801473692850374169\nHOST=127.0.0.1\nPORT=2106\n"
-        "\n[Map]\n"
-        "X=0\nY=0\nZOOM=100\nGRAY=0\nMWIDTH=570\nMHEIGHT=468\nFX=11\nFY=22\nAUTOLOCK=1\n";
+    const QByteArray expected
+        = "[Application]\n"
+          "WIDTH=800\nHEIGHT=600\nX=0\nY=0\nMaximized=0\nActive=0\n"
+          "WUsers=116,50,100,50,50,100,100,100,100\n"
+          "WDevices=116,80,50,50,70,50,50,50,50,50,50,50,50\n"
+          "WGroups=120,120,120,120\nWRules=120,120,120,120,100\nWTemplates=120,120,120,120,100\n"
+          "CodePage=windows-1252\n"
+          "\n[Server]\n"
+          "PASS=5820471369258041379625801473692850374169\nHOST=127.0.0.1\nPORT=2106\n"
+          "\n[Map]\n"
+          "X=0\nY=0\nZOOM=100\nGRAY=0\nMWIDTH=570\nMHEIGHT=468\nFX=11\nFY=22\nAUTOLOCK=1\n"
+          "\n[Receiver]\n"
+          "SMTPSERVER=smtp.rm7300.example.net\nSMTPUSER1=rm7300.primary@rm7300.example.net\n"
+          "SMTPUSER2=rm7300.secondary@rm7300.example.net\nSMTPPASS=lumo5870\n"
+          "RESETCODE=ST@RLIGHTER\nFORMATCODE=er@sed\n";
     QCOMPARE(file.readAll(), expected);
 
     TAppConfig back;
     dm.LoadConfig(back);
     QCOMPARE(back, config);
+
+    // The receivers' default account and access codes are settings of their own.
+    const TAppConfig receiver
+        = load("[Receiver]\nSMTPSERVER=mail.example.org\nSMTPPASS=other\nRESETCODE=R1\nFORMATCODE=F2\n");
+    QCOMPARE(receiver.SmtpServer, QStringLiteral("mail.example.org"));
+    QCOMPARE(receiver.SmtpPassword, QStringLiteral("other"));
+    QCOMPARE(receiver.ResetCode, QStringLiteral("R1"));
+    QCOMPARE(receiver.FormatCode, QStringLiteral("F2"));
+    QCOMPARE(receiver.SmtpPrimaryAccount, DefaultConfig().SmtpPrimaryAccount);
 }
 
 void TstAppConfig::saveKeepsForeignKeysAndLayout()
