@@ -206,7 +206,7 @@ private slots:
         s.session->SavePause = 400;
         setNumber(s.working(u"4.3"_s), channel::Frequency, 9050);
         setNumber(s.working(u"4.7"_s), channel::Frequency, 9060);
-        setNumber(s.working(u"1"_s), general::HttpPort, 4080);
+        setNumber(s.working(u"1"_s), general::AppPort, 4001);
         QSignalSpy finished(s.session.get(), &TSettingsSession::saveFinished);
         QVERIFY(s.session->BeginSave(s.logs.path()).ok);
         QVERIFY(QTest::qWaitFor([&] { return s.written.size() == 1; }, Wait));
