@@ -52,7 +52,9 @@ void TMainForm::createUserDeviceGroupActions()
         {_ac_RemoveDevice, &TMainForm::_ac_RemoveDeviceExecute},
         {_ac_Settings, &TMainForm::_ac_SettingsExecute},
     };
-    for (const auto &[id, handler] : handlers) {
+    for (const auto &entry : handlers) {
+        const TActionId id = entry.first;
+        const auto handler = entry.second;
         connect(action(id), &QAction::triggered, this, [this, id, handler] {
             // Shortcuts and menus reach here only through the same rule that enables the action.
             updateActions();

@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "DeviceSettingsForm.h"
 #include "FetchAll.h"
+#include "ModalDialogs.h"
 #include "RecordStream.h"
 
 #include <QAction>
@@ -22,23 +23,6 @@ namespace {
 const QString Password = u"device-settings-test-secret"_s;
 const QString Serial = u"RM739999"_s;
 
-// Runs the work on the settings window once it is shown modally, then closes it with the result.
-// The window is closed whatever the work finds, so a failed check cannot hang the test.
-void onSettingsWindow(std::function<void(TDeviceSettingsForm *)> work, bool accept)
-{
-    QTimer::singleShot(0, [work, accept] {
-        auto *form = qobject_cast<TDeviceSettingsForm *>(QApplication::activeModalWidget());
-        if (!form) {
-            QFAIL("no settings window");
-            return;
-        }
-        work(form);
-        if (accept)
-            form->accept();
-        else
-            form->reject();
-    });
-}
 } // namespace
 
 // The "Device Settings" action: its rule, what it hands the window and what it sends afterwards.
@@ -68,6 +52,8 @@ private:
     std::unique_ptr<TAdminServerSim> m_sim;
     std::unique_ptr<TMainForm> m_form;
     std::unique_ptr<QSignalSpy> m_handled;
+    // Closes every settings window the action opens, whatever its check finds.
+    TModalDialogs m_dialogs;
     QList<QByteArray> m_sentDevices; // the records of ADMINDE requests, before scrambling
 };
 
@@ -185,16 +171,10 @@ void TstMainFormDeviceSettings::enablingRule()
     QCOMPARE(m_form->action(_ac_DeviceSettings)->isEnabled(), enabled);
     // Triggered while disabled (a shortcut, say), it opens nothing.
     if (!enabled) {
-        bool opened = false;
-        QTimer::singleShot(0, [&opened] {
-            if (auto *form = qobject_cast<TDeviceSettingsForm *>(QApplication::activeModalWidget())) {
-                opened = true;
-                form->reject();
-            }
-        });
+        m_dialogs.reset();
         m_form->action(_ac_DeviceSettings)->trigger();
         QTest::qWait(50);
-        QVERIFY(!opened);
+        QCOMPARE(m_dialogs.closed(), 0);
     }
 }
 
@@ -202,8 +182,7 @@ void TstMainFormDeviceSettings::handsTheDeviceToTheWindow()
 {
     selectTestDevice();
     bool seen = false;
-    onSettingsWindow(
-        [&seen](TDeviceSettingsForm *form) {
+    m_dialogs.on<TDeviceSettingsForm>(TModalDialogs::Accept, [&seen](TDeviceSettingsForm *form) {
             seen = true;
             QCOMPARE(form->windowTitle(), u"Device Settings : Bench Receiver"_s);
             const TDeviceParams *params = form->GetDevice()->Config();
@@ -217,9 +196,9 @@ void TstMainFormDeviceSettings::handsTheDeviceToTheWindow()
             QCOMPARE(params->StatusPort, 2u);
             QCOMPARE(params->FTPUser, u"an-ftp-user-name"_s);
             QCOMPARE(params->FTPPassword, u"ftp-secret"_s);
-        },
-        true);
+        });
     m_form->action(_ac_DeviceSettings)->trigger();
+    QVERIFY(m_dialogs.passed());
     QVERIFY(seen);
     // A text cut on the way in is no change: nothing goes to the server.
     QTest::qWait(200);
@@ -239,8 +218,7 @@ void TstMainFormDeviceSettings::sendsWhatTheWindowChanged()
     QFETCH(QString, field);
     selectTestDevice();
     const TDevice before = *testDevice();
-    onSettingsWindow(
-        [field](TDeviceSettingsForm *form) {
+    m_dialogs.on<TDeviceSettingsForm>(TModalDialogs::Accept, [field](TDeviceSettingsForm *form) {
             // What a save to the receiver writes back.
             TDeviceParams *params = form->GetDevice()->Config();
             if (field == u"password"_s)
@@ -253,9 +231,9 @@ void TstMainFormDeviceSettings::sendsWhatTheWindowChanged()
                 params->FTPUser = u"newftp"_s;
             else
                 params->FTPPassword = u"newftppass"_s;
-        },
-        true);
+        });
     m_form->action(_ac_DeviceSettings)->trigger();
+    QVERIFY(m_dialogs.passed());
     QVERIFY(QTest::qWaitFor([&] { return requests().contains(rm::FetchAllCode); }, 5000));
     QCOMPARE(requests().value(0), u"ADMINDE"_s);
     QVERIFY(QTest::qWaitFor([&] { return testDevice() && testDevice()->Modified != before.Modified; }, 5000));
@@ -274,8 +252,9 @@ void TstMainFormDeviceSettings::sendsWhatTheWindowChanged()
 void TstMainFormDeviceSettings::nothingChangedSendsNothing()
 {
     selectTestDevice();
-    onSettingsWindow([](TDeviceSettingsForm *) {}, true);
+    m_dialogs.on<TDeviceSettingsForm>(TModalDialogs::Accept, [](TDeviceSettingsForm *) {});
     m_form->action(_ac_DeviceSettings)->trigger();
+    QVERIFY(m_dialogs.passed());
     QTest::qWait(200);
     QVERIFY(requests().isEmpty());
 }
@@ -283,13 +262,12 @@ void TstMainFormDeviceSettings::nothingChangedSendsNothing()
 void TstMainFormDeviceSettings::cancelSendsNothing()
 {
     selectTestDevice();
-    onSettingsWindow(
-        [](TDeviceSettingsForm *form) {
+    m_dialogs.on<TDeviceSettingsForm>(TModalDialogs::Reject, [](TDeviceSettingsForm *form) {
             form->GetDevice()->Config()->DataPort = 4001;
             form->GetDevice()->Config()->Password = u"changed"_s;
-        },
-        false);
+        });
     m_form->action(_ac_DeviceSettings)->trigger();
+    QVERIFY(m_dialogs.passed());
     QTest::qWait(200);
     QVERIFY(requests().isEmpty());
     QCOMPARE(testDevice()->DataPort, 1);
@@ -309,8 +287,7 @@ void TstMainFormDeviceSettings::reloadWhileOpen()
     QFETCH(bool, deleted);
     selectTestDevice();
     const qint32 id = testDevice()->ID;
-    onSettingsWindow(
-        [this, deleted, id](TDeviceSettingsForm *form) {
+    m_dialogs.on<TDeviceSettingsForm>(TModalDialogs::Accept, [this, deleted, id](TDeviceSettingsForm *form) {
             if (deleted) {
                 TDevice gone;
                 gone.ID = id;
@@ -319,10 +296,10 @@ void TstMainFormDeviceSettings::reloadWhileOpen()
             reload();
             QCOMPARE(testDevice() == nullptr, deleted);
             form->GetDevice()->Config()->StatusPort = 4002;
-        },
-        true);
+        });
     m_handled->clear();
     m_form->action(_ac_DeviceSettings)->trigger();
+    QVERIFY(m_dialogs.passed());
     QTest::qWait(300);
     if (deleted) {
         QVERIFY(!requests().contains(u"ADMINDE"_s));
