@@ -1,6 +1,7 @@
 #include "DialogPrompts.h"
 
 #include <QInputDialog>
+#include <QLineEdit>
 
 namespace {
 TDialogMessageHook &messageHook()
@@ -35,16 +36,29 @@ QMessageBox::StandardButton ShowDialogMessage(QWidget *owner, const QString &tex
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
-bool InputQuery(QWidget *owner, const QString &caption, const QString &prompt, QString &text)
+namespace {
+bool inputQuery(QWidget *owner, const QString &caption, const QString &prompt, QString &text, bool masked)
 {
     if (inputHook())
         return inputHook()(caption, prompt, text);
     QInputDialog dialog(owner);
     dialog.setWindowTitle(caption);
     dialog.setLabelText(prompt);
+    dialog.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
     dialog.setTextValue(text);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     text = dialog.textValue();
     return true;
+}
+} // namespace
+
+bool InputQuery(QWidget *owner, const QString &caption, const QString &prompt, QString &text)
+{
+    return inputQuery(owner, caption, prompt, text, false);
+}
+
+bool InputPasswordQuery(QWidget *owner, const QString &caption, const QString &prompt, QString &text)
+{
+    return inputQuery(owner, caption, prompt, text, true);
 }

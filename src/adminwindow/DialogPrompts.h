@@ -17,6 +17,8 @@ QMessageBox::StandardButton ShowDialogMessage(QWidget *owner, const QString &tex
 // Asks for one line of text, starting from `text`; true and the new text on OK, false and `text`
 // untouched on Cancel.
 bool InputQuery(QWidget *owner, const QString &caption, const QString &prompt, QString &text);
+// The same with the entry masked, for a password or an access code.
+bool InputPasswordQuery(QWidget *owner, const QString &caption, const QString &prompt, QString &text);
 
 using TDialogMessageHook = std::function<QMessageBox::StandardButton(
     const QString &text, const QString &title, QMessageBox::Icon icon, QMessageBox::StandardButtons buttons)>;

@@ -3,12 +3,14 @@
 #include "CodePage.h"
 #include "Commands.h"
 #include "IniFile.h"
+#include "SmtpDefaults.h"
 
 namespace {
 
 const QByteArray Application = QByteArrayLiteral("Application");
 const QByteArray Server = QByteArrayLiteral("Server");
 const QByteArray Map = QByteArrayLiteral("Map");
+const QByteArray Receiver = QByteArrayLiteral("Receiver");
 
 TAppConfig makeDefaultConfig()
 {
@@ -21,6 +23,13 @@ TAppConfig makeDefaultConfig()
     c.RuleColumns = QStringLiteral("120,120,120,120,100");
     c.TemplateColumns = QStringLiteral("120,120,120,120,100");
     c.CodePage = rm::DefaultCodePage;
+    const rm::TSmtpDefaults smtp;
+    c.SmtpServer = smtp.server;
+    c.SmtpPrimaryAccount = smtp.primaryAccount;
+    c.SmtpSecondaryAccount = smtp.secondaryAccount;
+    c.SmtpPassword = smtp.password;
+    c.ResetCode = QLatin1String(rm::DefaultResetCode);
+    c.FormatCode = QLatin1String(rm::DefaultFormatCode);
     return c;
 }
 
@@ -102,6 +111,13 @@ void TDM::LoadConfig(TAppConfig &config)
         config.MapWindowLeft = 0;
     config.MapAutoLock = ini.readInteger(Map, "AUTOLOCK", d.MapAutoLock) != 0;
 
+    config.SmtpServer = ini.readString(Receiver, "SMTPSERVER", d.SmtpServer);
+    config.SmtpPrimaryAccount = ini.readString(Receiver, "SMTPUSER1", d.SmtpPrimaryAccount);
+    config.SmtpSecondaryAccount = ini.readString(Receiver, "SMTPUSER2", d.SmtpSecondaryAccount);
+    config.SmtpPassword = ini.readString(Receiver, "SMTPPASS", d.SmtpPassword);
+    config.ResetCode = ini.readString(Receiver, "RESETCODE", d.ResetCode);
+    config.FormatCode = ini.readString(Receiver, "FORMATCODE", d.FormatCode);
+
     LimitConfigTexts(config);
 }
 
@@ -141,6 +157,12 @@ bool TDM::SaveConfig(const TAppConfig &source)
     ini.writeInteger(Map, "FX", config.MapWindowTop);
     ini.writeInteger(Map, "FY", config.MapWindowLeft);
     ini.writeInteger(Map, "AUTOLOCK", config.MapAutoLock ? 1 : 0);
+    ini.writeString(Receiver, "SMTPSERVER", config.SmtpServer);
+    ini.writeString(Receiver, "SMTPUSER1", config.SmtpPrimaryAccount);
+    ini.writeString(Receiver, "SMTPUSER2", config.SmtpSecondaryAccount);
+    ini.writeString(Receiver, "SMTPPASS", config.SmtpPassword);
+    ini.writeString(Receiver, "RESETCODE", config.ResetCode);
+    ini.writeString(Receiver, "FORMATCODE", config.FormatCode);
     ini.writeRaw(Application, "CodePage", config.CodePage.isEmpty() ? QByteArray(rm::DefaultCodePage) : config.CodePage);
 
     if (!ini.save(m_fileName)) {

@@ -39,6 +39,14 @@ struct TAppConfig
     int StateProbes = 64;
     // The single-byte code page of every wire and file text.
     QByteArray CodePage;
+    // Receivers: the shared mail account "Use Defaults" fills in, and the codes the operator
+    // enters before "Reset Device" and "Format" (section Receiver).
+    QString SmtpServer;
+    QString SmtpPrimaryAccount;
+    QString SmtpSecondaryAccount;
+    QString SmtpPassword;
+    QString ResetCode;
+    QString FormatCode;
 
     bool operator==(const TAppConfig &) const = default;
 };

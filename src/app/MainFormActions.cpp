@@ -206,6 +206,13 @@ void TMainForm::_ac_DeviceSettingsExecute()
     const TDeviceParams handed = *params;
 
     TDeviceSettingsForm form(this);
+    rm::TSmtpDefaults smtp;
+    smtp.server = Config.SmtpServer;
+    smtp.primaryAccount = Config.SmtpPrimaryAccount;
+    smtp.secondaryAccount = Config.SmtpSecondaryAccount;
+    smtp.password = Config.SmtpPassword;
+    form.SetSmtpDefaults(smtp);
+    form.SetAccessCodes(Config.ResetCode, Config.FormatCode);
     form.GetDevice()->SetConfig(std::move(params));
     if (form.exec() != QDialog::Accepted)
         return;

@@ -8,6 +8,10 @@ namespace rm {
 // The password of the shared default mail account. It is a setting, not a constant of the code:
 // callers take it from their configuration and fall back to this value.
 inline constexpr const char *DefaultSmtpPasswordValue = "lumo5870";
+// What the operator enters before "Reset Device" and "Format" go to a receiver; settings as well,
+// with these values by default.
+inline constexpr const char *DefaultResetCode = "ST@RLIGHTER";
+inline constexpr const char *DefaultFormatCode = "er@sed";
 
 // The values that "Use Defaults" puts into an e-mail account.
 struct TSmtpDefaults

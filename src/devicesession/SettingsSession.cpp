@@ -20,6 +20,8 @@ TSettingsSession::TSettingsSession(QObject *parent)
     m_dev->SetAutomaton(std::make_unique<TPARM7300>());
     connect(&m_timer, &QTimer::timeout, this, &TSettingsSession::Tick);
     connect(&m_keepAlive, &QTimer::timeout, this, &TSettingsSession::keepAliveTick);
+    m_saveTimer.setSingleShot(true);
+    connect(&m_saveTimer, &QTimer::timeout, this, &TSettingsSession::saveStep);
 }
 
 TSettingsSession::~TSettingsSession()
@@ -58,6 +60,8 @@ void TSettingsSession::Shutdown()
     m_shutDown = true;
     m_timer.stop();
     m_keepAlive.stop();
+    m_saveTimer.stop();
+    m_saving = false;
     if (m_attached)
         Attach();
     m_dev->Disconnect();
@@ -220,7 +224,7 @@ void TSettingsSession::Tick()
         stepAcquire();
         break;
     case acReady:
-        setUpload(m_settings->AnyModified());
+        setUpload(!m_saving && m_settings->AnyModified());
         break;
     default:
         break;
@@ -406,6 +410,8 @@ void TSettingsSession::DeviceStatus(TDev *, TConnStatus status)
         m_auth = asNone;
         m_versionKnown = false;
         m_gatesApplied = false;
+        if (m_saving)
+            endSave(false);
         break;
     }
     case stBufferOverrun: {

@@ -106,6 +106,8 @@ public:
     int StatusProbeTimeout = 15000;
     // Whether to probe the status port before connecting; without it the session connects at once.
     bool CheckStatusPort = true;
+    // ms between two saved sections on the wire (the receiver stores each before the next).
+    int SavePause = 200;
 
     TDev *Device() { return m_dev.get(); }
     TConnTCPfun *Connection() { return m_conn.get(); }
@@ -163,6 +165,35 @@ public:
     QDateTime UtcTime() const { return m_utc; }
     const TAcquisitionEnd &End() const { return m_end; }
 
+    // Saving (settings loaded, link up): the copy file of every section is written below
+    // logsFolder first; when that fails nothing is sent. Then the modified sections go out in the
+    // receiver's order, one every SavePause ms from the event loop, each reported with its status
+    // text; the keep-alive waits meanwhile. A section counts as saved (its reference copy takes
+    // the data) only once the link has taken it: if the link drops, the rest stay modified and the
+    // status names them. The device description takes the ports, password and FTP account of
+    // section "1" once that section is as the receiver has it. saveFinished follows every started
+    // save, from the event loop.
+    struct TSaveStart
+    {
+        bool ok = false;
+        QString copyFile;
+        QString error; // why nothing was sent
+        int sections = 0; // how many will be sent
+    };
+    TSaveStart BeginSave(const QString &logsFolder, const QDateTime &now = QDateTime::currentDateTime());
+    bool Saving() const { return m_saving; }
+    // The sections of the running (or last interrupted) save not yet sent, in order.
+    QStringList UnsentSections() const;
+
+    // Maintenance commands; each false when nothing was sent (no link, or a save is running).
+    bool RequestTest();
+    bool ResetDevice();
+    bool FormatStorage();
+    // The receiver's clock to standard time as UTC (see standardUtc).
+    bool SetTime(const QDateTime &now = QDateTime::currentDateTime());
+    // The new WAN address, then the network request, so that the labels show what it took.
+    bool ChangeWan(const TIPv4 &address);
+
 signals:
     void stateChanged(int state);
     void statusChanged(); // the status bar
@@ -177,6 +208,10 @@ signals:
     void gatesApplied();
     // Every section is in and the firmware gates are applied: time for the window to show them.
     void settingsReceived();
+    void savingChanged(bool saving);
+    void saveProgress(int sent, int total);
+    // complete: every modified section was sent.
+    void saveFinished(bool complete);
 
 private:
     void setState(int state);
@@ -197,6 +232,10 @@ private:
     void handleAuthResult(quint8 result);
     void handleStatus(const TStatusMessage &status);
     void applyFirmwareGates();
+
+    void saveStep();
+    void endSave(bool complete);
+    void copyParamsFromGeneral();
 
     void scannerResult(TTCPNode *node, bool &accept);
     void scannerStateChange(TStatusPortScanner *scanner, quint8 state, int index);
@@ -235,6 +274,16 @@ private:
     bool m_editing = false;
     bool m_upload = false;
     TAcquisitionEnd m_end;
+
+    struct TQueuedSection
+    {
+        QString name;
+        QByteArray data;
+    };
+    QTimer m_saveTimer;
+    bool m_saving = false;
+    QList<TQueuedSection> m_saveQueue;
+    qsizetype m_saveNext = 0;
 };
 
 } // namespace rm

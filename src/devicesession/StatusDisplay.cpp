@@ -109,6 +109,26 @@ void HideReplyIcons(TStatusView &view)
     view.Secondary.Visible = false;
 }
 
+void ShowTestRequested(TStatusView &view)
+{
+    const std::pair<TStatusLabel, const char *> texts[] = {
+        { lbReqStatus, "Status:" },
+        { lbQueueCount, "Queue Free Space:" },
+        { lbReqQueueStatus, "Queue:" },
+        { lbMail1, "Primary Email:" },
+        { lbMail2, "Secondary Email:" },
+        { lbGSM1, "GSM1:" },
+        { lbGSM2, "GSM2:" },
+        { lbGSM3, "GSM3:" },
+        { lbSNMPTrap, "SNMP Trap:" },
+    };
+    for (const auto &text : texts)
+        view[text.first].Text = QString::fromLatin1(text.second);
+    view.Primary.Text.clear();
+    view.Secondary.Text.clear();
+    HideReplyIcons(view);
+}
+
 void ShowRelativeTimer(TStatusView &view, quint32 hundredths)
 {
     const quint32 s = hundredths / 100;

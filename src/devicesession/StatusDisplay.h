@@ -117,6 +117,8 @@ void ClearStatusLabels(TStatusView &view);
 void ShowLogin(TStatusView &view);
 // A serial message, and a test request, hide both reply icons.
 void HideReplyIcons(TStatusView &view);
+// A test request: the test and delivery labels start again, the reply texts and icons go.
+void ShowTestRequested(TStatusView &view);
 
 void ShowRelativeTimer(TStatusView &view, quint32 hundredths);
 // Date, storage, FTP, battery, temperature and GSM: what the status shows before the firmware is

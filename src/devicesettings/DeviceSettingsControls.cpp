@@ -1,6 +1,6 @@
 // The settings sections shown in the pages' controls: the field bindings behind
-// SettingsToControls and ControlsToSettings, the channel table and the channel group, the firmware
-// gates on the pages, and the read-only state the pages have until editing is built on them.
+// SettingsToControls and ControlsToSettings, the channel table and the channel group, and the
+// firmware gates on the pages.
 #include "DeviceSettingsForm.h"
 
 #include "SettingsSession.h"
@@ -16,9 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QEvent>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -26,6 +24,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableView>
+
+#include <vector>
 
 using namespace rm;
 
@@ -35,33 +35,6 @@ const QString General = QStringLiteral("1");
 const QString Gsm = QStringLiteral("3");
 const QString Snmp = QStringLiteral("SNMP");
 const QString IfMute = QStringLiteral("IFM");
-
-// Swallows what would change a check box, radio button or combo box, leaving it readable and
-// reachable with the Tab key.
-class TReadOnlyFilter : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-            return true;
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease: {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            return key != Qt::Key_Tab && key != Qt::Key_Backtab;
-        }
-        default:
-            return false;
-        }
-    }
-};
 
 // Column 2..6 of the channel table: the quantity whose levels it shows.
 TQuantity quantityOfColumn(int column)
@@ -93,6 +66,22 @@ void showNumber(QSpinBox *spin, int value)
     spin->setRange(std::min(min, value), std::max(max, value));
     spin->setValue(value);
 }
+
+} // namespace
+
+// The level edit i (RF, MPX, L/R, pilot, RDS; minimum then maximum): its byte and its check bit.
+TLevelField levelField(int index)
+{
+    static const TQuantity quantities[5] = { qtRf, qtMpx, qtLr, qtPilot, qtRds };
+    static const TNumberField values[10]
+        = { channel::RfMin, channel::RfMax, channel::MpxMin, channel::MpxMax, channel::LrMin, channel::LrMax,
+              channel::PilotMin, channel::PilotMax, channel::RdsMin, channel::RdsMax };
+    const TQuantity q = quantities[index / 2];
+    const bool minimum = index % 2 == 0;
+    return { q, values[index], minimum ? minCheckField(q) : maxCheckField(q) };
+}
+
+namespace {
 
 QString levelPair(QByteArrayView section, TNumberField min, TNumberField max)
 {
@@ -161,6 +150,12 @@ void TDeviceSettingsForm::createBindings()
     radio(rbRBDS, rbRDS, general::Rbds);
     flag(General, cbDST, general::DaylightSaving);
     flag(General, cbSNTP, general::InternetClockSync);
+    // The scheduler and the hold time are written as they change and shown by FillChannelTable;
+    // their bindings only keep their place in the order.
+    add(
+        General, [](QByteArrayView s) { return QVariant(getFlag(s, general::Scheduler)); },
+        [](QByteArray &s, const QVariant &v) { setFlag(s, general::Scheduler, v.toBool()); },
+        [this] { return QVariant(cbScheduler->isChecked()); }, [](const QVariant &) {});
     flag(General, cbEmail, general::EmailNotification);
     flag(General, cbGSM, general::GsmNotification);
     // An index the list does not have shows no zone and is kept.
@@ -172,6 +167,10 @@ void TDeviceSettingsForm::createBindings()
             const int index = v.toInt();
             cbTimeZone->setCurrentIndex(index < cbTimeZone->count() ? index : -1);
         });
+    add(
+        General, [](QByteArrayView s) { return QVariant(getNumber(s, general::HoldTime)); },
+        [](QByteArray &s, const QVariant &v) { setNumber(s, general::HoldTime, v.toInt()); },
+        [this] { return QVariant(edChannelHoldTime->value()); }, [](const QVariant &) {});
     number(General, edAppPort, general::AppPort);
     number(General, edStatusPort, general::StatusPort);
     number(General, edFTPDataPort, general::FtpDataPort);
@@ -272,15 +271,17 @@ void TDeviceSettingsForm::SettingsToControls()
 void TDeviceSettingsForm::ControlsToSettings()
 {
     TRemoteSettings &settings = m_session->Settings();
-    for (const TBinding &b : std::as_const(m_bindings)) {
+    for (TBinding &b : m_bindings) {
         TSettingsSection *section = settings.FindSection(b.section);
         if (!section || !b.shown.isValid() || (b.present && !b.present()))
             continue;
         const QVariant value = b.get();
         // A value the control could not show (a port outside its range, an unknown time zone)
         // stays as the receiver sent it unless the operator changed that control.
-        if (value != b.shown)
+        if (value != b.shown) {
             b.write(section->Working, value);
+            b.shown = value;
+        }
     }
 }
 
@@ -387,6 +388,10 @@ void TDeviceSettingsForm::ShowChannel()
     const TSettingsSection *section = settings.FindSection(channelSectionName(c));
     if (!section)
         return;
+    // What is shown here is no edit: the change handlers stay quiet.
+    std::vector<std::unique_ptr<QSignalBlocker>> quiet;
+    for (QWidget *w : gbChannel->findChildren<QWidget *>())
+        quiet.push_back(std::make_unique<QSignalBlocker>(w));
     const QByteArray &s = section->Working;
     const bool seconds = getFlag(settings.FindSection(General)->Working, general::DelaysInSeconds);
     gbChannel->setTitle(QStringLiteral("Channel [ %1 ]").arg(c + 1, 2, 10, QLatin1Char('0')));
@@ -396,8 +401,11 @@ void TDeviceSettingsForm::ShowChannel()
     for (auto [edit, unit, field] : { std::tuple { edChAlarmAfter, cbAAms, channel::AlarmAfter },
              std::tuple { edChAlarmRecovery, cbARms, channel::AlarmRecovery } }) {
         const TDelay delay = delayFromCode(getNumber(s, field), seconds);
-        showNumber(edit, delay.value);
         unit->setCurrentIndex(delay.seconds ? 0 : 1);
+        // A code beyond the unit's limit is shown as it is.
+        const int limit = !seconds ? 255 : delay.seconds ? 59 : 180;
+        edit->setRange(0, std::max(limit, delay.value));
+        edit->setValue(delay.value);
     }
     if (gateNewAlarmRoutes(m_session->Firmware())) {
         const TAlarmRoutes routes = alarmRoutes(s, true);
@@ -407,17 +415,11 @@ void TDeviceSettingsForm::ShowChannel()
     } else {
         cbChAlarmType->setCurrentIndex(alarmTypeIndex(s));
     }
-    const std::pair<TNumberField, TNumberField> levels[5] = { { channel::RfMin, channel::RfMax },
-        { channel::MpxMin, channel::MpxMax }, { channel::LrMin, channel::LrMax },
-        { channel::PilotMin, channel::PilotMax }, { channel::RdsMin, channel::RdsMax } };
-    const TQuantity quantities[5] = { qtRf, qtMpx, qtLr, qtPilot, qtRds };
-    for (int q = 0; q < 5; ++q) {
-        const bool lr = quantities[q] == qtLr;
-        showNumber(edLevels[size_t(2 * q)], lr ? lrLevel(s, levels[q].first) : getNumber(s, levels[q].first));
-        showNumber(
-            edLevels[size_t(2 * q + 1)], lr ? lrLevel(s, levels[q].second) : getNumber(s, levels[q].second));
-        cbLevelsOO[size_t(2 * q)]->setCurrentIndex(getFlag(s, minCheckField(quantities[q])) ? 1 : 0);
-        cbLevelsOO[size_t(2 * q + 1)]->setCurrentIndex(getFlag(s, maxCheckField(quantities[q])) ? 1 : 0);
+    for (int i = 0; i < 10; ++i) {
+        const TLevelField level = levelField(i);
+        showNumber(edLevels[size_t(i)],
+            level.quantity == qtLr ? lrLevel(s, level.value) : getNumber(s, level.value));
+        cbLevelsOO[size_t(i)]->setCurrentIndex(getFlag(s, level.check) ? 1 : 0);
     }
     gbChannel->setEnabled(true);
     EnableChildren(gbChannel, active);
@@ -443,32 +445,4 @@ void TDeviceSettingsForm::settingsReceived()
 {
     applyGates();
     SettingsToControls();
-}
-
-void TDeviceSettingsForm::SetControlsReadOnly(bool readOnly)
-{
-    m_readOnly = readOnly;
-    if (!m_readOnlyFilter)
-        m_readOnlyFilter = new TReadOnlyFilter(this);
-    for (QWidget *page : { tabGeneral, tabAlarms, tabScheduler }) {
-        for (QLineEdit *edit : page->findChildren<QLineEdit *>()) {
-            // The spin boxes' own edits follow their boxes; the device identifier is never edited.
-            if (!qobject_cast<QAbstractSpinBox *>(edit->parent()) && edit != edSerVer)
-                edit->setReadOnly(readOnly);
-        }
-        for (QAbstractSpinBox *spin : page->findChildren<QAbstractSpinBox *>())
-            spin->setReadOnly(readOnly);
-        const QList<QWidget *> choices = page->findChildren<QWidget *>();
-        for (QWidget *w : choices) {
-            if (!qobject_cast<QCheckBox *>(w) && !qobject_cast<QRadioButton *>(w)
-                && !qobject_cast<QComboBox *>(w))
-                continue;
-            if (w->property("viewOption").toBool())
-                continue;
-            if (readOnly)
-                w->installEventFilter(m_readOnlyFilter);
-            else
-                w->removeEventFilter(m_readOnlyFilter);
-        }
-    }
 }

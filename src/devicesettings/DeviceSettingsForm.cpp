@@ -81,6 +81,10 @@ void TDeviceSettingsForm::FormCreate()
     btnUpload = new QPushButton(QStringLiteral("Upload Changes"), this);
     btnUpload->setObjectName(QStringLiteral("btnUpload"));
     btnUpload->setEnabled(false);
+    connect(btnUpload, &QPushButton::clicked, this, &TDeviceSettingsForm::btnUploadClick);
+    lbSaveProgress = new QLabel(this);
+    lbSaveProgress->setObjectName(QStringLiteral("lbSaveProgress"));
+    lbSaveProgress->hide();
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -92,6 +96,7 @@ void TDeviceSettingsForm::FormCreate()
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(lbDevStatus, 1);
+    buttons->addWidget(lbSaveProgress);
     buttons->addWidget(btnUpload);
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
@@ -107,7 +112,12 @@ void TDeviceSettingsForm::FormCreate()
     connect(debugKey, &QShortcut::activated, this, &TDeviceSettingsForm::toggleDebugPage);
 
     createBindings();
-    SetControlsReadOnly(true);
+    connectEditing();
+    connect(btnRequestTest, &QPushButton::clicked, this, &TDeviceSettingsForm::btnRequestTestClick);
+    connect(btnReset, &QPushButton::clicked, this, &TDeviceSettingsForm::btnResetClick);
+    connect(btnFormat, &QPushButton::clicked, this, &TDeviceSettingsForm::btnFormatClick);
+    connect(btnTimeSync, &QPushButton::clicked, this, &TDeviceSettingsForm::btnTimeSyncClick);
+    connect(btnChangeWAN, &QPushButton::clicked, this, &TDeviceSettingsForm::btnChangeWANClick);
     connectSession();
     ClearStatusLabels();
     lbDevStatus->clear();
@@ -129,6 +139,9 @@ void TDeviceSettingsForm::connectSession()
     connect(s, &TSettingsSession::sessionStarted, this, &TDeviceSettingsForm::sessionStarted);
     connect(s, &TSettingsSession::gatesApplied, this, &TDeviceSettingsForm::applyGates);
     connect(s, &TSettingsSession::settingsReceived, this, &TDeviceSettingsForm::settingsReceived);
+    connect(s, &TSettingsSession::savingChanged, this, &TDeviceSettingsForm::savingChanged);
+    connect(s, &TSettingsSession::saveProgress, this, &TDeviceSettingsForm::saveProgress);
+    connect(s, &TSettingsSession::saveFinished, this, &TDeviceSettingsForm::saveFinished);
 }
 
 void TDeviceSettingsForm::createDebugPage()
@@ -177,7 +190,7 @@ void TDeviceSettingsForm::SetStatus(const QString &text, TRgb background, bool b
 
 void TDeviceSettingsForm::EnableEditing(bool on)
 {
-    btnOK->setEnabled(on);
+    btnOK->setEnabled(on && !m_session->Saving());
     pcMain->setEnabled(on);
 }
 
@@ -217,9 +230,16 @@ bool TDeviceSettingsForm::linkUp() const
 
 void TDeviceSettingsForm::done(int result)
 {
+    // A save under way finishes first (it takes at most a few seconds, or ends with the link).
+    if (m_session->Saving())
+        return;
     if (m_session->AllReceived() && linkUp()) {
-        // Nothing is written to the receiver from here yet: changed settings are either kept
-        // (the window stays open) or dropped on the operator's word, whichever button closes it.
+        // OK saves and closes once the last section is out; a check that fails, or a copy file
+        // that cannot be written, keeps the window open.
+        if (result == QDialog::Accepted) {
+            SaveSettings(true);
+            return;
+        }
         ControlsToSettings();
         if (m_session->Settings().AnyModified()) {
             const QMessageBox::StandardButton answer = ShowDialogMessage(this,

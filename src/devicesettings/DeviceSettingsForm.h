@@ -2,6 +2,7 @@
 
 #include "Colours.h"
 #include "CustomDeviceForm.h"
+#include "SectionFields.h"
 #include "SmtpDefaults.h"
 #include "StatusDisplay.h"
 
@@ -37,6 +38,16 @@ namespace rm {
 class TSettingsSession;
 }
 
+// One level edit of the channel group (RF, MPX, L/R, pilot, RDS; minimum then maximum): its
+// quantity, its byte and its on/off bit.
+struct TLevelField
+{
+    rm::TQuantity quantity;
+    rm::TNumberField value;
+    rm::TFlagField check;
+};
+TLevelField levelField(int index);
+
 // The modal window that drives one receiver session: it checks the receiver's status port,
 // connects, logs in, loads every settings section and shows them on its pages, keeps the session
 // alive and shows the receiver's status. The session itself (rm::TSettingsSession) holds no
@@ -71,9 +82,23 @@ public:
     void ShowChannel();
     int SelectedChannel() const;
     void SetSmtpDefaults(const rm::TSmtpDefaults &defaults) { m_smtpDefaults = defaults; }
-    // The settings pages show their values without taking input until editing is built on them.
-    void SetControlsReadOnly(bool readOnly);
-    bool ControlsReadOnly() const { return m_readOnly; }
+    const rm::TSmtpDefaults &SmtpDefaults() const { return m_smtpDefaults; }
+    // What the operator must enter before "Reset Device" and "Format" are sent.
+    void SetAccessCodes(const QString &reset, const QString &format)
+    {
+        m_resetCode = reset;
+        m_formatCode = format;
+    }
+    // The checks before a save; on a failure its page comes to the front with the balloon at the
+    // field. With no active channel and the scheduler off, channel 1 becomes active.
+    bool ValidateSettings();
+    // Validates, takes the controls into the sections and starts the save (the copy file, then
+    // the modified sections paced onto the link); false when nothing was started. With closeAfter
+    // the window closes with OK once every section is out.
+    bool SaveSettings(bool closeAfter);
+
+    // Where the settings copy files go; empty: the program's logs folder.
+    QString LogsFolder;
 
     QLabel *Label(rm::TStatusLabel label) const { return m_labels[size_t(label)]; }
 
@@ -98,6 +123,7 @@ public:
     QPushButton *btnCancel = nullptr;
     QPushButton *btnUpload = nullptr;
     QLabel *lbDevStatus = nullptr;
+    QLabel *lbSaveProgress = nullptr;
     TStatusImage *StatusImage = nullptr;
     TBalloon *Balloon = nullptr;
     QLabel *BalloonLine = nullptr;
@@ -224,6 +250,37 @@ private:
     void createDebugPage();
     void createBindings();
     void connectSession();
+    void connectEditing();
+
+    // Editing: the channel group, the scheduler controls, "Use Defaults".
+    bool channelEditable() const;
+    QByteArray *channelBytes();
+    void channelChanged();
+    void edChFreqChange();
+    void delayChange(QSpinBox *edit, QComboBox *unit, rm::TNumberField field);
+    void cbAAmsChange(QSpinBox *edit, QComboBox *unit, rm::TNumberField field);
+    void edLevelChange(int index);
+    void cbLevelOOChange(int index);
+    void cbChActiveClick();
+    void cbRouteClick(int bit, QCheckBox *box);
+    void cbChAlarmTypeChange();
+    void cbSchedulerClick();
+    void edChannelHoldTimeChange();
+    void btnDeactivateAllClick();
+    void cbDefaultClick(int account);
+
+    // Saving and the maintenance commands.
+    void savingChanged(bool saving);
+    void saveProgress(int sent, int total);
+    void saveFinished(bool complete);
+    void btnUploadClick();
+    void btnRequestTestClick();
+    void btnResetClick();
+    void btnFormatClick();
+    void accessCommand(const QString &code, bool (rm::TSettingsSession::*command)());
+    void btnTimeSyncClick();
+    void btnChangeWANClick();
+    void notSent();
 
     void addDebugLine(const QString &line);
     void toggleDebugPage();
@@ -242,6 +299,7 @@ private:
     std::array<QLabel *, rm::StatusLabelCount> m_labels {};
     QList<TBinding> m_bindings;
     rm::TSmtpDefaults m_smtpDefaults;
-    QObject *m_readOnlyFilter = nullptr;
-    bool m_readOnly = false;
+    QString m_resetCode = QLatin1String(rm::DefaultResetCode);
+    QString m_formatCode = QLatin1String(rm::DefaultFormatCode);
+    bool m_closeAfterSave = false;
 };

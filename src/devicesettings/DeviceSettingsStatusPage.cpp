@@ -165,11 +165,13 @@ void TDeviceSettingsForm::showView()
     gaGSMStrength->SetPosition(view.Gauge.Position, toColor(view.Gauge.Colour));
     imgPrimary->setVisible(view.Primary.Visible);
     imgSecondary->setVisible(view.Secondary.Visible);
-    EnableChildren(gbTest, view.TestEnabled);
-    btnReset->setEnabled(view.ResetEnabled);
-    btnFormat->setEnabled(view.FormatEnabled);
+    // Nothing may come between two saved sections.
+    const bool saving = m_session->Saving();
+    EnableChildren(gbTest, view.TestEnabled && !saving);
+    btnReset->setEnabled(view.ResetEnabled && !saving);
+    btnFormat->setEnabled(view.FormatEnabled && !saving);
     btnChangeWAN->setVisible(view.ChangeWanVisible);
-    btnChangeWAN->setEnabled(view.ChangeWanEnabled);
+    btnChangeWAN->setEnabled(view.ChangeWanEnabled && !saving);
     pcMain->setTabVisible(pcMain->indexOf(tabStatusLog), view.StatusLogPage);
 }
 

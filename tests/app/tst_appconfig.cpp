@@ -151,12 +151,25 @@ void TstAppConfig::saveWritesEveryKeyInOrder()
           "PASS=5820471369258041379625801473692850374169\nHOST=127.0.0.1\nPORT=2106\n"
           "BannerTimeout=15\nAnswerTimeout=60\n"
           "\n[Map]\n"
-          "X=0\nY=0\nZOOM=100\nGRAY=0\nMWIDTH=570\nMHEIGHT=468\nFX=11\nFY=22\nAUTOLOCK=1\n";
+          "X=0\nY=0\nZOOM=100\nGRAY=0\nMWIDTH=570\nMHEIGHT=468\nFX=11\nFY=22\nAUTOLOCK=1\n"
+          "\n[Receiver]\n"
+          "SMTPSERVER=smtp.rm7300.example.net\nSMTPUSER1=rm7300.primary@rm7300.example.net\n"
+          "SMTPUSER2=rm7300.secondary@rm7300.example.net\nSMTPPASS=lumo5870\n"
+          "RESETCODE=ST@RLIGHTER\nFORMATCODE=er@sed\n";
     QCOMPARE(file.readAll(), expected);
 
     TAppConfig back;
     dm.LoadConfig(back);
     QCOMPARE(back, config);
+
+    // The receivers' default account and access codes are settings of their own.
+    const TAppConfig receiver
+        = load("[Receiver]\nSMTPSERVER=mail.example.org\nSMTPPASS=other\nRESETCODE=R1\nFORMATCODE=F2\n");
+    QCOMPARE(receiver.SmtpServer, QStringLiteral("mail.example.org"));
+    QCOMPARE(receiver.SmtpPassword, QStringLiteral("other"));
+    QCOMPARE(receiver.ResetCode, QStringLiteral("R1"));
+    QCOMPARE(receiver.FormatCode, QStringLiteral("F2"));
+    QCOMPARE(receiver.SmtpPrimaryAccount, DefaultConfig().SmtpPrimaryAccount);
 }
 
 void TstAppConfig::saveKeepsForeignKeysAndLayout()

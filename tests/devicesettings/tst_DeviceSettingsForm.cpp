@@ -11,11 +11,16 @@
 #include "StatusLogModel.h"
 #include "StatusWidgets.h"
 
+#include "EditIP.h"
+#include "IPEdit.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -25,6 +30,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -47,6 +53,12 @@ struct Window
         QObject::connect(form->Session(), &TSettingsSession::stateChanged, form.get(),
             [this](int state) { seen.append(state); });
         makeFast(*form->Session());
+        // Copy files go to a folder of the test's own; what the receiver keeps and logs is noted.
+        form->LogsFolder = logs.path();
+        QObject::connect(&sim, &TReceiverSim::sectionWritten, form.get(),
+            [this](const QString &name) { written.append(name); });
+        QObject::connect(
+            &sim, &TReceiverSim::logLine, form.get(), [this](const QString &line) { simLog.append(line); });
         form->Session()->Start();
         form->GetDevice()->SetConfig(paramsOf(sim));
         form->show();
@@ -66,9 +78,14 @@ struct Window
     }
     bool ready() { return listening && waitForState(acReady) && waitForStatus(u"Settings Received"_s); }
 
+    bool simLogged(const QString &text) const { return simLog.join(u'\n').contains(text); }
+
     TReceiverSim sim;
     bool listening = false;
     QList<int> seen;
+    QTemporaryDir logs;
+    QStringList written;
+    QStringList simLog;
     std::unique_ptr<TDeviceSettingsForm> form;
 };
 
@@ -210,12 +227,14 @@ private slots:
         if (!gateFanBlock(fw))
             QCOMPARE(form->Label(lbFanSpeed)->text(), u"Not Present"_s);
 
-        // Shown, not yet editable.
-        QVERIFY(form->edSiteName->isReadOnly());
-        QVERIFY(form->edAppPort->isReadOnly());
+        // Editable; a field other than a channel's reaches its section only when saved or closed.
+        QVERIFY(!form->edSiteName->isReadOnly());
+        QVERIFY(!form->edAppPort->isReadOnly());
         const bool dst = form->cbDST->isChecked();
         QTest::mouseClick(form->cbDST, Qt::LeftButton);
-        QCOMPARE(form->cbDST->isChecked(), dst);
+        QCOMPARE(form->cbDST->isChecked(), !dst);
+        QTest::mouseClick(form->cbDST, Qt::LeftButton);
+        QTest::qWait(100);
         QVERIFY(!form->btnUpload->isEnabled());
 
         // Closing a window that changed nothing asks nothing.
@@ -422,20 +441,17 @@ private slots:
     void closing_data()
     {
         QTest::addColumn<bool>("change");
-        QTest::addColumn<bool>("ok");
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("asked");
         QTest::addColumn<bool>("closes");
-        QTest::newRow("nothing changed") << false << false << int(QMessageBox::No) << false << true;
-        QTest::newRow("changed, No") << true << false << int(QMessageBox::No) << true << false;
-        QTest::newRow("changed, Cancel") << true << false << int(QMessageBox::Cancel) << true << false;
-        QTest::newRow("changed, Yes") << true << false << int(QMessageBox::Yes) << true << true;
-        QTest::newRow("changed, OK, No") << true << true << int(QMessageBox::No) << true << false;
+        QTest::newRow("nothing changed") << false << int(QMessageBox::No) << false << true;
+        QTest::newRow("changed, No") << true << int(QMessageBox::No) << true << false;
+        QTest::newRow("changed, Cancel") << true << int(QMessageBox::Cancel) << true << false;
+        QTest::newRow("changed, Yes") << true << int(QMessageBox::Yes) << true << true;
     }
     void closing()
     {
         QFETCH(bool, change);
-        QFETCH(bool, ok);
         QFETCH(int, answer);
         QFETCH(bool, asked);
         QFETCH(bool, closes);
@@ -458,10 +474,7 @@ private slots:
                 questions.append(u"wrong kind of box"_s);
             return QMessageBox::StandardButton(answer);
         });
-        if (ok)
-            form->accept();
-        else
-            form->reject();
+        form->reject();
         QCOMPARE(questions, asked ? QStringList { u"Ignore Changes?"_s } : QStringList());
         QCOMPARE(form->isVisible(), !closes);
         if (change) {
@@ -479,6 +492,499 @@ private slots:
             QCOMPARE(getNumber(working, general::AppPort), int(w.sim.dataPort()));
             QCOMPARE(getNumber(working, general::TimeZone), 45);
         }
+    }
+
+    // Editing a field writes its bits and bytes, nothing else.
+    void controlsToSettings()
+    {
+        Window w(receiver(u"04.06.00"_s));
+        QByteArray section1 = w.sim.section(u"1"_s);
+        section1[0] = char(0x0F);
+        QVERIFY(w.sim.writeSection(u"1"_s, section1));
+        QVERIFY(w.ready());
+        TDeviceSettingsForm *form = w.form.get();
+        form->cbForcedMono->setChecked(true);
+        form->rbNarrow->setChecked(true);
+        form->edSiteName->setText(u"AB"_s);
+        form->edGSM2->setText(u"+359 88 123"_s);
+        form->edCommunity->clear();
+        form->ControlsToSettings();
+        const QByteArray general = form->Session()->Settings().FindSection(u"1"_s)->Working;
+        QCOMPARE(quint8(general[0]), quint8(0x0F | 0x80 | 0x20));
+        // The text, one zero byte, then what was there.
+        QCOMPARE(general.mid(15, 4), QByteArray("AB\0E", 4));
+        const QByteArray gsm = form->Session()->Settings().FindSection(u"3"_s)->Working;
+        QCOMPARE(gsm.mid(21, 21), QByteArray("+35988123") + QByteArray(11, ':') + QByteArray(1, '\0'));
+        const QByteArray snmpBytes = form->Session()->Settings().FindSection(u"SNMP"_s)->Working;
+        QCOMPARE(snmpBytes.mid(8, 3), QByteArray("\0ub", 3));
+        // Changing a field back is a change too.
+        form->cbForcedMono->setChecked(false);
+        form->ControlsToSettings();
+        QCOMPARE(quint8(form->Session()->Settings().FindSection(u"1"_s)->Working[0]), quint8(0x0F | 0x20));
+    }
+
+    void delayUnits()
+    {
+        Window w(receiver(u"04.06.00"_s));
+        QVERIFY(w.ready());
+        TDeviceSettingsForm *form = w.form.get();
+        form->sgChannels->setCurrentIndex(form->sgChannels->model()->index(0, 0));
+        auto code = [form] { return quint8(form->Session()->Settings().FindSection(u"4.0"_s)->Working[12]); };
+        form->cbAAms->setCurrentIndex(1);
+        form->edChAlarmAfter->setValue(5);
+        QCOMPARE(code(), quint8(64));
+        QCOMPARE(form->ChannelTable->GetCell(0, 7), u"5 min."_s);
+        form->cbAAms->setCurrentIndex(0);
+        QCOMPARE(form->edChAlarmAfter->value(), 5);
+        QCOMPARE(code(), quint8(5));
+        form->cbAAms->setCurrentIndex(1);
+        form->edChAlarmAfter->setValue(90);
+        QCOMPARE(code(), quint8(149));
+        form->cbAAms->setCurrentIndex(0);
+        QCOMPARE(form->edChAlarmAfter->value(), 1);
+        QCOMPARE(form->edChAlarmAfter->maximum(), 59);
+        QCOMPARE(code(), quint8(1));
+        // No minutes at all are no seconds either.
+        form->cbAAms->setCurrentIndex(1);
+        form->edChAlarmAfter->setValue(0);
+        QCOMPARE(code(), quint8(0));
+        QCOMPARE(form->cbAAms->currentText(), u"sec"_s);
+        // The edit reached the section at once: "Upload Changes" follows.
+        QVERIFY(QTest::qWaitFor([&] { return form->btnUpload->isEnabled(); }, Wait));
+    }
+
+    void channelEdits()
+    {
+        Window w(receiver(u"04.06.00"_s));
+        QVERIFY(w.ready());
+        TDeviceSettingsForm *form = w.form.get();
+        form->sgChannels->setCurrentIndex(form->sgChannels->model()->index(1, 0));
+        auto bytes = [form] { return form->Session()->Settings().FindSection(u"4.1"_s)->Working; };
+        form->edChFreq->setValue(90.55);
+        QCOMPARE(getNumber(bytes(), channel::Frequency), 9055);
+        QCOMPARE(form->ChannelTable->GetCell(1, 1), u"90.55"_s);
+        form->edLevels[4]->setValue(-30); // L/R minimum
+        QCOMPARE(quint8(bytes()[6]), quint8(5));
+        QCOMPARE(form->ChannelTable->GetCell(1, 6), u"-30\t1"_s);
+        form->edLevels[9]->setValue(7); // RDS maximum
+        QCOMPARE(quint8(bytes()[11]), quint8(7));
+        const quint8 before14 = quint8(bytes()[14]);
+        form->cbLevelsOO[3]->setCurrentIndex(1); // MPX maximum: bit 6 of byte 15
+        QVERIFY(getFlag(bytes(), { 15, 6 }));
+        form->cbLevelsOO[8]->setCurrentIndex(1); // RDS minimum: bit 3 of byte 14
+        QCOMPARE(quint8(bytes()[14]), quint8(before14 | 0x08));
+        form->cbChGSM->setChecked(false);
+        QCOMPARE(quint8(bytes()[14]), quint8((before14 | 0x08) & ~0x01));
+        // Made inactive: the row turns orange and only "Active" stays enabled.
+        form->cbChActive->setChecked(false);
+        QVERIFY(!getFlag(bytes(), channel::Active));
+        QVERIFY(!form->edChFreq->isEnabled());
+        QVERIFY(form->cbChActive->isEnabled());
+        form->cbChActive->setChecked(true);
+        QVERIFY(form->edChFreq->isEnabled());
+        // Selecting another channel edits nothing.
+        const QByteArray channel2 = form->Session()->Settings().FindSection(u"4.2"_s)->Working;
+        form->sgChannels->setCurrentIndex(form->sgChannels->model()->index(2, 0));
+        QCOMPARE(form->Session()->Settings().FindSection(u"4.2"_s)->Working, channel2);
+    }
+
+    void schedulerControls()
+    {
+        Window w(receiver(u"04.06.00"_s));
+        QVERIFY(w.ready());
+        TDeviceSettingsForm *form = w.form.get();
+        auto general = [form] { return form->Session()->Settings().FindSection(u"1"_s)->Working; };
+        form->cbScheduler->click();
+        QVERIFY(getFlag(general(), general::Scheduler));
+        form->edChannelHoldTime->setValue(42);
+        QCOMPARE(getNumber(general(), general::HoldTime), 42);
+        form->btnDeactivateAll->click();
+        QVERIFY(!form->cbScheduler->isChecked());
+        QVERIFY(!getFlag(general(), general::Scheduler));
+        for (int c = 0; c < ChannelCount; ++c)
+            QVERIFY(!getFlag(
+                form->Session()->Settings().FindSection(channelSectionName(c))->Working, channel::Active));
+    }
+
+    void alarmTypeByte_data()
+    {
+        QTest::addColumn<QString>("firmware");
+        QTest::newRow("major 3") << u"03.05.00"_s;
+        QTest::newRow("major 4") << u"04.06.00"_s;
+    }
+    void alarmTypeByte()
+    {
+        QFETCH(QString, firmware);
+        Window w(receiver(firmware));
+        QByteArray channel0 = w.sim.section(u"4.0"_s);
+        channel0[14] = char(0x06);
+        QVERIFY(w.sim.writeSection(u"4.0"_s, channel0));
+        QVERIFY(w.ready());
+        TDeviceSettingsForm *form = w.form.get();
+        form->sgChannels->setCurrentIndex(form->sgChannels->model()->index(0, 0));
+        auto routes
+            = [form] { return quint8(form->Session()->Settings().FindSection(u"4.0"_s)->Working[14]); };
+        if (TFirmware::fromVersion(firmware).major < 4) {
+            QCOMPARE(form->cbChAlarmType->currentText(), u"GSM+Email"_s);
+            form->cbChAlarmType->setCurrentIndex(1);
+            QCOMPARE(routes(), quint8(0x02));
+            form->cbChAlarmType->setCurrentIndex(2);
+            QCOMPARE(routes(), quint8(0x04));
+        } else {
+            QVERIFY(!form->cbChGSM->isChecked());
+            QVERIFY(form->cbChEmail->isChecked() && form->cbChSNMP->isChecked());
+            form->cbChGSM->setChecked(true);
+            QCOMPARE(routes(), quint8(0x07));
+        }
+    }
+
+    void validation_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("scheduler, nothing active")
+            << u"cbScheduler"_s << QString() << u"tabScheduler"_s << u"Ambiguous"_s
+            << u"Please Activate AT LEAST ONE Channel or disactivate Scheduler!"_s;
+        QTest::newRow("site name") << u"edSiteName"_s << u"A-B"_s << u"tabGeneral"_s << u"Erroneous Input"_s
+                                   << u"Please enter only alphanumeric characters"_s;
+        QTest::newRow("GSM 3") << u"edGSM3"_s << u"08x"_s << u"tabAlarms"_s << u"Erroneous Input"_s
+                               << u"Please enter only digits"_s;
+        QTest::newRow("FTP command port 22")
+            << u"edFTPCommPort"_s << u"22"_s << u"tabGeneral"_s << u"Erroneous Port"_s
+            << u"Port must be equal to 21 or between 1024 and 5000"_s;
+        QTest::newRow("application port as FTP data port")
+            << u"edAppPort"_s << u"ftpdata"_s << u"tabGeneral"_s << u"Erroneous Port"_s
+            << u"Identical Ports are not allowed"_s;
+        QTest::newRow("community with a space")
+            << u"edCommunity"_s << u"pub lic"_s << u"tabAlarms"_s << u"Erroneous Input"_s
+            << u"Spaces and \"\\\" are not allowed"_s;
+    }
+    void validation()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, page);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        Window w(receiver(u"04.06.00"_s));
+        QVERIFY(w.ready());
+        TDeviceSettingsForm *form = w.form.get();
+        QWidget *widget = form->findChild<QWidget *>(field);
+        QVERIFY(widget);
+        if (field == u"cbScheduler"_s) {
+            form->btnDeactivateAll->click();
+            form->cbScheduler->click();
+        } else if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+            edit->setText(value);
+        } else if (auto *spin = qobject_cast<QSpinBox *>(widget)) {
+            spin->setValue(value == u"ftpdata"_s ? form->edFTPDataPort->value() : value.toInt());
+        }
+        form->pcMain->setCurrentWidget(form->tabStatus);
+        form->accept();
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->pcMain->currentWidget()->objectName(), page);
+        QVERIFY(form->Balloon->isVisible());
+        QCOMPARE(form->Balloon->AnchorControl(), widget);
+        QCOMPARE(form->Balloon->Caption(), title);
+        QCOMPARE(form->BalloonLine->text(), text);
+        QTest::qWait(300);
+        QVERIFY(w.sim.section(u"1"_s) == form->Session()->Settings().FindSection(u"1"_s)->Saved);
+    }
+
+    // "OK": the copy file, the changed sections in order, the window closing after the last.
+    void okSavesThenCloses()
+    {
+        TReceiverConfig config = receiver(u"04.06.00"_s);
+        config.name = u"A/B"_s;
+        config.serial = u"12:34"_s;
+        Window w(config);
+        QVERIFY(w.ready());
+        TDeviceSettingsForm *form = w.form.get();
+        form->Session()->SavePause = 300;
+        form->sgChannels->setCurrentIndex(form->sgChannels->model()->index(7, 0));
+        form->edChFreq->setValue(99.95);
+        form->edSiteName->setText(u"NEW SITE"_s);
+        form->edPass1->setText(u"secret"_s);
+        SetDialogMessageHook([](const QString &, const QString &, QMessageBox::Icon,
+                                 QMessageBox::StandardButtons) { return QMessageBox::Yes; });
+        form->accept();
+        // While it runs: nothing to edit, nothing to close with.
+        QVERIFY(form->Session()->Saving());
+        QVERIFY(!form->tabGeneral->isEnabled() && !form->tabScheduler->isEnabled());
+        QVERIFY(!form->btnOK->isEnabled() && !form->btnCancel->isEnabled());
+        QVERIFY(!form->btnReset->isEnabled());
+        form->reject();
+        QVERIFY(form->isVisible());
+        QVERIFY(QTest::qWaitFor([&] { return w.written.size() == 1; }, Wait));
+        QVERIFY(form->isVisible());
+        QVERIFY(form->lbSaveProgress->text().contains(u"1"_s));
+        QVERIFY(QTest::qWaitFor([&] { return !form->isVisible(); }, Wait));
+        QCOMPARE(form->result(), int(QDialog::Accepted));
+        QCOMPARE(w.written, (QStringList { u"2Pass1"_s, u"4.7"_s, u"1"_s }));
+        QCOMPARE(getText(w.sim.section(u"1"_s), general::SiteName), u"NEW SITE"_s);
+        QCOMPARE(getNumber(w.sim.section(u"4.7"_s), channel::Frequency), 9995);
+        const QStringList days = QDir(w.logs.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(days.size(), 1);
+        const QFileInfoList files = QDir(w.logs.filePath(days.first())).entryInfoList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(files.first().fileName().startsWith(u"A_B_12_34_"_s), qPrintable(files.first().fileName()));
+        QCOMPARE(files.first().permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+            QFileDevice::Permissions());
+    }
+
+    void uploadChanges()
+    {
+        Window w(receiver(u"04.06.00"_s));
+        QVERIFY(w.ready());
+        TDeviceSettingsForm *form = w.form.get();
+        QVERIFY(!form->btnUpload->isEnabled());
+        form->sgChannels->setCurrentIndex(form->sgChannels->model()->index(3, 0));
+        form->edLevels[0]->setValue(12);
+        QVERIFY(QTest::qWaitFor([&] { return form->btnUpload->isEnabled(); }, Wait));
+        form->btnUpload->click();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return w.form->StatusImage->accessibleName() == u"Save Settings Done"_s; }, Wait));
+        QVERIFY(form->isVisible());
+        QCOMPARE(getNumber(w.sim.section(u"4.3"_s), channel::RfMin), 12);
+        QVERIFY(QTest::qWaitFor([&] { return !form->btnUpload->isEnabled(); }, Wait));
+        QVERIFY(form->tabGeneral->isEnabled() && form->btnCancel->isEnabled() && form->btnOK->isEnabled());
+    }
+
+    void linkDroppedMidSave()
+    {
+        Window w(receiver(u"04.06.00"_s));
+        QVERIFY(w.ready());
+        TDeviceSettingsForm *form = w.form.get();
+        form->Session()->SavePause = 500;
+        form->edRecepient2->setText(u"second@example.net"_s);
+        form->edSiteName->setText(u"DROPPED"_s);
+        form->accept();
+        QVERIFY(QTest::qWaitFor([&] { return w.written.size() == 1; }, Wait));
+        w.sim.dropConnections();
+        QVERIFY(QTest::qWaitFor([&] { return !form->Session()->Saving(); }, Wait));
+        QVERIFY(form->isVisible());
+        QCOMPARE(w.written, QStringList { u"2To2"_s });
+        QVERIFY2(form->StatusImage->accessibleName().contains(u"Not Sent: 1"_s),
+            qPrintable(form->StatusImage->accessibleName()));
+        QVERIFY(form->btnCancel->isEnabled());
+        form->Session()->Settings().AnyModified();
+        QVERIFY(form->Session()->Settings().FindSection(u"1"_s)->Modified);
+        QCOMPARE(form->GetDevice()->Config()->Password, w.sim.config().password);
+        form->reject();
+        QVERIFY(!form->isVisible());
+    }
+
+    void useDefaults()
+    {
+        Window w(receiver(u"04.06.00"_s));
+        QVERIFY(w.ready());
+        TDeviceSettingsForm *form = w.form.get();
+        TSmtpDefaults defaults;
+        defaults.server = u"smtp.example.org"_s;
+        defaults.secondaryAccount = u"second@example.org"_s;
+        defaults.password = u"configured"_s;
+        form->SetSmtpDefaults(defaults);
+        form->edSecondPort->setValue(587);
+        form->cbSecondUseSSL->setChecked(true);
+        form->cbSecondDefault->click();
+        QVERIFY(form->cbSecondDefault->isChecked());
+        QCOMPARE(form->edServer2->text(), u"smtp.example.org"_s);
+        QCOMPARE(form->edUserName2->text(), u"second@example.org"_s);
+        QCOMPARE(form->edPass2->text(), u"configured"_s);
+        QCOMPARE(form->edSecondPort->value(), 25);
+        QVERIFY(!form->cbSecondUseSSL->isChecked() && form->cbSecondAuth->isChecked());
+        form->ControlsToSettings();
+        const TSmtpAccount stored
+            = readSmtpAccount(form->Session()->Settings().FindSection(u"2Serv2"_s)->Working,
+                form->Session()->Settings().FindSection(u"2User2"_s)->Working,
+                form->Session()->Settings().FindSection(u"2Pass2"_s)->Working);
+        QVERIFY(isDefaultAccount(stored, defaults, 2));
+        // The primary account held the built-in defaults; unchecked, it is emptied.
+        QVERIFY(form->cbPrimaryDefault->isChecked());
+        form->cbPrimaryDefault->click();
+        QVERIFY(form->edServer1->text().isEmpty() && form->edUserName1->text().isEmpty()
+            && form->edPass1->text().isEmpty());
+        QVERIFY(!form->cbPrimaryAuth->isChecked() && !form->cbPrimaryUseSSL->isChecked());
+        QCOMPARE(form->edPrimaryPort->value(), 25);
+    }
+
+    void accessCodes_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("entry"); // "cancel" for Cancel
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("reset, right code") << u"btnReset"_s << u"ST@RLIGHTER"_s << true;
+        QTest::newRow("reset, other case") << u"btnReset"_s << u"st@rlighter"_s << false;
+        QTest::newRow("reset, empty") << u"btnReset"_s << QString() << false;
+        QTest::newRow("reset, Cancel") << u"btnReset"_s << u"cancel"_s << false;
+        QTest::newRow("format, right code") << u"btnFormat"_s << u"er@sed"_s << true;
+        QTest::newRow("format, the reset code") << u"btnFormat"_s << u"ST@RLIGHTER"_s << false;
+        QTest::newRow("format, Cancel") << u"btnFormat"_s << u"cancel"_s << false;
+        QTest::newRow("reset, configured code") << u"btnReset"_s << u"configured:other"_s << true;
+    }
+    void accessCodes()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, entry);
+        QFETCH(bool, sent);
+        Window w(receiver(u"04.06.00"_s));
+        QVERIFY(w.ready());
+        TDeviceSettingsForm *form = w.form.get();
+        if (entry.startsWith(u"configured:"_s)) {
+            entry = entry.mid(11);
+            form->SetAccessCodes(entry, u"x"_s);
+        }
+        QStringList asked;
+        SetInputQueryHook([&asked, entry](const QString &caption, const QString &prompt, QString &text) {
+            asked << caption << prompt;
+            if (entry == u"cancel"_s)
+                return false;
+            text = entry;
+            return true;
+        });
+        QStringList messages;
+        SetDialogMessageHook([&messages](const QString &text, const QString &, QMessageBox::Icon,
+                                 QMessageBox::StandardButtons) {
+            messages.append(text);
+            return QMessageBox::Ok;
+        });
+        form->findChild<QPushButton *>(button)->click();
+        SetInputQueryHook({});
+        QCOMPARE(asked, (QStringList { u"Authentication"_s, u"Enter Password:"_s }));
+        QCOMPARE(messages, QStringList { sent ? u"Done."_s : u"Wrong Password!!!"_s });
+        const QString effect = button == u"btnReset"_s ? u"reset"_s : u"storage formatted"_s;
+        if (sent) {
+            QVERIFY(QTest::qWaitFor([&] { return w.simLogged(effect); }, Wait));
+        } else {
+            QTest::qWait(300);
+            QVERIFY(!w.simLogged(effect));
+        }
+    }
+
+    // The code is typed into a masked entry.
+    void accessCodeEntryIsMasked()
+    {
+        Window w(receiver(u"04.06.00"_s));
+        QVERIFY(w.ready());
+        TDeviceSettingsForm *form = w.form.get();
+        int echo = -1;
+        QTimer::singleShot(0, form, [&echo] {
+            if (auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget())) {
+                echo = int(dialog->textEchoMode());
+                dialog->reject();
+            }
+        });
+        QStringList messages;
+        SetDialogMessageHook([&messages](const QString &text, const QString &, QMessageBox::Icon,
+                                 QMessageBox::StandardButtons) {
+            messages.append(text);
+            return QMessageBox::Ok;
+        });
+        form->btnFormat->click();
+        QCOMPARE(echo, int(QLineEdit::Password));
+        QCOMPARE(messages, QStringList { u"Wrong Password!!!"_s });
+    }
+
+    void timeSync_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Yes") << int(QMessageBox::Yes);
+        QTest::newRow("No") << int(QMessageBox::No);
+        QTest::newRow("Cancel") << int(QMessageBox::Cancel);
+    }
+    void timeSync()
+    {
+        QFETCH(int, answer);
+        Window w(receiver(u"04.06.00"_s));
+        QVERIFY(w.ready());
+        TDeviceSettingsForm *form = w.form.get();
+        QStringList asked;
+        SetDialogMessageHook([&asked, answer](const QString &text, const QString &, QMessageBox::Icon,
+                                 QMessageBox::StandardButtons buttons) {
+            asked.append(text);
+            if (buttons != (QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel))
+                asked.append(u"wrong buttons"_s);
+            return QMessageBox::StandardButton(answer);
+        });
+        form->btnTimeSync->setEnabled(true);
+        form->btnTimeSync->click();
+        QCOMPARE(asked, QStringList { u"WARNING! This will ERASE ALL Log Files! Are You Sure"_s });
+        if (answer == QMessageBox::Yes) {
+            QVERIFY(QTest::qWaitFor([&] { return w.simLogged(u"clock set"_s); }, Wait));
+        } else {
+            QTest::qWait(300);
+            QVERIFY(!w.simLogged(u"clock set"_s));
+        }
+    }
+
+    void changeWan_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("accepted") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void changeWan()
+    {
+        QFETCH(bool, accept);
+        Window w(receiver(u"04.06.00"_s));
+        QVERIFY(w.ready());
+        TDeviceSettingsForm *form = w.form.get();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return form->btnChangeWAN->isEnabled() && !form->Session()->NetworkBlock().isEmpty(); },
+            Wait));
+        Recorder recorder(*form->Session());
+        QString shown;
+        QString caption;
+        QTimer::singleShot(0, form, [&] {
+            if (auto *dialog = qobject_cast<TEditIPForm *>(QApplication::activeModalWidget())) {
+                shown = dialog->edIP->Text();
+                caption = dialog->windowTitle();
+                dialog->edIP->SetText(u"198.51.100.9"_s);
+                accept ? dialog->accept() : dialog->reject();
+            }
+        });
+        form->btnChangeWAN->click();
+        QCOMPARE(caption, u"WAN IP"_s);
+        QCOMPARE(shown, u"203.0.113.7"_s);
+        if (accept) {
+            QVERIFY(QTest::qWaitFor([&] { return w.sim.wanAddress() == TIPv4 { 198, 51, 100, 9 }; }, Wait));
+            QList<quint8> codes = recorder.sentCodes();
+            codes.removeAll(quint8(mcKeepAlive));
+            QCOMPARE(codes, (QList<quint8> { mcSetWan, mcNetwork }));
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    const auto network = decodeNetwork(form->Session()->NetworkBlock());
+                    return network && network->wan == TIPv4 { 198, 51, 100, 9 };
+                },
+                Wait));
+        } else {
+            QTest::qWait(300);
+            QList<quint8> codes = recorder.sentCodes();
+            codes.removeAll(quint8(mcKeepAlive));
+            QVERIFY(codes.isEmpty());
+            QCOMPARE(w.sim.wanAddress(), (TIPv4 { 203, 0, 113, 7 }));
+        }
+    }
+
+    void requestTest()
+    {
+        Window w(receiver(u"04.06.00"_s));
+        QVERIFY(w.ready());
+        TDeviceSettingsForm *form = w.form.get();
+        form->DevicePacket(
+            form->GetDevice(), frames({ encodeDeliveryResults({ dbPrimaryMail, 535, 535 }) }), 1);
+        QVERIFY(form->imgPrimary->isVisibleTo(form));
+        form->btnRequestTest->click();
+        QVERIFY(!form->imgPrimary->isVisibleTo(form) && !form->imgSecondary->isVisibleTo(form));
+        QCOMPARE(form->Label(lbReqStatus)->text(), u"Status:"_s);
+        QCOMPARE(form->Label(lbReqQueueStatus)->text(), u"Queue:"_s);
+        QCOMPARE(form->Label(lbSNMPTrap)->text(), u"SNMP Trap:"_s);
+        // The receiver answers with its test status.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return form->Label(lbReqStatus)->text().startsWith(u"Test Status: "_s); }, Wait));
     }
 
     // Destroying the window never waits, whatever its session is doing.

@@ -167,6 +167,13 @@ quint32 TReceiverSim::hundredthsSincePowerUp() const
     return quint32(m_powerUp.elapsed() / 10);
 }
 
+void TReceiverSim::dropConnections()
+{
+    const QList<TReceiverSession *> sessions = m_sessions;
+    for (TReceiverSession *session : sessions)
+        session->close();
+}
+
 void TReceiverSim::powerCycle()
 {
     m_powerUp.restart();

@@ -92,6 +92,8 @@ public:
     void setWanAddress(const rm::TIPv4 &address) { m_wan = address; }
     int nextLogKey() { return ++m_logKey; }
     int sessionCount() const { return int(m_sessions.size()); }
+    // Cuts every data connection, as a receiver that loses its network does.
+    void dropConnections();
 
 signals:
     void logLine(const QString &line);
