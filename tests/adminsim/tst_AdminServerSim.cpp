@@ -82,8 +82,14 @@ void TstAdminServerSim::longLinesShareOneBudget()
         return true;
     };
     QVERIFY(QTest::qWaitFor(allSent, 20000));
-    QTest::qWait(200);
-    most = std::max(most, m_sim->bufferedInput());
+    // Sent is not yet read: the kernel holds megabytes for a loopback peer, and a busy machine
+    // lets the server read them late. Wait for it to let a connection go, not for a fixed time.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            most = std::max(most, m_sim->bufferedInput());
+            return m_sim->connectionCount() < 6;
+        },
+        20000));
     QVERIFY2(most <= m_sim->options().maxBufferedInput + 64 * 1024, qPrintable(QString::number(most)));
     QVERIFY(m_sim->connectionCount() < 6);
     QVERIFY2(m_log.join(QLatin1Char('\n')).contains(QStringLiteral("exceed")),
