@@ -320,6 +320,14 @@ TClock now()
     return { QDateTime::currentMSecsSinceEpoch() * 1000000, qint64(cpu.tv_sec) * 1000000000 + cpu.tv_nsec };
 }
 
+// Processor time of the calling thread.
+qint64 threadCpu()
+{
+    timespec cpu;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    return qint64(cpu.tv_sec) * 1000000000 + cpu.tv_nsec;
+}
+
 TClock since(const TClock &start)
 {
     const TClock end = now();
@@ -484,20 +492,29 @@ int runConsole(qint64 n)
         }
     };
     // The longest the event loop went without turning: a zero-interval timer fires on every turn.
+    // Both the wall time between turns and the processor time this thread spent in it are kept:
+    // on a loaded machine the wall time mostly measures the other processes.
     QElapsedTimer sinceTurn;
     qint64 longestStall = 0;
-    QTimer turn;
-    QObject::connect(&turn, &QTimer::timeout, [&] {
+    qint64 longestBusy = 0;
+    qint64 busyAtTurn = threadCpu();
+    auto turned = [&] {
+        const qint64 busy = threadCpu();
         longestStall = std::max(longestStall, sinceTurn.nsecsElapsed());
+        longestBusy = std::max(longestBusy, busy - busyAtTurn);
         sinceTurn.restart();
-    });
+        busyAtTurn = busy;
+    };
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, turned);
     turn.start(0);
     const TClock start = now();
     sinceTurn.start();
+    busyAtTurn = threadCpu();
     session.SendRequest(rm::FetchAllCode);
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    longestStall = std::max(longestStall, sinceTurn.nsecsElapsed());
+    turned();
     const TClock time = since(start);
     turn.stop();
     const qint64 peak = statusValue("VmHWM:");
@@ -506,8 +523,8 @@ int runConsole(qint64 n)
     server.waitForFinished(60000);
     if (!decoded || recordCount(data) != n)
         return 1;
-    std::printf("%lld %lld %lld %lld %lld\n", time.cpu, time.wall,
-        peak >= 0 && baseline >= 0 ? peak - baseline : -1, streamSize, longestStall);
+    std::printf("%lld %lld %lld %lld %lld %lld\n", time.cpu, time.wall,
+        peak >= 0 && baseline >= 0 ? peak - baseline : -1, streamSize, longestStall, longestBusy);
     return 0;
 }
 
@@ -555,16 +572,16 @@ int main(int argc, char **argv)
     if (sizes.isEmpty())
         sizes = { 10000, 100000, 1000000 };
 
-    std::printf("%8s %7s %6s | %15s %8s %15s %5s %9s %9s | %15s %9s | %15s %6s %6s %9s %9s | %s\n", "records",
-        "S MB", "zip MB", "(a) ms cpu/wall", "(a') ms", "(b) ms cpu/wall", "b/a", "peak/S", "(b)adds/S",
-        "(c) ms cpu/wall", "peak/S", "(d) ms cpu/wall", "d/a", "d/a'", "stall ms", "peak/S",
-        "records / fields / left out");
+    std::printf("%8s %7s %6s | %15s %8s %15s %5s %9s %9s | %15s %9s | %15s %6s %6s %18s %9s | %s\n",
+        "records", "S MB", "zip MB", "(a) ms cpu/wall", "(a') ms", "(b) ms cpu/wall", "b/a", "peak/S",
+        "(b)adds/S", "(c) ms cpu/wall", "peak/S", "(d) ms cpu/wall", "d/a", "d/a'", "stall ms busy/wall",
+        "peak/S", "records / fields / left out");
     double previous = 0;
     for (qint64 n : sizes) {
         const QList<QByteArray> v = runChild(QStringLiteral("--whole"), n, 5);
         const QList<QByteArray> c = runChild(QStringLiteral("--streamed"), n, 0);
         const QList<QByteArray> d = runChild(QStringLiteral("--console"), n, 1);
-        if (v.size() != 13 || c.size() != 3 || d.size() != 5) {
+        if (v.size() != 13 || c.size() != 3 || d.size() != 6) {
             std::fprintf(stderr, "run for %lld records failed\n", n);
             return 1;
         }
@@ -575,12 +592,13 @@ int main(int argc, char **argv)
         const double decodePeak = v[11].toDouble();
         std::printf("%8lld %7.1f %6.1f | %7.1f/%7.1f %8.1f %7.1f/%7.1f %5.2f %9.2f %9s | %7.1f/%7.1f %9.2f | "
                     "%7.1f/%7.1f "
-                    "%6.2f %6.2f %9.1f %9.2f | %s / %s / %s",
+                    "%6.2f %6.2f %8.1f/%9.1f %9.2f | %s / %s / %s",
             n, stream / 1e6, v[2].toDouble() / 1e6, ms(v[3]), ms(v[4]), ms(v[12]), ms(v[5]), ms(v[6]),
             ms(v[5]) / ms(v[3]), peak / stream,
             decodePeak >= 0 ? QByteArray::number(decodePeak / stream, 'f', 2).constData() : "-", ms(c[0]),
             ms(c[1]), streamedPeak / stream, ms(d[0]), ms(d[1]), ms(d[1]) / ms(v[3]), ms(d[1]) / ms(v[12]),
-            ms(d[4]), d[2].toDouble() / stream, v[8].constData(), v[9].constData(), v[10].constData());
+            ms(d[5]), ms(d[4]), d[2].toDouble() / stream, v[8].constData(), v[9].constData(),
+            v[10].constData());
         if (previous > 0)
             std::printf("  (b) x%.1f", ms(v[5]) / previous);
         std::printf("\n");
@@ -593,8 +611,8 @@ int main(int argc, char **argv)
         "(c) inflate, unscramble and decode piece by piece; (d) the console's path: the answer line from a\n"
         "server process over loopback, read by the session, unpacked and decoded on its intake thread and\n"
         "adopted (processor time of both threads / wall time); d/a and d/a' divide its wall time by the\n"
-        "floors' processor time; stall = the longest\n"
-        "the event loop went without turning from the request until the data was adopted;\n"
+        "floors' processor time; stall = the longest the event loop went without turning from the request\n"
+        "until the data was adopted: the processor time the thread spent in it / the wall time;\n"
         "fastest of %d processes, processor/wall time;\n"
         "b/a and the growth of (b) use processor time; peak = peak resident memory above the run's start\n"
         "(the answer until it is unpacked, the stream and the records); (b)adds = the peak (b) adds to\n"

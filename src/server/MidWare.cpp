@@ -1,6 +1,7 @@
 #include "MidWare.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -251,9 +252,11 @@ bool TBufferReader::Feed(QByteArrayView piece, TEvents &events)
         m_fld = m_start[1];
         m_rec = m_start[2];
         m_state = rsRecordStart;
-        const QByteArray first = std::exchange(m_start, QByteArray());
-        const char *at = first.constData() + 3;
-        const char *end = first.constData() + first.size();
+        char first[6];
+        std::memcpy(first, m_start.constData(), sizeof first);
+        m_start.clear();
+        const char *at = first + 3;
+        const char *end = first + sizeof first;
         while (at != end && m_state != rsFailed)
             step(at, end, events);
     }
