@@ -710,6 +710,11 @@ private slots:
         form->edPass1->setText(u"secret"_s);
         SetDialogMessageHook([](const QString &, const QString &, QMessageBox::Icon,
                                  QMessageBox::StandardButtons) { return QMessageBox::Yes; });
+        // As each section goes out, the window is still open and counts it.
+        QStringList progress;
+        connect(form->Session(), &TSettingsSession::saveProgress, form, [&progress, form] {
+            progress.append(form->lbSaveProgress->text() + (form->isVisible() ? u" open"_s : u" closed"_s));
+        });
         form->accept();
         // While it runs: nothing to edit, nothing to close with.
         QVERIFY(form->Session()->Saving());
@@ -718,11 +723,10 @@ private slots:
         QVERIFY(!form->btnReset->isEnabled());
         form->reject();
         QVERIFY(form->isVisible());
-        QVERIFY(QTest::qWaitFor([&] { return w.written.size() == 1; }, Wait));
-        QVERIFY(form->isVisible());
-        QVERIFY(form->lbSaveProgress->text().contains(u"1"_s));
         QVERIFY(QTest::qWaitFor([&] { return !form->isVisible(); }, Wait));
         QCOMPARE(form->result(), int(QDialog::Accepted));
+        QCOMPARE(progress, (QStringList { u"Saved 1 of 3 open"_s, u"Saved 2 of 3 open"_s, u"Saved 3 of 3 open"_s }));
+        QVERIFY(QTest::qWaitFor([&] { return w.written.size() == 3; }, Wait));
         QCOMPARE(w.written, (QStringList { u"2Pass1"_s, u"4.7"_s, u"1"_s }));
         QCOMPARE(getText(w.sim.section(u"1"_s), general::SiteName), u"NEW SITE"_s);
         QCOMPARE(getNumber(w.sim.section(u"4.7"_s), channel::Frequency), 9995);
