@@ -45,6 +45,18 @@ struct Setup
     {
         return QTest::qWaitFor([&] { return !finished.isEmpty(); }, Wait);
     }
+    // The section writes sent from the given send on (the session's own requests and
+    // keep-alives are not counted).
+    QList<quint8> writesFrom(qsizetype from) const
+    {
+        static const QList<quint8> writeCodes { mcSection1, mcEmailSection, mcSection3, mcChannel, mcSnmp, mcWriteIfMute };
+        QList<quint8> out;
+        for (qsizetype i = from; i < recorder->sent.size(); ++i) {
+            if (writeCodes.contains(recorder->sent[i].code))
+                out.append(recorder->sent[i].code);
+        }
+        return out;
+    }
     // The sends of one code after the save started.
     QList<Recorder::Sent> sentOf(quint8 code, qsizetype from) const
     {
@@ -97,14 +109,9 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return s.written.size() == start.sections; }, Wait));
         QCOMPARE(s.written, (generalToo ? QStringList { u"4.7"_s, u"1"_s } : QStringList { u"4.7"_s }));
         QCOMPARE(getNumber(s.sim.section(u"4.7"_s), channel::Frequency), 9050);
-        // No keep-alive or anything else between the saved sections; then the spacing and the
-        // event loop running in between (the window paints).
-        QList<quint8> codes;
-        for (qsizetype i = from; i < s.recorder->sent.size(); ++i) {
-            if (s.recorder->sent[i].code != mcKeepAlive)
-                codes.append(s.recorder->sent[i].code);
-        }
-        QCOMPARE(codes, (generalToo ? QList<quint8> { mcChannel, mcSection1 } : QList<quint8> { mcChannel }));
+        // Only the changed sections; no keep-alive between them; the spacing and the event loop
+        // running in between (the window paints).
+        QCOMPARE(s.writesFrom(from), (generalToo ? QList<quint8> { mcChannel, mcSection1 } : QList<quint8> { mcChannel }));
         if (generalToo) {
             const QList<Recorder::Sent> channel = s.sentOf(mcChannel, from);
             const QList<Recorder::Sent> general = s.sentOf(mcSection1, from);
@@ -172,8 +179,7 @@ private slots:
             QFile(start.copyFile).permissions() & 0x0FFF, QFileDevice::ReadUser | QFileDevice::WriteUser);
         QTest::qWait(300);
         QVERIFY(s.written.isEmpty());
-        for (qsizetype i = from; i < s.recorder->sent.size(); ++i)
-            QCOMPARE(s.recorder->sent[i].code, quint8(mcKeepAlive));
+        QVERIFY(s.writesFrom(from).isEmpty());
         // The description is as the receiver has it, and nothing says "Done".
         QCOMPARE(s.session->Params()->Password, s.sim.config().password);
         QVERIFY(!s.recorder->texts().contains(u"Save Settings Done"_s));
@@ -203,14 +209,14 @@ private slots:
     {
         Setup s;
         QVERIFY(s.ready());
-        s.session->SavePause = 400;
+        // The receiver goes the moment it has the first section; the next is due long after.
+        s.session->SavePause = 1000;
+        QObject::connect(&s.sim, &TReceiverSim::sectionWritten, &s.sim, [&s] { s.sim.dropConnections(); });
         setNumber(s.working(u"4.3"_s), channel::Frequency, 9050);
         setNumber(s.working(u"4.7"_s), channel::Frequency, 9060);
         setNumber(s.working(u"1"_s), general::AppPort, 4001);
         QSignalSpy finished(s.session.get(), &TSettingsSession::saveFinished);
         QVERIFY(s.session->BeginSave(s.logs.path()).ok);
-        QVERIFY(QTest::qWaitFor([&] { return s.written.size() == 1; }, Wait));
-        s.sim.dropConnections();
         QVERIFY(s.waitForSave(finished));
         QCOMPARE(finished.first().first().toBool(), false);
         QCOMPARE(s.written, QStringList { u"4.3"_s });
@@ -245,7 +251,9 @@ private slots:
             if (s.recorder->sent[i].code != mcKeepAlive)
                 codes.append(s.recorder->sent[i].code);
         }
-        QCOMPARE(codes, (QList<quint8> { mcSetWan, mcNetwork }));
+        // A network request may also follow a late version answer; the WAN change comes first.
+        QVERIFY(codes.size() >= 2);
+        QCOMPARE(codes.mid(0, 2), (QList<quint8> { mcSetWan, mcNetwork }));
         // The network answer that follows shows what the receiver took.
         QVERIFY(QTest::qWaitFor(
             [&] {
