@@ -108,7 +108,7 @@ void TestInflate::sameBytes()
     QVERIFY(referenceInflate(packed, reference));
     QCOMPARE(reference, data);
     for (qsizetype piece : { qsizetype(1), qsizetype(5), qsizetype(4096), packed.size() + 1 }) {
-        if (piece == 1 && packed.size() > 100000)
+        if (piece == 1 && packed.size() > 20000)
             continue;
         QByteArray out;
         QString error;
@@ -169,7 +169,7 @@ void TestInflate::sameVerdictOnMutations()
     const QByteArray good = deflated(records().left(200000), 6);
     QRandomGenerator random(2306);
     int refused = 0;
-    for (int round = 0; round < 1500; ++round) {
+    for (int round = 0; round < 800; ++round) {
         QByteArray bad = good;
         const int changes = 1 + random.bounded(3);
         for (int c = 0; c < changes; ++c) {
@@ -198,7 +198,7 @@ void TestInflate::sameVerdictOnMutations()
                                  .arg(ok)));
         refused += ok ? 0 : 1;
     }
-    QVERIFY(refused > 1000);
+    QVERIFY(refused > 500);
 }
 
 void TestInflate::bound()

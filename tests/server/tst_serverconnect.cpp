@@ -158,7 +158,8 @@ public:
                     client->disconnectFromHost();
                 return;
             }
-            const qsizetype size = std::min(piece, answer.size() - sent);
+            const qsizetype end = closeAfter >= 0 ? std::min(closeAfter, answer.size()) : answer.size();
+            const qsizetype size = std::min(piece, end - sent);
             client->write(answer.sliced(sent, size));
             client->flush();
             sent += size;
