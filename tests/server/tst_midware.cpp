@@ -111,9 +111,9 @@ void TestMidWare::decodeReadsLibraryForms()
     QCOMPARE(decoded, expected);
 }
 
-void TestMidWare::decodeRefusesBrokenBuffers_data()
+// The faults a record buffer can have; both the whole and the piecewise reader are tried on them.
+static void addBrokenBufferRows()
 {
-    QTest::addColumn<QByteArray>("buffer");
     QTest::newRow("nothing") << QByteArray();
     QTest::newRow("two bytes") << hex("7F 12");
     QTest::newRow("no end mark") << hex("7F 12 14 61 12 14");
@@ -122,6 +122,12 @@ void TestMidWare::decodeRefusesBrokenBuffers_data()
     QTest::newRow("invalid escape") << hex("7F 12 14 61 7F 01 12 14 14");
     QTest::newRow("type marker cut") << hex("7F 12 14 61 12 7F 54");
     QTest::newRow("open metadata") << hex("7F 12 14 7F 49 61 62 14 14");
+}
+
+void TestMidWare::decodeRefusesBrokenBuffers_data()
+{
+    QTest::addColumn<QByteArray>("buffer");
+    addBrokenBufferRows();
 }
 
 void TestMidWare::decodeRefusesBrokenBuffers()
@@ -149,14 +155,7 @@ void TestMidWare::readerTakesAnyPieces_data()
     QTest::newRow("type S") << hex("7F 12 14 7F 54 53 61 12 14 14");
     QTest::newRow("other separators") << hex("1B 01 02 61 01 62 01 02 02");
     QTest::newRow("bytes after the end mark") << hex("7F 12 14 61 12 14 14 99 7F");
-    QTest::newRow("nothing") << QByteArray();
-    QTest::newRow("two bytes") << hex("7F 12");
-    QTest::newRow("no end mark") << hex("7F 12 14 61 12 14");
-    QTest::newRow("cut inside record") << hex("7F 12 14 61 12 62 12");
-    QTest::newRow("escape at end") << hex("7F 12 14 61 62 7F");
-    QTest::newRow("invalid escape") << hex("7F 12 14 61 7F 01 12 14 14");
-    QTest::newRow("type marker cut") << hex("7F 12 14 61 12 7F 54");
-    QTest::newRow("open metadata") << hex("7F 12 14 7F 49 61 62 14 14");
+    addBrokenBufferRows();
 }
 
 // A buffer handed over one byte or a few bytes at a time reads as it does whole: the same records,
