@@ -345,6 +345,7 @@ void sectionDifferences(QStringList &lines, const TReceivedSection &before,
     QHash<QString, qsizetype> fromIndex;
     for (qsizetype i = 0; i < from.size(); ++i)
         fromIndex.insert(from[i].name, i);
+    const qsizetype linesBefore = lines.size();
     QSet<QString> seen;
     for (const TDescribedField &field : to) {
         seen.insert(field.name);
@@ -355,15 +356,24 @@ void sectionDifferences(QStringList &lines, const TReceivedSection &before,
         lines.append(differenceLine(old, &field, showSecrets));
     }
     for (const TDescribedField &field : from) {
-        if (!seen.contains(field.name)) {
+        if (!seen.contains(field.name))
             lines.append(differenceLine(&field, nullptr, showSecrets));
-        }
     }
+    const bool sectionFieldsDiffer = lines.size() > linesBefore;
     if (before.data.size() == after.data.size() && before.data != after.data) {
-        const QList<qsizetype> offsets
-            = unnamedDifferences(after.name, before.data, after.data, afterContext);
+        QList<qsizetype> offsets = unnamedDifferences(after.name, before.data, after.data, afterContext);
+        QString what = QStringLiteral(": bytes no field names differ at offset");
+        // Bytes can differ and read the same (a GSM number's colons and spaces, say): still a
+        // difference, since the section would be written.
+        if (offsets.isEmpty() && !sectionFieldsDiffer) {
+            for (qsizetype at = 0; at < after.data.size(); ++at) {
+                if (before.data[at] != after.data[at])
+                    offsets.append(at);
+            }
+            what = QStringLiteral(": bytes that read the same differ at offset");
+        }
         if (!offsets.isEmpty())
-            lines.append(sectionLabel(after.name) + QStringLiteral(": bytes no field names differ at offset")
+            lines.append(sectionLabel(after.name) + what
                 + (offsets.size() > 1 ? QStringLiteral("s ") : QStringLiteral(" ")) + offsetsText(offsets));
     }
 }

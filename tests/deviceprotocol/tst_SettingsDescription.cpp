@@ -263,6 +263,19 @@ private slots:
         QCOMPARE(differenceLines(before, true, before, true, showSecrets), QStringList());
     }
 
+    // Bytes that differ are never left unsaid, even where every field reads the same: a GSM number
+    // padded with colons and one padded with spaces both read "1".
+    void bytesThatReadTheSame()
+    {
+        QList<TReceivedSection> before = wholeSet();
+        dataOf(before, QStringLiteral("3")).replace(0, 4, "1:::");
+        QList<TReceivedSection> after = before;
+        dataOf(after, QStringLiteral("3")).replace(0, 4, "1   ");
+        QCOMPARE(differenceLines(before, true, after, true, false),
+            QStringList {
+                QStringLiteral("section \"3\": bytes that read the same differ at offsets 1, 2, 3") });
+    }
+
     // The seconds bit of section "1" changes what every channel delay means.
     void secondsBitReadsEveryDelayAnew()
     {
