@@ -211,6 +211,20 @@ void receiverSeeds()
     seed("fuzz_settingsfile", QStringLiteral("sections"), settings.ToBytes());
     seed(
         "fuzz_settingsfile", QStringLiteral("entry"), QByteArray::fromHex("0100000031030000000102030102 04"));
+
+    // Whole copies of both layouts, each written by a save that changed a channel and a password.
+    for (const char *firmware : { "04.06.00", "02.07.00" }) {
+        TReceiverConfig copyConfig = config;
+        copyConfig.firmware = QLatin1String(firmware);
+        TRemoteSettings copy;
+        for (const TReceivedSection &section : initialSections(copyConfig)) {
+            copy.AddSection(section.name);
+            copy.StoreReceived(section.name, section.data);
+        }
+        copy.FindSection(QStringLiteral("4.6"))->Working[0] = 0x0f;
+        copy.FindSection(QStringLiteral("2Pass1"))->Working[0] = 'x';
+        seed("fuzz_settingscopy", QLatin1String(firmware), copy.ToBytes());
+    }
 }
 
 QByteArray encoded(const QImage &image, const char *format, int quality = -1)

@@ -82,6 +82,10 @@ void TDeviceSettingsForm::FormCreate()
     btnUpload->setObjectName(QStringLiteral("btnUpload"));
     btnUpload->setEnabled(false);
     connect(btnUpload, &QPushButton::clicked, this, &TDeviceSettingsForm::btnUploadClick);
+    btnLoadCopy = new QPushButton(Translate("Load Copy..."), this);
+    btnLoadCopy->setObjectName(QStringLiteral("btnLoadCopy"));
+    btnLoadCopy->setEnabled(false);
+    connect(btnLoadCopy, &QPushButton::clicked, this, &TDeviceSettingsForm::btnLoadCopyClick);
     lbSaveProgress = new QLabel(this);
     lbSaveProgress->setObjectName(QStringLiteral("lbSaveProgress"));
     lbSaveProgress->hide();
@@ -97,6 +101,7 @@ void TDeviceSettingsForm::FormCreate()
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(lbDevStatus, 1);
     buttons->addWidget(lbSaveProgress);
+    buttons->addWidget(btnLoadCopy);
     buttons->addWidget(btnUpload);
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
@@ -191,6 +196,7 @@ void TDeviceSettingsForm::SetStatus(const QString &text, TRgb background, bool b
 void TDeviceSettingsForm::EnableEditing(bool on)
 {
     btnOK->setEnabled(on && !m_session->Saving());
+    btnLoadCopy->setEnabled(on && !m_session->Saving());
     pcMain->setEnabled(on);
 }
 

@@ -99,6 +99,13 @@ public:
 
     // Where the settings copy files go; empty: the program's logs folder.
     QString LogsFolder;
+    // "Load Copy...": the file the operator picks in the copies' folder (tests answer for the
+    // file dialog here), then LoadCopy. LoadCopy reads and checks the copy, shows what it changes
+    // and on OK puts its values into the working copies and the controls; false when nothing was
+    // taken (a bad file, a copy that does not fit, Cancel).
+    std::function<QString(QWidget *owner, const QString &folder)> ChooseCopy = chooseCopyFile;
+    bool LoadCopy(const QString &fileName);
+    static QString chooseCopyFile(QWidget *owner, const QString &folder);
 
     QLabel *Label(rm::TStatusLabel label) const { return m_labels[size_t(label)]; }
 
@@ -122,6 +129,7 @@ public:
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;
     QPushButton *btnUpload = nullptr;
+    QPushButton *btnLoadCopy = nullptr;
     QLabel *lbDevStatus = nullptr;
     QLabel *lbSaveProgress = nullptr;
     TStatusImage *StatusImage = nullptr;
@@ -274,6 +282,8 @@ private:
     void saveProgress(int sent, int total);
     void saveFinished(bool complete);
     void btnUploadClick();
+    void btnLoadCopyClick();
+    bool copyLoadable() const;
     void btnRequestTestClick();
     void btnResetClick();
     void btnFormatClick();

@@ -44,6 +44,7 @@ void TDeviceSettingsForm::savingChanged(bool saving)
     for (QWidget *page : { tabGeneral, tabAlarms, tabScheduler })
         page->setEnabled(!saving);
     btnOK->setEnabled(!saving && m_session->Editing());
+    btnLoadCopy->setEnabled(!saving && m_session->Editing());
     btnCancel->setEnabled(!saving);
     btnUpload->setEnabled(!saving && m_session->UploadEnabled());
     lbSaveProgress->setVisible(saving);

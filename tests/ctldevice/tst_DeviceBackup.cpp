@@ -1,4 +1,4 @@
-#include "DeviceCommand.h"
+#include "CtlRun.h"
 #include "ReceiverSim.h"
 #include "ReceiverSimOptions.h"
 #include "SettingsSections.h"
@@ -13,24 +13,6 @@
 using namespace rm;
 
 namespace {
-
-struct Run
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Run ctl(const QStringList &args)
-{
-    Run run;
-    QTextStream out(&run.out);
-    QTextStream err(&run.err);
-    run.code = runDeviceCommand(args, out, err);
-    out.flush();
-    err.flush();
-    return run;
-}
 
 struct FileSection
 {

@@ -1,6 +1,7 @@
 #include "SessionFixture.h"
 
 #include "Balloon.h"
+#include "CopyDifferencesDialog.h"
 #include "CustomTable.h"
 #include "DeviceMessages.h"
 #include "DeviceSettingsForm.h"
@@ -19,10 +20,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -31,6 +35,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -115,6 +120,39 @@ bool tabVisible(TDeviceSettingsForm *form, QWidget *page)
 QImage grab(QWidget *widget)
 {
     return widget->grab().toImage();
+}
+
+// A settings copy as the window writes it, with the receiver's sections changed as given.
+bool writeCopy(const QString &path, const QList<TReceivedSection> &sections)
+{
+    TRemoteSettings settings;
+    for (const TReceivedSection &s : sections) {
+        settings.AddSection(s.name);
+        settings.StoreReceived(s.name, s.data);
+    }
+    return settings.SaveToFile(path);
+}
+
+QByteArray &sectionData(QList<TReceivedSection> &sections, const QString &name)
+{
+    for (TReceivedSection &s : sections) {
+        if (s.name == name)
+            return s.data;
+    }
+    qFatal("no section %s", qPrintable(name));
+}
+
+// Answers the next difference dialog: notes its lines, then OK or Cancel.
+void answerCopyDialog(QObject *context, QStringList &lines, bool accept)
+{
+    QTimer::singleShot(0, context, [&lines, accept] {
+        auto *dialog = qobject_cast<TCopyDifferencesDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        for (int i = 0; i < dialog->lbDifferences->count(); ++i)
+            lines.append(dialog->lbDifferences->item(i)->text());
+        accept ? dialog->accept() : dialog->reject();
+    });
 }
 
 } // namespace
@@ -737,6 +775,104 @@ private slots:
         QVERIFY2(files.first().fileName().startsWith(u"A_B_12_34_"_s), qPrintable(files.first().fileName()));
         QCOMPARE(files.first().permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
             QFileDevice::Permissions());
+    }
+
+    // "Load Copy...": the differences from the receiver, then the copy's values in the controls
+    // and the channel table, nothing sent until "Upload Changes", which sends just those sections.
+    void loadCopyThenUpload()
+    {
+        Window w(receiver(u"04.06.00"_s));
+        QVERIFY(w.ready());
+        TDeviceSettingsForm *form = w.form.get();
+        QVERIFY(form->btnLoadCopy->isEnabled());
+        QList<TReceivedSection> sections = w.sim.sections();
+        setText(sectionData(sections, u"1"_s), general::SiteName, u"COPY SITE"_s);
+        setNumber(sectionData(sections, u"4.2"_s), channel::Frequency, 9000);
+        setText(sectionData(sections, u"2Pass2"_s), email::Password, u"hidden"_s);
+        const QString file = w.logs.filePath(u"copy.r7s"_s);
+        QVERIFY(writeCopy(file, sections));
+        const double oldFrequency = getNumber(w.sim.section(u"4.2"_s), channel::Frequency) / 100.0;
+        // An edit not yet saved gives way to the copy too.
+        form->edSiteName->setText(u"TYPED"_s);
+
+        QString folder;
+        form->ChooseCopy = [&](QWidget *, const QString &start) {
+            folder = start;
+            return file;
+        };
+        QStringList lines;
+        answerCopyDialog(form, lines, true);
+        form->btnLoadCopy->click();
+        QCOMPARE(folder, w.logs.path());
+        QCOMPARE(lines,
+            (QStringList {
+                u"site name: \"%1\" → \"COPY SITE\""_s.arg(getText(w.sim.section(u"1"_s), general::SiteName)),
+                u"e-mail 2 SMTP password: changed (hidden)"_s,
+                u"channel 3 frequency: %1 MHz → 90.00 MHz"_s.arg(oldFrequency, 0, 'f', 2) }));
+        QCOMPARE(form->edSiteName->text(), u"COPY SITE"_s);
+        QCOMPARE(form->edPass2->text(), u"hidden"_s);
+        QCOMPARE(form->sgChannels->model()->index(2, 1).data().toString(), u"90.00"_s);
+        QVERIFY(QTest::qWaitFor([&] { return form->btnUpload->isEnabled(); }, Wait));
+        QVERIFY(w.written.isEmpty());
+
+        form->btnUpload->click();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return form->StatusImage->accessibleName() == u"Save Settings Done"_s; }, Wait));
+        QCOMPARE(w.written, (QStringList { u"2Pass2"_s, u"4.2"_s, u"1"_s }));
+        for (const TReceivedSection &s : std::as_const(sections))
+            QCOMPARE(w.sim.section(s.name), s.data);
+        QCOMPARE(form->GetDevice()->Config()->Password, w.sim.config().password);
+    }
+
+    // A bad or unfitting copy, or Cancel in the difference dialog, changes nothing.
+    void loadCopyChangesNothingOnBadInput_data()
+    {
+        QTest::addColumn<QString>("copyFirmware");
+        QTest::addColumn<int>("cut"); // bytes cut off the file's end
+        QTest::addColumn<QString>("problem"); // empty: the dialog is cancelled
+        QTest::newRow("truncated") << u"04.06.00"_s << 7 << u"is not a whole settings file"_s;
+        QTest::newRow("another firmware")
+            << u"02.07.00"_s << 0 << u"section \"SNMP\" is missing in the copy"_s;
+        QTest::newRow("cancelled") << u"04.06.00"_s << 0 << QString();
+    }
+    void loadCopyChangesNothingOnBadInput()
+    {
+        QFETCH(QString, copyFirmware);
+        QFETCH(int, cut);
+        QFETCH(QString, problem);
+        Window w(receiver(u"04.06.00"_s));
+        QVERIFY(w.ready());
+        TDeviceSettingsForm *form = w.form.get();
+        QList<TReceivedSection> sections = initialSections(receiver(copyFirmware));
+        setText(sectionData(sections, u"1"_s), general::SiteName, u"COPY SITE"_s);
+        const QString file = w.logs.filePath(u"bad.r7s"_s);
+        QVERIFY(writeCopy(file, sections));
+        if (cut > 0)
+            QVERIFY(QFile::resize(file, QFileInfo(file).size() - cut));
+        QStringList messages;
+        SetDialogMessageHook([&messages](const QString &text, const QString &, QMessageBox::Icon,
+                                 QMessageBox::StandardButtons) {
+            messages.append(text);
+            return QMessageBox::Ok;
+        });
+        QStringList lines;
+        answerCopyDialog(form, lines, false);
+        const QString siteName = form->edSiteName->text();
+        QVERIFY(!form->LoadCopy(file));
+        if (problem.isEmpty()) {
+            QVERIFY(messages.isEmpty());
+            QCOMPARE(lines.filter(u"site name: "_s).size(), 1);
+        } else {
+            QCOMPARE(messages.size(), 1);
+            QVERIFY2(messages.first().contains(file) && messages.first().contains(problem),
+                qPrintable(messages.first()));
+            QVERIFY(lines.isEmpty());
+            QApplication::processEvents();
+        }
+        QCOMPARE(form->edSiteName->text(), siteName);
+        QVERIFY(!form->Session()->Settings().AnyModified());
+        QTest::qWait(300);
+        QVERIFY(!form->btnUpload->isEnabled());
     }
 
     void uploadChanges()

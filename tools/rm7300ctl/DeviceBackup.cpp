@@ -90,6 +90,11 @@ void TDeviceBackup::tick()
         finish(QStringLiteral("timed out after %1 s").arg(m_options.timeoutMs / 1000.0));
         return;
     }
+    if (m_ready) {
+        if (m_session.AcquisitionState() != acReady)
+            finish(linkLostText());
+        return;
+    }
     switch (m_session.AcquisitionState()) {
     case acDeviceBusy:
     case acUnreachable:
@@ -110,17 +115,28 @@ void TDeviceBackup::tick()
             finish(QStringLiteral("sections shorter than their layout: %1").arg(cut.join(QStringLiteral(", "))));
             break;
         }
-        if (!m_session.Settings().SaveToFile(m_options.outFile)) {
-            finish(QStringLiteral("cannot write %1: %2")
-                       .arg(m_options.outFile, m_session.Settings().errorString()));
-            break;
-        }
-        m_result.sectionCount = m_session.Settings().Count();
-        finish(QString());
+        m_ready = true;
+        ready();
         break;
     default:
         break;
     }
+}
+
+void TDeviceBackup::ready()
+{
+    if (!m_session.Settings().SaveToFile(m_options.outFile)) {
+        finish(
+            QStringLiteral("cannot write %1: %2").arg(m_options.outFile, m_session.Settings().errorString()));
+        return;
+    }
+    m_result.sectionCount = m_session.Settings().Count();
+    finish(QString());
+}
+
+QString TDeviceBackup::linkLostText() const
+{
+    return endText();
 }
 
 QString TDeviceBackup::endText() const

@@ -44,10 +44,23 @@ public:
     // Runs the calling thread's event loop until the backup is written or has failed.
     TBackupResult run();
 
+protected:
+    // Every section is in and the firmware is known: the backup writes its file. A job that goes
+    // on from here (a restore) ends with finish() itself; the link ending meanwhile ends it with
+    // linkLostText().
+    virtual void ready();
+    virtual QString linkLostText() const;
+    // Ends the run: an empty error is success.
+    void finish(const QString &error);
+    rm::TSettingsSession &session() { return m_session; }
+    const rm::TSettingsSession &session() const { return m_session; }
+    const TBackupOptions &options() const { return m_options; }
+    TBackupResult &result() { return m_result; }
+    bool done() const { return m_done; }
+
 private:
     void tick();
     void stateChanged(int state);
-    void finish(const QString &error);
     QString endText() const;
     QString missingText() const;
     // Sections shorter than their layout on this firmware, as "name (n of m bytes)".
@@ -59,6 +72,7 @@ private:
     QElapsedTimer m_total;
     QElapsedTimer m_sinceConnect;
     bool m_done = false;
+    bool m_ready = false;
     TBackupResult m_result;
     std::function<void()> m_quit;
 };

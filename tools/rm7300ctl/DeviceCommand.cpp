@@ -1,8 +1,12 @@
 #include "DeviceCommand.h"
 
 #include "DeviceBackup.h"
+#include "DeviceCopies.h"
 #include "DeviceProbe.h"
+#include "DeviceRestore.h"
 #include "TerminalText.h"
+
+#include "AppPaths.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -19,8 +23,7 @@ constexpr int ExitUsage = 2;
 
 int usageError(QTextStream &err, const QString &text)
 {
-    err << "rm7300ctl: " << text << Qt::endl << deviceCommandUsage();
-    return ExitUsage;
+    return deviceUsageError(err, text);
 }
 
 bool readPort(const QString &text, quint16 &port, bool allowZero)
@@ -78,40 +81,47 @@ int probe(const QStringList &args, QTextStream &out, QTextStream &err)
     return 0;
 }
 
-int backup(const QStringList &args, QTextStream &out, QTextStream &err)
+// The options of a session with a receiver, shared by backup and restore.
+QList<QCommandLineOption> sessionOptions()
 {
-    QCommandLineParser parser;
-    parser.addOptions({
-        {QStringLiteral("host"), QStringLiteral("Receiver address."), QStringLiteral("host")},
-        {QStringLiteral("port"), QStringLiteral("Receiver data port."), QStringLiteral("port")},
-        {QStringLiteral("status-port"),
-         QStringLiteral("Receiver status port: check mode and serial there first, as the settings window does."),
-         QStringLiteral("port")},
-        {QStringLiteral("serial"), QStringLiteral("Serial number on record."), QStringLiteral("serial")},
-        {QStringLiteral("password"), QStringLiteral("Device password (visible to other local users: prefer "
-                                                    "--password-file)."),
-         QStringLiteral("password")},
-        {QStringLiteral("password-file"), QStringLiteral("File whose first line is the device password."),
-         QStringLiteral("file")},
-        {QStringLiteral("out"), QStringLiteral("Settings file to write (.r7s)."), QStringLiteral("file")},
-        {QStringLiteral("timeout"), QStringLiteral("Seconds the whole backup may take (default 60)."),
-         QStringLiteral("s")},
-        {QStringLiteral("request-interval"),
-         QStringLiteral("Milliseconds between settings request rounds (default 3000)."), QStringLiteral("ms")},
-        {QStringLiteral("connect-interval"),
-         QStringLiteral("Milliseconds between the five connect attempts (default 1000)."), QStringLiteral("ms")},
-    });
-    if (!parser.parse(QStringList{QStringLiteral("backup")} + args))
-        return usageError(err, parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
-        return usageError(err, QStringLiteral("backup takes options only"));
+    return {
+        { QStringLiteral("host"), QStringLiteral("Receiver address."), QStringLiteral("host") },
+        { QStringLiteral("port"), QStringLiteral("Receiver data port."), QStringLiteral("port") },
+        { QStringLiteral("status-port"),
+            QStringLiteral(
+                "Receiver status port: check mode and serial there first, as the settings window does."),
+            QStringLiteral("port") },
+        { QStringLiteral("serial"), QStringLiteral("Serial number on record."), QStringLiteral("serial") },
+        { QStringLiteral("password"),
+            QStringLiteral("Device password (visible to other local users: prefer "
+                           "--password-file)."),
+            QStringLiteral("password") },
+        { QStringLiteral("password-file"), QStringLiteral("File whose first line is the device password."),
+            QStringLiteral("file") },
+        { QStringLiteral("timeout"), QStringLiteral("Seconds the whole command may take (default 60)."),
+            QStringLiteral("s") },
+        { QStringLiteral("request-interval"),
+            QStringLiteral("Milliseconds between settings request rounds (default 3000)."),
+            QStringLiteral("ms") },
+        { QStringLiteral("connect-interval"),
+            QStringLiteral("Milliseconds between the five connect attempts (default 1000)."),
+            QStringLiteral("ms") },
+    };
+}
 
-    TBackupOptions options;
+// Reads the session options into `options`; 0 when they are fine, else the exit code after the
+// message. fileOption names the command's own file option, which is needed too.
+int readSessionOptions(const QCommandLineParser &parser, TBackupOptions &options, QTextStream &err,
+    const QString &command, const QString &fileOption)
+{
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(err, QStringLiteral("%1 takes options only").arg(command));
     options.host = parser.value(QStringLiteral("host"));
     options.serial = parser.value(QStringLiteral("serial"));
-    options.outFile = parser.value(QStringLiteral("out"));
-    if (options.host.isEmpty() || options.serial.isEmpty() || options.outFile.isEmpty())
-        return usageError(err, QStringLiteral("backup needs --host, --port, --serial, a password and --out"));
+    if (options.host.isEmpty() || options.serial.isEmpty() || parser.value(fileOption).isEmpty())
+        return usageError(err,
+            QStringLiteral("%1 needs --host, --port, --serial, a password and --%2")
+                .arg(command, fileOption));
     if (!readPort(parser.value(QStringLiteral("port")), options.port, false))
         return usageError(err, QStringLiteral("--port must be 1..65535"));
     if (parser.isSet(QStringLiteral("status-port"))
@@ -125,18 +135,34 @@ int backup(const QStringList &args, QTextStream &out, QTextStream &err)
     } else if (parser.isSet(QStringLiteral("password"))) {
         options.password = parser.value(QStringLiteral("password"));
     } else {
-        return usageError(err, QStringLiteral("backup needs --password or --password-file"));
+        return usageError(err, QStringLiteral("%1 needs --password or --password-file").arg(command));
     }
     int timeoutSeconds = options.timeoutMs / 1000;
     if (!readPositive(parser, QStringLiteral("timeout"), timeoutSeconds)
         || !readPositive(parser, QStringLiteral("request-interval"), options.requestIntervalMs)
         || !readPositive(parser, QStringLiteral("connect-interval"), options.connectIntervalMs))
         return usageError(err, QStringLiteral("--timeout, --request-interval and --connect-interval must be positive"));
-    // The backup's timers count milliseconds in an int.
+    // The session's timers count milliseconds in an int.
     constexpr int MaxTimeoutSeconds = std::numeric_limits<int>::max() / 1000;
     if (timeoutSeconds > MaxTimeoutSeconds)
         return usageError(err, QStringLiteral("--timeout must be 1..%1 seconds").arg(MaxTimeoutSeconds));
     options.timeoutMs = timeoutSeconds * 1000;
+    return 0;
+}
+
+int backup(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    QCommandLineParser parser;
+    parser.addOptions(sessionOptions());
+    parser.addOption(
+        { QStringLiteral("out"), QStringLiteral("Settings file to write (.r7s)."), QStringLiteral("file") });
+    if (!parser.parse(QStringList { QStringLiteral("backup") } + args))
+        return usageError(err, parser.errorText());
+    TBackupOptions options;
+    if (const int code
+        = readSessionOptions(parser, options, err, QStringLiteral("backup"), QStringLiteral("out")))
+        return code;
+    options.outFile = parser.value(QStringLiteral("out"));
 
     TDeviceBackup job(options);
     const TBackupResult result = job.run();
@@ -149,13 +175,82 @@ int backup(const QStringList &args, QTextStream &out, QTextStream &err)
     return 0;
 }
 
+int restore(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    QCommandLineParser parser;
+    parser.addOptions(sessionOptions());
+    parser.addOptions({
+        { QStringLiteral("in"), QStringLiteral("Settings copy to put back (.r7s)."), QStringLiteral("file") },
+        { QStringLiteral("dry-run"), QStringLiteral("Show what would change and send nothing.") },
+        { QStringLiteral("logs"),
+            QStringLiteral("Folder of the settings copies, where the receiver's settings are written before "
+                           "anything is sent (default: the console's logs folder)."),
+            QStringLiteral("folder") },
+    });
+    if (!parser.parse(QStringList { QStringLiteral("restore") } + args))
+        return usageError(err, parser.errorText());
+    TBackupOptions options;
+    if (const int code
+        = readSessionOptions(parser, options, err, QStringLiteral("restore"), QStringLiteral("in")))
+        return code;
+    TSettingsCopy copy;
+    QString error;
+    if (!loadSettingsCopy(parser.value(QStringLiteral("in")), copy, &error)) {
+        err << "rm7300ctl: " << terminalText(error) << Qt::endl;
+        return ExitUsage;
+    }
+    const bool dryRun = parser.isSet(QStringLiteral("dry-run"));
+    const QString logs = parser.isSet(QStringLiteral("logs")) ? parser.value(QStringLiteral("logs"))
+                                                              : AppPaths::logsFolder();
+
+    TDeviceRestore job(options, copy, logs, dryRun);
+    const TBackupResult result = job.run();
+    const TRestoreResult &restored = job.restoreResult();
+    if (!restored.accountChanges.isEmpty() && (dryRun || result.ok || !restored.copyFile.isEmpty()))
+        err << "rm7300ctl: note: the restore " << (dryRun ? "would change" : "changes") << " the receiver's "
+            << restored.accountChanges.join(QStringLiteral(", "))
+            << "; the device's record in the administration database needs the same change" << Qt::endl;
+    if (!result.ok) {
+        err << "rm7300ctl: " << terminalText(result.error) << Qt::endl;
+        return ExitFailure;
+    }
+    const QString serial = terminalText(options.serial);
+    if (restored.sections.isEmpty()) {
+        out << "The receiver " << serial << " already holds the copy; nothing " << (dryRun ? "would be " : "")
+            << "sent." << Qt::endl;
+        return 0;
+    }
+    for (const QString &line : restored.changes)
+        out << terminalText(line) << Qt::endl;
+    const QString names = restored.sections.join(QStringLiteral(", "));
+    if (dryRun) {
+        out << "Would send " << restored.sections.size() << " sections to " << serial << ": " << names
+            << Qt::endl;
+        return 0;
+    }
+    out << "Restored " << restored.sections.size() << " sections on " << serial << " (" << names
+        << "), read back and verified; its settings before the restore: " << restored.copyFile << Qt::endl;
+    return 0;
+}
+
 } // namespace
 
 QString deviceCommandUsage()
 {
-    return QStringLiteral("  rm7300ctl device probe HOST STATUSPORT [--timeout MS]\n"
-                          "  rm7300ctl device backup --host H --port P --serial S (--password W | --password-file F)\n"
-                          "                          --out FILE [--status-port SP] [--timeout S]\n");
+    return QStringLiteral(
+               "  rm7300ctl device probe HOST STATUSPORT [--timeout MS]\n"
+               "  rm7300ctl device backup --host H --port P --serial S (--password W | --password-file F)\n"
+               "                          --out FILE [--status-port SP] [--timeout S]\n"
+               "  rm7300ctl device restore --host H --port P --serial S (--password W | --password-file F)\n"
+               "                          --in FILE [--dry-run] [--status-port SP] [--logs FOLDER] "
+               "[--timeout S]\n")
+        + deviceCopiesUsage();
+}
+
+int deviceUsageError(QTextStream &err, const QString &text)
+{
+    err << "rm7300ctl: " << text << Qt::endl << deviceCommandUsage();
+    return ExitUsage;
 }
 
 int runDeviceCommand(const QStringList &args, QTextStream &out, QTextStream &err)
@@ -165,6 +260,12 @@ int runDeviceCommand(const QStringList &args, QTextStream &out, QTextStream &err
         return probe(args.mid(1), out, err);
     if (command == QLatin1String("backup"))
         return backup(args.mid(1), out, err);
+    if (command == QLatin1String("restore"))
+        return restore(args.mid(1), out, err);
+    if (command == QLatin1String("show"))
+        return runDeviceShow(args.mid(1), out, err);
+    if (command == QLatin1String("diff"))
+        return runDeviceDiff(args.mid(1), out, err);
     return usageError(err, command.isEmpty() ? QStringLiteral("device needs a command")
                                              : QStringLiteral("unknown device command \"%1\"").arg(command));
 }

@@ -16,7 +16,8 @@ QString usage()
                          "[--table T] [--timeout S]\n")
         + deviceCommandUsage() + QStringLiteral("  rm7300ctl --version\n\n") + ConsoleConfigHelp()
         + QStringLiteral("\nExit status: 0 on success, 1 when the command failed, 2 for a wrong command line "
-                         "(fetch reports every error with 1).\n");
+                         "or a settings copy that cannot be used (fetch reports every error with 1; device "
+                         "diff answers 0 for equal copies and 1 for copies that differ).\n");
 }
 
 } // namespace
