@@ -61,11 +61,13 @@ private:
     // Closes every settings window the action opens, whatever its check finds.
     TModalDialogs m_dialogs;
     QList<QByteArray> m_sentDevices; // the records of ADMINDE requests, before scrambling
+    int m_fetchesTaken = 0; // fetch answers the main window has taken into its containers
 };
 
 void TstMainFormDeviceSettings::init()
 {
     m_sentDevices.clear();
+    m_fetchesTaken = 0;
     TBaseForm::setMessageBoxHook(
         [](const QString &, TMsgKind, QMessageBox::StandardButtons) { return QMessageBox::Ok; });
     adminsim::startSimulator(m_db, m_sim, Password);
@@ -86,6 +88,13 @@ void TstMainFormDeviceSettings::init()
     QVERIFY(m_form);
     QVERIFY(QTest::qWaitFor([&] { return testDevice() != nullptr; }, 5000));
     TServerConnect *server = m_form->serverConnect();
+    auto previousEvent = server->OnServerEvent;
+    server->OnServerEvent = [this, previousEvent](TServerState state, const QString &code, qint32 value) {
+        if (previousEvent)
+            previousEvent(state, code, value);
+        if (state == ssReady && code == rm::FetchAllCode)
+            ++m_fetchesTaken;
+    };
     auto previous = server->OnBeforeRequest;
     server->OnBeforeRequest
         = [this, previous](TServerConnect *sender, const QString &code, const QByteArray *data) {
@@ -141,10 +150,11 @@ QStringList TstMainFormDeviceSettings::requests() const
 
 void TstMainFormDeviceSettings::reload()
 {
-    const qsizetype fetches = requests().count(rm::FetchAllCode);
+    // The server has answered long before the window has the data: its decoding runs on a
+    // thread of its own, and a loaded machine can take any time over it.
+    const int taken = m_fetchesTaken;
     m_form->serverConnect()->SendRequest(rm::FetchAllCode);
-    QVERIFY(QTest::qWaitFor([&] { return requests().count(rm::FetchAllCode) > fetches; }, 5000));
-    QTest::qWait(50);
+    QVERIFY(QTest::qWaitFor([&] { return m_fetchesTaken > taken; }, 10000));
 }
 
 void TstMainFormDeviceSettings::enablingRule_data()
