@@ -162,6 +162,7 @@ bool TAdminListModel::extendFilterIndex(qint64 budgetMs)
         m_indexDates = std::make_unique<ListFilter::TDateTimeTexts>();
     QElapsedTimer clock;
     clock.start();
+    int nextLook = m_filterIndex.EntryCount() + 256;
     while (m_indexedItems < count) {
         const int item = m_indexedItems++;
         // The first rows tell how much room all of them will take: the buffer does not grow by
@@ -186,8 +187,12 @@ bool TAdminListModel::extendFilterIndex(qint64 budgetMs)
             for (int column = 0; column < columns; ++column)
                 m_filterIndex.AddText(childText(item, child, column));
         }
-        if (budgetMs >= 0 && (m_indexedItems & 255) == 0 && clock.elapsed() >= budgetMs)
-            return false;
+        // The clock is read every few hundred entries (a group brings its members along).
+        if (budgetMs >= 0 && m_filterIndex.EntryCount() >= nextLook) {
+            if (clock.elapsed() >= budgetMs)
+                return false;
+            nextLook = m_filterIndex.EntryCount() + 256;
+        }
     }
     m_indexDates.reset();
     m_indexTimer.stop();
