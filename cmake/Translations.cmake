@@ -43,6 +43,8 @@ foreach(po IN LISTS rm_po_files)
   if(RM_MSGCMP AND RM_BUILD_TESTS)
     add_test(NAME catalogue_${lang}_matches_sources
       COMMAND ${RM_MSGCMP} --use-untranslated ${RM_POT} ${po})
+    # ... and every text the sources translate has its line, translated and not fuzzy.
+    add_test(NAME catalogue_${lang}_complete COMMAND ${RM_MSGCMP} ${po} ${RM_POT})
   endif()
 endforeach()
 add_custom_target(rm_catalogues ALL DEPENDS ${RM_POT} ${rm_mo_files})

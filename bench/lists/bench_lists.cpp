@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <random>
@@ -108,6 +109,35 @@ void paint(QWidget *view)
     view->grab();
 }
 
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
+// Runs the event loop until the list's filter copy of its texts is made (in slices, while
+// idle); prints the processor time it took and the longest pass of the loop meanwhile. The
+// events the fill left (the view's delayed layout) are handled first and timed apart.
+void makeFilterCopy(TAdminListModel *model)
+{
+    const double pending = threadCpuMs();
+    QCoreApplication::processEvents();
+    const double pendingMs = threadCpuMs() - pending;
+    int passes = 0;
+    double longest = 0;
+    const double start = threadCpuMs();
+    while (!model->filterIndexReady()) {
+        const double before = threadCpuMs();
+        QCoreApplication::processEvents();
+        longest = std::max(longest, threadCpuMs() - before);
+        ++passes;
+    }
+    std::printf("  %-12s then events left by the fill: cpu %.1f ms; the filter's copy of the texts made\n"
+                "  %-12s while idle: cpu %.1f ms in %d passes, the longest cpu %.1f ms\n",
+        "", pendingMs, "", threadCpuMs() - start, passes, longest);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -164,6 +194,8 @@ int main(int argc, char **argv)
         total += ms;
         std::printf("  %-12s %8.1f ms  (fill %.1f, paint %.1f; cpu %.1f; %d rows)\n", step.name, ms, fillMs,
                     ms - fillMs, cpuMsSince(cpu), step.view->model()->rowCount());
+        // What the window's thread does after the fill while the operator has not typed yet.
+        makeFilterCopy(step.view->listModel());
     }
     std::printf("  %-12s %8.1f ms\n", "all lists", total);
 

@@ -15,12 +15,21 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace {
 
 constexpr int Receivers = 1000;
+
+// Processor time of the calling thread: a loaded machine stretches the stalls' wall time, not this.
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
 
 long peakKiB()
 {
@@ -82,19 +91,30 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     qint64 lastTick = 0;
     qint64 worstStall = 0;
+    double worstStallCpu = 0; // the thread's processor time within the longest stall
+    double mostCpu = 0; // the most processor time between two ticks
+    double lastCpu = threadCpuMs();
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
-        worstStall = std::max(worstStall, now - lastTick - ticker.interval());
+        const double cpu = threadCpuMs();
+        if (now - lastTick - ticker.interval() > worstStall) {
+            worstStall = now - lastTick - ticker.interval();
+            worstStallCpu = cpu - lastCpu;
+        }
+        mostCpu = std::max(mostCpu, cpu - lastCpu);
         lastTick = now;
+        lastCpu = cpu;
     });
     qint64 sweepMs = 0;
     QObject::connect(&sweep, &rm::TStatusSweep::sweepFinished, [&] {
         sweepMs = clock.elapsed();
-        app.quit();
+        // The scanners' threads end after the sweep: the stalls are watched a second longer.
+        QTimer::singleShot(1000, &app, &QCoreApplication::quit);
     });
     clock.start();
+    lastCpu = threadCpuMs();
     ticker.start(10);
     sweep.Start();
     // A sweep that never ends is a result as well.
@@ -120,8 +140,10 @@ int main(int argc, char **argv)
             break;
         }
     }
-    std::printf("sweep: %.1f s (target <= 30 s); longest GUI stall %lld ms (target <= 50 ms)\n",
-        sweepMs / 1000.0, static_cast<long long>(worstStall));
+    std::printf(
+        "sweep: %.1f s (target <= 30 s); longest GUI stall %lld ms (target <= 50 ms; cpu %.1f ms in it); "
+        "most cpu between two 10 ms ticks %.1f ms\n",
+        sweepMs / 1000.0, static_cast<long long>(worstStall), worstStallCpu, mostCpu);
     std::printf("states: %d free, %d busy, %d unreachable, %d serial mismatch, %d unchecked\n", modes, busy,
         unreachable, mismatch, unknown);
     std::printf("peak memory: %ld KiB (%ld KiB before the sweep, with the simulated receivers)\n", peakKiB(),

@@ -3,6 +3,7 @@
 #include "DateTimeDouble.h"
 #include "ListSort.h"
 
+#include <QElapsedTimer>
 #include <QLocale>
 
 #include <algorithm>
@@ -16,6 +17,8 @@ TAdminListModel::TAdminListModel(std::vector<TColumn> columns, QObject *parent)
     : QAbstractItemModel(parent)
     , m_columns(std::move(columns))
 {
+    m_indexTimer.setInterval(0);
+    connect(&m_indexTimer, &QTimer::timeout, this, [this] { extendFilterIndex(IndexSlice); });
 }
 
 void TAdminListModel::HeaderClick(int column)
@@ -90,9 +93,6 @@ void TAdminListModel::SetFilter(const QString &text)
     changeLayout([&] {
         m_needle = needle;
         if (m_needle.isEmpty()) {
-            // The copy of the texts is only worth its memory while a filter is on.
-            m_filterIndex.Clear();
-            m_filterIndexValid = false;
             m_shown.clear();
             m_shownChildren.clear();
         } else {
@@ -104,8 +104,7 @@ void TAdminListModel::SetFilter(const QString &text)
 
 void TAdminListModel::filterTextsChanged()
 {
-    m_filterIndexValid = false;
-    m_filterIndex.Clear();
+    resetFilterIndex();
     liveTextsChanged();
 }
 
@@ -138,27 +137,47 @@ QString TAdminListModel::shownText(int item, int column, ListFilter::TDateTimeTe
     return text.isEmpty() ? QStringLiteral("N/A") : text;
 }
 
-void TAdminListModel::buildFilterIndex()
+void TAdminListModel::resetFilterIndex()
 {
     m_filterIndex.Clear();
     m_entryItem.clear();
+    m_entryItem.shrink_to_fit();
     m_entryChild.clear();
-    ListFilter::TDateTimeTexts dates;
+    m_entryChild.shrink_to_fit();
+    m_indexedItems = 0;
+    m_indexDates.reset();
+    m_matches.clear();
+    m_matchedNeedle.clear();
+    if (sourceCount() > 0)
+        m_indexTimer.start();
+    else
+        m_indexTimer.stop();
+}
+
+bool TAdminListModel::extendFilterIndex(qint64 budgetMs)
+{
     const int count = sourceCount();
     const int columns = columnCount();
-    m_entryItem.reserve(static_cast<size_t>(count));
-    m_entryChild.reserve(static_cast<size_t>(count));
-    for (int item = 0; item < count; ++item) {
+    if (!m_indexDates)
+        m_indexDates = std::make_unique<ListFilter::TDateTimeTexts>();
+    QElapsedTimer clock;
+    clock.start();
+    int nextLook = m_filterIndex.EntryCount() + 256;
+    while (m_indexedItems < count) {
+        const int item = m_indexedItems++;
         // The first rows tell how much room all of them will take: the buffer does not grow by
         // copying tens of megabytes again and again.
-        if (item == 64 && count > 128)
+        if (item == 64 && count > 128) {
             m_filterIndex.Reserve(count + count / 8, m_filterIndex.Bytes() / 64 * count * 5 / 4);
+            m_entryItem.reserve(static_cast<size_t>(count));
+            m_entryChild.reserve(static_cast<size_t>(count));
+        }
         m_filterIndex.BeginEntry();
         m_entryItem.push_back(item);
         m_entryChild.push_back(-1);
         for (int column = 0; column < columns; ++column) {
             if (m_columns[static_cast<size_t>(column)].kind != ckLive)
-                m_filterIndex.AddText(shownText(item, column, dates));
+                m_filterIndex.AddText(shownText(item, column, *m_indexDates));
         }
         const int children = childCount(item);
         for (int child = 0; child < children; ++child) {
@@ -168,16 +187,34 @@ void TAdminListModel::buildFilterIndex()
             for (int column = 0; column < columns; ++column)
                 m_filterIndex.AddText(childText(item, child, column));
         }
+        // The clock is read every few hundred entries (a group brings its members along).
+        if (budgetMs >= 0 && m_filterIndex.EntryCount() >= nextLook) {
+            if (clock.elapsed() >= budgetMs)
+                return false;
+            nextLook = m_filterIndex.EntryCount() + 256;
+        }
     }
-    m_filterIndexValid = true;
+    m_indexDates.reset();
+    m_indexTimer.stop();
+    return true;
 }
 
 void TAdminListModel::matchFilter()
 {
-    if (!m_filterIndexValid)
-        buildFilterIndex();
-    std::vector<char> matches(static_cast<size_t>(m_filterIndex.EntryCount()));
-    m_filterIndex.Search(m_needle, matches);
+    extendFilterIndex(-1);
+    const size_t entries = static_cast<size_t>(m_filterIndex.EntryCount());
+    // Typing on narrows what the last keystroke found; when that was most entries, one pass
+    // over the whole copy is quicker than entry by entry.
+    if (!m_matchedNeedle.isEmpty() && m_needle.contains(m_matchedNeedle) && m_matches.size() == entries
+        && m_matchCount <= entries / 4) {
+        m_filterIndex.Narrow(m_needle, m_matches);
+    } else {
+        m_matches.assign(entries, 0);
+        m_filterIndex.Search(m_needle, m_matches);
+    }
+    m_matchedNeedle = m_needle;
+    m_matchCount = static_cast<size_t>(std::count(m_matches.begin(), m_matches.end(), 1));
+    const std::vector<char> &matches = m_matches;
     std::vector<int> live;
     for (int column = 0; column < columnCount(); ++column) {
         if (m_columns[static_cast<size_t>(column)].kind == ckLive)
@@ -209,8 +246,7 @@ void TAdminListModel::refill(const std::function<void()> &fill)
 {
     beginResetModel();
     fill();
-    m_filterIndexValid = false;
-    m_filterIndex.Clear();
+    resetFilterIndex();
     if (isFiltered())
         matchFilter();
     buildOrder();

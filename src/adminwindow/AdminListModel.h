@@ -4,8 +4,10 @@
 
 #include <QAbstractItemModel>
 #include <QColor>
+#include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -16,7 +18,9 @@
 //
 // A quick filter hides the rows none of whose shown texts contain the filter text (case
 // ignored); a group row stays while one of its member rows matches, and shows only the matching
-// members unless it matches itself. Display rows count the shown rows only.
+// members unless it matches itself. Display rows count the shown rows only. The filter's copy of
+// the texts is made after each fill in slices while the window's thread has nothing else to do,
+// so that the first keystroke finds it ready.
 class TAdminListModel : public QAbstractItemModel
 {
     Q_OBJECT
@@ -56,6 +60,10 @@ public:
     bool isFiltered() const { return !m_needle.isEmpty(); }
     // All items, shown or not.
     int sourceItemCount() const { return sourceCount(); }
+    // Whether the filter's copy of the texts is complete.
+    bool filterIndexReady() const { return m_indexedItems == sourceCount(); }
+    // The longest slice in which the copy is made while idle, in milliseconds.
+    static constexpr int IndexSlice = 8;
 
     int itemCount() const { return static_cast<int>(m_order.size()); }
     int itemAt(int row) const { return row >= 0 && row < itemCount() ? m_order[static_cast<size_t>(row)] : -1; }
@@ -106,7 +114,11 @@ private:
     // Rebuilds the display order from the sorted order and the filter.
     void applyFilter();
     void matchFilter();
-    void buildFilterIndex();
+    // Drops the filter's copy of the texts and starts making it again.
+    void resetFilterIndex();
+    // Adds items to the copy for about budgetMs (all that are missing when negative); true when
+    // it is complete.
+    bool extendFilterIndex(qint64 budgetMs);
     QString shownText(int item, int column, ListFilter::TDateTimeTexts &dates) const;
     int shownChildCount(int item) const;
     int sourceChild(int item, int row) const;
@@ -123,10 +135,17 @@ private:
 
     QString m_filter;
     QByteArray m_needle; // folded; empty without a filter
-    ListFilter::TTextIndex m_filterIndex; // built at the first filter after a fill
-    bool m_filterIndexValid = false;
+    ListFilter::TTextIndex m_filterIndex;
+    int m_indexedItems = 0; // the items in m_filterIndex, from the first on
+    std::unique_ptr<ListFilter::TDateTimeTexts> m_indexDates; // while the copy is being made
+    QTimer m_indexTimer; // makes the copy while idle
     std::vector<int> m_entryItem; // index entry -> item
     std::vector<int> m_entryChild; // index entry -> child, or -1 for the item's own row
+    // The index entries that matched m_matchedNeedle, the last needle searched for; a longer
+    // needle that contains it is looked for only in them.
+    std::vector<char> m_matches;
+    QByteArray m_matchedNeedle;
+    size_t m_matchCount = 0;
     std::vector<char> m_shown; // per item, while filtered
     // Items that show only some of their children: the children shown, in order.
     std::unordered_map<int, std::vector<int>> m_shownChildren;

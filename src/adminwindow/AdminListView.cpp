@@ -63,7 +63,46 @@ TAdminTreeView::TAdminTreeView(TAdminListModel *model, QWidget *parent)
     connect(m_header, &QHeaderView::sectionClicked, this, &TAdminTreeView::headerClicked);
     connect(model, &QAbstractItemModel::layoutChanged, this, &TAdminTreeView::syncSortIndicator);
     connect(model, &QAbstractItemModel::modelReset, this, &TAdminTreeView::syncSortIndicator);
+    // After the selection model has moved its rows (it was connected first).
+    connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, &TAdminTreeView::layoutAboutToChange);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &TAdminTreeView::layoutDone);
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { m_keptItem = -1; });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        // A row the layout change hid is not a choice of the operator's: it stays kept.
+        if (!m_layoutChanging)
+            keepSelection();
+    });
     syncSortIndicator();
+}
+
+void TAdminTreeView::keepSelection()
+{
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    m_keptItem = selected.isEmpty() ? -1 : m_model->itemOf(selected.first());
+    m_keptChild = selected.isEmpty() ? -1 : m_model->childOf(selected.first());
+}
+
+void TAdminTreeView::layoutAboutToChange()
+{
+    m_layoutChanging = true;
+    if (selectionModel()->hasSelection())
+        keepSelection();
+}
+
+void TAdminTreeView::layoutDone()
+{
+    m_layoutChanging = false;
+    if (m_keptItem < 0 || selectionModel()->hasSelection())
+        return;
+    const int row = m_model->rowOfItem(m_keptItem);
+    if (row < 0)
+        return;
+    QModelIndex index = m_model->index(row, 0);
+    if (m_keptChild >= 0)
+        index = m_model->index(m_model->childRow(m_keptItem, m_keptChild), 0, index);
+    if (index.isValid())
+        selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TAdminTreeView::headerClicked(int section)

@@ -33,7 +33,9 @@ private:
 };
 
 // One administration list: a tree view over its model with one selected row at a time, grid
-// lines, the model's row colours and sort band, sorting by a left click on a header.
+// lines, the model's row colours and sort band, sorting by a left click on a header. A selected
+// row the quick filter hides is selected again once a filter shows it again (until another row is
+// selected or the list is refilled).
 class TAdminTreeView : public QTreeView
 {
     Q_OBJECT
@@ -53,9 +55,17 @@ protected:
 private:
     void headerClicked(int section);
     void syncSortIndicator();
+    void keepSelection();
+    void layoutAboutToChange();
+    void layoutDone();
 
     TAdminListModel *m_model;
     TListHeader *m_header;
+    // The selected row as the model's item and child (-1 for the item's own row); item -1 when
+    // nothing is selected. It outlives a layout change that hides the row.
+    int m_keptItem = -1;
+    int m_keptChild = -1;
+    bool m_layoutChanging = false;
 };
 
 // The quick filter above a list: what is typed narrows the list at once; Ctrl+F (while the list

@@ -5,7 +5,8 @@
 #include <QDateTime>
 
 #include <algorithm>
-#include <functional>
+
+#include <string.h>
 
 namespace ListFilter {
 
@@ -83,19 +84,36 @@ void TTextIndex::Search(const QByteArray &needle, std::vector<char> &matches) co
 {
     if (needle.isEmpty() || m_starts.empty())
         return;
+    // The C library's memmem is several times faster on short needles than a skip-table search.
     const char *begin = m_text.constData();
     const char *end = begin + m_text.size();
-    const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
     const char *from = begin;
     while (from < end) {
-        const char *hit = std::search(from, end, searcher);
-        if (hit == end)
+        const void *found = memmem(
+            from, static_cast<size_t>(end - from), needle.constData(), static_cast<size_t>(needle.size()));
+        if (!found)
             break;
+        const char *hit = static_cast<const char *>(found);
         // The entry the hit lies in is found; the search goes on after that entry.
         const auto next = std::upper_bound(m_starts.begin(), m_starts.end(), hit - begin);
         const size_t entry = static_cast<size_t>(next - m_starts.begin()) - 1;
         matches[entry] = 1;
         from = next == m_starts.end() ? end : begin + *next;
+    }
+}
+
+void TTextIndex::Narrow(const QByteArray &needle, std::vector<char> &matches) const
+{
+    const char *text = m_text.constData();
+    const size_t count = m_starts.size();
+    for (size_t entry = 0; entry < count; ++entry) {
+        if (!matches[entry])
+            continue;
+        const qsizetype start = m_starts[entry];
+        const qsizetype end = entry + 1 < count ? m_starts[entry + 1] : m_text.size();
+        matches[entry] = memmem(text + start, static_cast<size_t>(end - start), needle.constData(),
+                             static_cast<size_t>(needle.size()))
+            != nullptr;
     }
 }
 

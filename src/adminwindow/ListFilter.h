@@ -35,6 +35,9 @@ public:
 
     // Sets matches[entry] for every entry whose texts contain the needle (left alone otherwise).
     void Search(const QByteArray &needle, std::vector<char> &matches) const;
+    // Clears matches[entry] for every set entry whose texts do not contain the needle: when the
+    // needle grows from the one matches were found for, only those entries can hold it.
+    void Narrow(const QByteArray &needle, std::vector<char> &matches) const;
 
 private:
     QByteArray m_text;

@@ -3,6 +3,7 @@
 #include "CodePage.h"
 #include "Commands.h"
 #include "IniFile.h"
+#include "RecordStream.h"
 #include "SmtpDefaults.h"
 
 namespace {
@@ -11,6 +12,40 @@ const QByteArray Application = QByteArrayLiteral("Application");
 const QByteArray Server = QByteArrayLiteral("Server");
 const QByteArray Map = QByteArrayLiteral("Map");
 const QByteArray Receiver = QByteArrayLiteral("Receiver");
+
+// The receivers' shared mail password and access codes are kept from being read at a glance in
+// the file (only its owner may read it at all): their UTF-8 bytes XOR a fixed key, in hex, after
+// a mark. A value without the mark, or whose hex is broken, is taken as written in the clear (a
+// file from before, or edited by hand); the next save stores it scrambled.
+const QByteArray ScrambledMark = QByteArrayLiteral("~rm~");
+const QByteArray ScrambleKey = QByteArrayLiteral("RM7300 receiver access");
+
+QByteArray scrambledValue(const QString &value)
+{
+    if (value.isEmpty())
+        return {};
+    QByteArray bytes = value.toUtf8();
+    ScrambleStream(ScrambleKey, bytes);
+    return ScrambledMark + bytes.toHex();
+}
+
+QString readScrambled(const TIniFile &ini, const QByteArray &key, const QString &def)
+{
+    bool found = false;
+    const QByteArray raw = ini.readRaw(Receiver, key, &found);
+    if (!found)
+        return def;
+    if (raw.startsWith(ScrambledMark)) {
+        const QByteArray hex = raw.mid(ScrambledMark.size());
+        const auto decoded = QByteArray::fromHex(hex);
+        if (hex.size() % 2 == 0 && decoded.toHex() == hex.toLower()) {
+            QByteArray bytes = decoded;
+            ScrambleStream(ScrambleKey, bytes);
+            return QString::fromUtf8(bytes);
+        }
+    }
+    return rm::fromAnsi(raw);
+}
 
 TAppConfig makeDefaultConfig()
 {
@@ -114,9 +149,9 @@ void TDM::LoadConfig(TAppConfig &config)
     config.SmtpServer = ini.readString(Receiver, "SMTPSERVER", d.SmtpServer);
     config.SmtpPrimaryAccount = ini.readString(Receiver, "SMTPUSER1", d.SmtpPrimaryAccount);
     config.SmtpSecondaryAccount = ini.readString(Receiver, "SMTPUSER2", d.SmtpSecondaryAccount);
-    config.SmtpPassword = ini.readString(Receiver, "SMTPPASS", d.SmtpPassword);
-    config.ResetCode = ini.readString(Receiver, "RESETCODE", d.ResetCode);
-    config.FormatCode = ini.readString(Receiver, "FORMATCODE", d.FormatCode);
+    config.SmtpPassword = readScrambled(ini, "SMTPPASS", d.SmtpPassword);
+    config.ResetCode = readScrambled(ini, "RESETCODE", d.ResetCode);
+    config.FormatCode = readScrambled(ini, "FORMATCODE", d.FormatCode);
 
     LimitConfigTexts(config);
 }
@@ -160,9 +195,9 @@ bool TDM::SaveConfig(const TAppConfig &source)
     ini.writeString(Receiver, "SMTPSERVER", config.SmtpServer);
     ini.writeString(Receiver, "SMTPUSER1", config.SmtpPrimaryAccount);
     ini.writeString(Receiver, "SMTPUSER2", config.SmtpSecondaryAccount);
-    ini.writeString(Receiver, "SMTPPASS", config.SmtpPassword);
-    ini.writeString(Receiver, "RESETCODE", config.ResetCode);
-    ini.writeString(Receiver, "FORMATCODE", config.FormatCode);
+    ini.writeRaw(Receiver, "SMTPPASS", scrambledValue(config.SmtpPassword));
+    ini.writeRaw(Receiver, "RESETCODE", scrambledValue(config.ResetCode));
+    ini.writeRaw(Receiver, "FORMATCODE", scrambledValue(config.FormatCode));
     ini.writeRaw(Application, "CodePage", config.CodePage.isEmpty() ? QByteArray(rm::DefaultCodePage) : config.CodePage);
 
     if (!ini.save(m_fileName)) {

@@ -40,7 +40,8 @@ struct TAppConfig
     // The single-byte code page of every wire and file text.
     QByteArray CodePage;
     // Receivers: the shared mail account "Use Defaults" fills in, and the codes the operator
-    // enters before "Reset Device" and "Format" (section Receiver).
+    // enters before "Reset Device" and "Format" (section Receiver; the password and the codes are
+    // stored scrambled, and read in the clear from files that hold them so).
     QString SmtpServer;
     QString SmtpPrimaryAccount;
     QString SmtpSecondaryAccount;

@@ -16,15 +16,23 @@ QString ScannerStateName(int state)
 
 TStatusPortScanner::TStatusPortScanner()
 {
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this] {
+        run();
+        m_finished = true;
+    });
 }
 
 TStatusPortScanner::~TStatusPortScanner()
 {
+    Terminate();
+    m_thread.join();
+}
+
+void TStatusPortScanner::Terminate()
+{
     m_terminated = true;
     m_gui.Stop();
     m_wakeup.Wake();
-    m_thread.join();
 }
 
 bool TStatusPortScanner::AddTarget(qint32 tag, const QString &host, qint32 port, const QByteArray &request)

@@ -80,6 +80,10 @@ public:
     void Start();
     // Ends the discovery from any state; the scanner is idle again after the next pass.
     void Stop();
+    // Asks the thread to end without waiting for it; Finished tells when it has, and the
+    // destructor then has nothing to wait for (it ends the thread itself otherwise).
+    void Terminate();
+    bool Finished() const { return m_finished; }
     quint8 State() const { return m_state; }
 
     void SetOnResult(const TOnScanResult &handler) { m_onResult = handler; }
@@ -119,5 +123,6 @@ private:
 
     std::thread m_thread;
     std::atomic<bool> m_terminated { false };
+    std::atomic<bool> m_finished { false };
     TWakeup m_wakeup;
 };

@@ -36,11 +36,14 @@ TStatusSweep::TStatusSweep(QObject *parent)
     m_sweepTimer.setInterval(m_interval * 1000);
     connect(&m_sweepTimer, &QTimer::timeout, this, &TStatusSweep::beginSweep);
     connect(&m_pollTimer, &QTimer::timeout, this, &TStatusSweep::poll);
+    connect(&m_reapTimer, &QTimer::timeout, this, &TStatusSweep::reap);
 }
 
 TStatusSweep::~TStatusSweep()
 {
     releaseScanners();
+    // Every thread was told to end: each destructor waits at most for its current step.
+    m_ending.clear();
 }
 
 void TStatusSweep::SetInterval(int seconds)
@@ -219,9 +222,10 @@ void TStatusSweep::collect(TProbe &probe)
 
 void TStatusSweep::dispatch()
 {
+    int started = 0;
     while (!m_queue.empty()) {
         auto free = std::find_if(m_probes.begin(), m_probes.end(), [](const TProbe &p) { return !p.Busy; });
-        if (free == m_probes.end() && int(m_probes.size()) >= m_maxProbes)
+        if (free == m_probes.end() && (int(m_probes.size()) >= m_maxProbes || started >= ThreadBatch))
             return;
         const qint32 id = m_queue.front();
         m_queue.pop_front();
@@ -236,6 +240,7 @@ void TStatusSweep::dispatch()
         if (free == m_probes.end()) {
             m_probes.emplace_back();
             free = m_probes.end() - 1;
+            ++started;
         }
         if (!launch(*free, *target))
             record(*target, TStatusCheck());
@@ -299,12 +304,31 @@ void TStatusSweep::notify(bool now)
 
 void TStatusSweep::releaseScanners()
 {
-    for (TProbe &probe : m_probes) {
-        if (probe.Scanner)
-            probe.Scanner->Stop();
-    }
     // Each scanner's thread wakes at once and ends after its current step.
+    for (TProbe &probe : m_probes) {
+        if (probe.Scanner) {
+            probe.Scanner->Terminate();
+            m_ending.push_back(std::move(probe.Scanner));
+        }
+    }
     m_probes.clear();
+    if (!m_ending.empty() && !m_reapTimer.isActive())
+        m_reapTimer.start(PollInterval);
+}
+
+void TStatusSweep::reap()
+{
+    int joined = 0;
+    for (auto it = m_ending.begin(); it != m_ending.end() && joined < ThreadBatch;) {
+        if ((*it)->Finished()) {
+            it = m_ending.erase(it);
+            ++joined;
+        } else {
+            ++it;
+        }
+    }
+    if (m_ending.empty())
+        m_reapTimer.stop();
 }
 
 } // namespace rm

@@ -71,6 +71,9 @@ public:
     // (a connect that cannot start is retried by the scanner without end).
     int ProbeTimeout = 10000;
     int PollInterval = 50; // ms between looks at the scanners
+    // Scanner threads started, and ended ones joined, at most per look: starting or joining all
+    // of them at once holds up the owner's thread for tens of milliseconds.
+    int ThreadBatch = 8;
     int NotifyInterval = 250; // ms between statesChanged signals while results come in
 
     // Seconds between sweeps; 0 turns the sweeps off (Check Now still works).
@@ -123,7 +126,9 @@ private:
     bool launch(TProbe &probe, const TSweepTarget &target);
     void record(const TSweepTarget &target, const TStatusCheck &check);
     void notify(bool now);
+    // Ends every scanner's thread; the ended ones are joined a batch at a time (reap).
     void releaseScanners();
+    void reap();
 
     int m_interval = DefaultInterval;
     int m_maxProbes = DefaultMaxProbes;
@@ -136,8 +141,10 @@ private:
     std::deque<qint32> m_queue;
     QSet<qint32> m_queued;
     std::vector<TProbe> m_probes;
+    std::vector<std::unique_ptr<TStatusPortScanner>> m_ending; // threads told to end
     QTimer m_sweepTimer;
     QTimer m_pollTimer;
+    QTimer m_reapTimer;
     bool m_changed = false;
     qint64 m_lastNotify = 0;
 };

@@ -27,6 +27,7 @@ private slots:
     void columnWidths();
     void filterAboveEveryList();
     void filterKeepsSelectionAcrossRefetch();
+    void filterBringsBackHiddenSelection();
     void filterKeys();
 
 private:
@@ -286,6 +287,51 @@ void TstAdminLists::filterKeepsSelectionAcrossRefetch()
     m_lists->filterEdit(m_lists->vtrDevices)->clear();
     QCOMPARE(m_lists->devicesModel()->rowCount(), 3);
     QCOMPARE(m_lists->SelectedRow(m_lists->vtrDevices).Level, -1);
+}
+
+void TstAdminLists::filterBringsBackHiddenSelection()
+{
+    TListFilterEdit *devices = m_lists->filterEdit(m_lists->vtrDevices);
+    const auto selectedDevice = [this] {
+        const TDevice *device = m_lists->SelectedRow(m_lists->vtrDevices).Device;
+        return device ? device->ID : -1;
+    };
+    m_lists->vtrDevices->selectRow(m_lists->devicesModel()->index(1, 0)); // Tx2
+    QCOMPARE(selectedDevice(), 2);
+    devices->setText(QStringLiteral("Tx1"));
+    QCOMPARE(selectedDevice(), -1);
+    devices->setText(QStringLiteral("Tx3"));
+    QCOMPARE(selectedDevice(), -1);
+    // Shown again by another filter text, or by clearing it.
+    devices->setText(QStringLiteral("Tx"));
+    QCOMPARE(selectedDevice(), 2);
+    devices->setText(QStringLiteral("Tx1"));
+    devices->clear();
+    QCOMPARE(selectedDevice(), 2);
+    QCOMPARE(m_lists->vtrDevices->currentIndex().row(), 1);
+
+    // A row chosen while filtered is the one kept.
+    devices->setText(QStringLiteral("Tx3"));
+    m_lists->vtrDevices->selectRow(m_lists->devicesModel()->index(0, 0));
+    devices->clear();
+    QCOMPARE(selectedDevice(), 3);
+    // So is no row at all.
+    m_lists->vtrDevices->clearSelection();
+    devices->setText(QStringLiteral("Tx2"));
+    devices->clear();
+    QCOMPARE(selectedDevice(), -1);
+
+    // A member row comes back under its group.
+    TGroupListModel *groups = m_lists->groupsModel();
+    m_lists->vtrGroups->selectRow(groups->index(1, 0, groups->index(1, 0))); // member Tx2, membership 102
+    QCOMPARE(m_lists->SelectedRow(m_lists->vtrGroups).Membership->ID, 102);
+    m_lists->filterEdit(m_lists->vtrGroups)->setText(QStringLiteral("east"));
+    QCOMPARE(m_lists->SelectedRow(m_lists->vtrGroups).Level, -1);
+    m_lists->filterEdit(m_lists->vtrGroups)->clear();
+    const TSelectedRow member = m_lists->SelectedRow(m_lists->vtrGroups);
+    QCOMPARE(member.Level, 1);
+    QVERIFY(member.Membership);
+    QCOMPARE(member.Membership->ID, 102);
 }
 
 void TstAdminLists::filterKeys()

@@ -44,6 +44,8 @@ private slots:
     void filterFollowsRevealedPasswords();
     void filteredModelsPassTester();
     void filterDateTextsAsShown();
+    void filterNarrowsAsTyped();
+    void filterCopyMadeWhileIdle();
     void deviceStateColumn();
 
 private:
@@ -495,7 +497,8 @@ void TstListModels::filterKeepsMatchingSelection()
     QCOMPARE(groups.childRow(northItem, 0), -1);
     groups.SetFilter(QString());
     QCOMPARE(groups.memberAt(selection.selectedRows().first())->Device->Name, u"Tx2"_s);
-    // A row the filter hides leaves nothing selected, and the filter's end brings nothing back.
+    // A row the filter hides leaves nothing selected, and the filter's end brings nothing back
+    // (the list's view does that).
     groups.SetFilter(u"east"_s);
     QVERIFY(selection.selectedRows().isEmpty());
     groups.SetFilter(QString());
@@ -561,6 +564,55 @@ void TstListModels::filteredModelsPassTester()
     }
     groups.Fill(m_data->Groups, m_data->Devices);
     groups.Clear();
+}
+
+// Typing on searches only the rows the last text found; every step must show what a search of
+// all rows shows.
+void TstListModels::filterNarrowsAsTyped()
+{
+    TAdminData data;
+    for (int i = 0; i < 100; ++i)
+        addUser(data, i + 1, u"user%1"_s.arg(i, 2, 10, QLatin1Char('0')), day(2024, 3, 1), day(2030, 1, 1));
+    TUserListModel users;
+    users.Fill(data.Users);
+    const auto expected = [&](const QString &filter) {
+        QStringList names;
+        for (int i = 0; i < 100; ++i) {
+            const QString name = u"user%1"_s.arg(i, 2, 10, QLatin1Char('0'));
+            if (name.contains(filter, Qt::CaseInsensitive))
+                names << name;
+        }
+        return names;
+    };
+    for (const QString &filter : { u"user1"_s, u"USER12"_s, u"user123"_s, u"user12"_s, u"ser1"_s, u"ser"_s,
+             u"ser17"_s, u"user17"_s, u"r0"_s, u"r09"_s, QString(), u"r09"_s }) {
+        users.SetFilter(filter);
+        QCOMPARE(column(users, 0), filter.isEmpty() ? expected(u""_s) : expected(filter));
+    }
+}
+
+// The filter's copy of the texts is made after a fill while the event loop is idle, not at the
+// first keystroke; a keystroke before it is complete completes it.
+void TstListModels::filterCopyMadeWhileIdle()
+{
+    TAdminData data;
+    for (int i = 0; i < 20000; ++i)
+        addUser(data, i + 1, u"name%1"_s.arg(i), day(2024, 3, 1), day(2030, 1, 1));
+    TUserListModel users;
+    users.Fill(data.Users);
+    QVERIFY(!users.filterIndexReady());
+    users.SetFilter(u"name1999"_s);
+    QVERIFY(users.filterIndexReady());
+    QCOMPARE(users.rowCount(), 11); // name1999, name19990 to name19999
+    users.SetFilter(QString());
+
+    users.Fill(data.Users);
+    QVERIFY(!users.filterIndexReady());
+    QTRY_VERIFY_WITH_TIMEOUT(users.filterIndexReady(), 30000);
+    users.SetFilter(u"NAME1999"_s);
+    QCOMPARE(users.rowCount(), 11);
+    users.Clear();
+    QVERIFY(users.filterIndexReady());
 }
 
 void TstListModels::filterDateTextsAsShown()

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 class TstAppConfig : public QObject
 {
     Q_OBJECT
@@ -17,6 +19,8 @@ private slots:
     void saveWritesEveryKeyInOrder();
     void saveKeepsForeignKeysAndLayout();
     void passwordCutTo40();
+    void receiverSecrets_data();
+    void receiverSecrets();
     void codePageFromFile();
     void columnWidths_data();
     void columnWidths();
@@ -154,8 +158,8 @@ void TstAppConfig::saveWritesEveryKeyInOrder()
           "X=0\nY=0\nZOOM=100\nGRAY=0\nMWIDTH=570\nMHEIGHT=468\nFX=11\nFY=22\nAUTOLOCK=1\n"
           "\n[Receiver]\n"
           "SMTPSERVER=smtp.rm7300.example.net\nSMTPUSER1=rm7300.primary@rm7300.example.net\n"
-          "SMTPUSER2=rm7300.secondary@rm7300.example.net\nSMTPPASS=lumo5870\n"
-          "RESETCODE=ST@RLIGHTER\nFORMATCODE=er@sed\n";
+          "SMTPUSER2=rm7300.secondary@rm7300.example.net\nSMTPPASS=~rm~3e385a5c05081742\n"
+          "RESETCODE=~rm~011977617c79673a312637\nFORMATCODE=~rm~373f77405554\n";
     QCOMPARE(file.readAll(), expected);
 
     TAppConfig back;
@@ -204,6 +208,55 @@ void TstAppConfig::passwordCutTo40()
     TIniFile ini;
     ini.load(path);
     QCOMPARE(ini.readRaw("Server", "PASS"), pass45.left(40));
+}
+
+void TstAppConfig::receiverSecrets_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("scrambled") << QByteArray("~rm~3d395f5642") << u"other"_s << QByteArray("~rm~3d395f5642");
+    QTest::newRow("scrambled, upper-case hex")
+        << QByteArray("~rm~3D395F5642") << u"other"_s << QByteArray("~rm~3d395f5642");
+    QTest::newRow("spaces and umlaut survive")
+        << QByteArray("~rm~723df49710435352") << u" p\u00e4 ss "_s << QByteArray("~rm~723df49710435352");
+    // A file from before, or one edited by hand: taken as it stands, scrambled on the next save.
+    QTest::newRow("clear") << QByteArray("other") << u"other"_s << QByteArray("~rm~3d395f5642");
+    QTest::newRow("clear, in the code page")
+        << QByteArray(" p\xe4 ss") << u"p\u00e4 ss"_s << QByteArray("~rm~228e93134343");
+    QTest::newRow("mark with broken hex is clear") << QByteArray("~rm~3d3g") << u"~rm~3d3g"_s << QByteArray();
+    QTest::newRow("mark with odd hex is clear") << QByteArray("~rm~3d3") << u"~rm~3d3"_s << QByteArray();
+    QTest::newRow("empty") << QByteArray("") << QString() << QByteArray("");
+}
+
+void TstAppConfig::receiverSecrets()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, saved);
+    const QString path
+        = write("[Receiver]\nSMTPPASS=" + stored + "\nRESETCODE=" + stored + "\nFORMATCODE=" + stored + "\n");
+    TDM dm(path);
+    TAppConfig config;
+    dm.LoadConfig(config);
+    QCOMPARE(config.SmtpPassword, value);
+    QCOMPARE(config.ResetCode, value);
+    QCOMPARE(config.FormatCode, value);
+
+    QVERIFY(dm.SaveConfig(config));
+    TIniFile ini;
+    QVERIFY(ini.load(path));
+    for (const char *key : { "SMTPPASS", "RESETCODE", "FORMATCODE" }) {
+        const QByteArray raw = ini.readRaw("Receiver", key);
+        if (!saved.isNull())
+            QCOMPARE(raw, saved);
+        QVERIFY2(value.size() < 3 || !raw.contains(value.toUtf8()), raw.constData());
+    }
+    TAppConfig back;
+    dm.LoadConfig(back);
+    QCOMPARE(back.SmtpPassword, value);
+    QCOMPARE(back.ResetCode, value);
+    QCOMPARE(back.FormatCode, value);
 }
 
 void TstAppConfig::codePageFromFile()

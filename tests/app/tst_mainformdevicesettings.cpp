@@ -4,13 +4,18 @@
 #include "DeviceSettingsForm.h"
 #include "FetchAll.h"
 #include "ModalDialogs.h"
+#include "ReceiverSim.h"
 #include "RecordStream.h"
+#include "SectionFields.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -41,11 +46,12 @@ private slots:
     void cancelSendsNothing();
     void reloadWhileOpen_data();
     void reloadWhileOpen();
+    void savedOnAReceiverReachesTheServer();
 
 private:
     void reload();
-    TDevice *testDevice() const;
-    void selectTestDevice();
+    TDevice *testDevice(const QString &serial = Serial) const;
+    void selectTestDevice(const QString &serial = Serial);
     QStringList requests() const;
 
     std::unique_ptr<TAdminDatabase> m_db;
@@ -55,11 +61,13 @@ private:
     // Closes every settings window the action opens, whatever its check finds.
     TModalDialogs m_dialogs;
     QList<QByteArray> m_sentDevices; // the records of ADMINDE requests, before scrambling
+    int m_fetchesTaken = 0; // fetch answers the main window has taken into its containers
 };
 
 void TstMainFormDeviceSettings::init()
 {
     m_sentDevices.clear();
+    m_fetchesTaken = 0;
     TBaseForm::setMessageBoxHook(
         [](const QString &, TMsgKind, QMessageBox::StandardButtons) { return QMessageBox::Ok; });
     adminsim::startSimulator(m_db, m_sim, Password);
@@ -80,6 +88,13 @@ void TstMainFormDeviceSettings::init()
     QVERIFY(m_form);
     QVERIFY(QTest::qWaitFor([&] { return testDevice() != nullptr; }, 5000));
     TServerConnect *server = m_form->serverConnect();
+    auto previousEvent = server->OnServerEvent;
+    server->OnServerEvent = [this, previousEvent](TServerState state, const QString &code, qint32 value) {
+        if (previousEvent)
+            previousEvent(state, code, value);
+        if (state == ssReady && code == rm::FetchAllCode)
+            ++m_fetchesTaken;
+    };
     auto previous = server->OnBeforeRequest;
     server->OnBeforeRequest
         = [this, previous](TServerConnect *sender, const QString &code, const QByteArray *data) {
@@ -100,23 +115,23 @@ void TstMainFormDeviceSettings::cleanup()
     TBaseForm::setMessageBoxHook({});
 }
 
-TDevice *TstMainFormDeviceSettings::testDevice() const
+TDevice *TstMainFormDeviceSettings::testDevice(const QString &serial) const
 {
     if (!m_form || !m_form->adminData())
         return nullptr;
     for (const auto &device : m_form->adminData()->Devices) {
-        if (device->Serial == Serial)
+        if (device->Serial == serial)
             return device.get();
     }
     return nullptr;
 }
 
-void TstMainFormDeviceSettings::selectTestDevice()
+void TstMainFormDeviceSettings::selectTestDevice(const QString &serial)
 {
     m_form->pages()->setCurrentIndex(TMainForm::tsDevices);
     auto *devices = m_form->lists()->devicesModel();
     for (int row = 0; row < devices->rowCount(); ++row) {
-        if (devices->deviceAt(devices->index(row, 0)) == testDevice()) {
+        if (devices->deviceAt(devices->index(row, 0)) == testDevice(serial)) {
             m_form->lists()->vtrDevices->selectionModel()->setCurrentIndex(
                 devices->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             break;
@@ -135,10 +150,11 @@ QStringList TstMainFormDeviceSettings::requests() const
 
 void TstMainFormDeviceSettings::reload()
 {
-    const qsizetype fetches = requests().count(rm::FetchAllCode);
+    // The server has answered long before the window has the data: its decoding runs on a
+    // thread of its own, and a loaded machine can take any time over it.
+    const int taken = m_fetchesTaken;
     m_form->serverConnect()->SendRequest(rm::FetchAllCode);
-    QVERIFY(QTest::qWaitFor([&] { return requests().count(rm::FetchAllCode) > fetches; }, 5000));
-    QTest::qWait(50);
+    QVERIFY(QTest::qWaitFor([&] { return m_fetchesTaken > taken; }, 10000));
 }
 
 void TstMainFormDeviceSettings::enablingRule_data()
@@ -308,6 +324,79 @@ void TstMainFormDeviceSettings::reloadWhileOpen()
         QVERIFY(QTest::qWaitFor([&] { return testDevice() && testDevice()->StatusPort == 4002; }, 5000));
         QCOMPARE(requests().count(u"ADMINDE"_s), 1);
     }
+}
+
+// The whole road: the window reads a simulated receiver, the operator changes the ports and the
+// password of section "1" and presses OK; the receiver keeps them, and the server gets them.
+void TstMainFormDeviceSettings::savedOnAReceiverReachesTheServer()
+{
+    TReceiverSim receiver([] {
+        TReceiverConfig config;
+        config.serial = u"RM730077"_s;
+        config.statusIntervalMs = 200;
+        return config;
+    }());
+    QVERIFY(receiver.listen());
+    TDevice device;
+    device.IP = u"127.0.0.1"_s;
+    device.DataPort = receiver.dataPort();
+    device.StatusPort = receiver.statusPort();
+    device.Name = u"Simulated Receiver"_s;
+    device.Serial = receiver.config().serial;
+    device.Password = receiver.config().password;
+    device.FTPUser = receiver.config().ftpUser;
+    device.FTPPassword = receiver.config().ftpPassword;
+    QCOMPARE(m_db->execute(u"ADMINDA"_s, DeviceRecord(device).Stream), 200);
+    reload();
+    QVERIFY(QTest::qWaitFor([&] { return testDevice(device.Serial) != nullptr; }, 5000));
+    const TDevice before = *testDevice(device.Serial);
+    selectTestDevice(device.Serial);
+    m_handled->clear();
+
+    QTemporaryDir logs;
+    QStringList written;
+    connect(&receiver, &TReceiverSim::sectionWritten, this,
+        [&written](const QString &name) { written.append(name); });
+    m_dialogs.on<TDeviceSettingsForm>(TModalDialogs::ByCheck, [&logs](TDeviceSettingsForm *form) {
+        form->LogsFolder = logs.path();
+        // The status picture says so once every section is in.
+        const auto *status = form->findChild<QWidget *>(u"StatusImage"_s);
+        QVERIFY(status);
+        QVERIFY(
+            QTest::qWaitFor([status] { return status->accessibleName() == u"Settings Received"_s; }, 30000));
+        form->edAppPort->setValue(4101);
+        form->edStatusPort->setValue(4102);
+        form->edPassword->setText(u"changed77"_s);
+        form->accept();
+        QVERIFY(QTest::qWaitFor([form] { return !form->isVisible(); }, 30000));
+        QCOMPARE(form->result(), int(QDialog::Accepted));
+    });
+    m_form->action(_ac_DeviceSettings)->trigger();
+    QVERIFY(m_dialogs.passed());
+
+    QCOMPARE(written, QStringList { u"1"_s });
+    QCOMPARE(rm::getNumber(receiver.section(u"1"_s), rm::general::AppPort), 4101);
+    QCOMPARE(rm::getNumber(receiver.section(u"1"_s), rm::general::StatusPort), 4102);
+    QCOMPARE(rm::getText(receiver.section(u"1"_s), rm::general::DevicePassword), u"changed77"_s);
+
+    QVERIFY(QTest::qWaitFor([&] { return requests().contains(rm::FetchAllCode); }, 5000));
+    QCOMPARE(requests().value(0), u"ADMINDE"_s);
+    QCOMPARE(m_sentDevices.size(), 1);
+    QMap<QByteArray, QByteArray> sent;
+    for (const TDRecord &field : ReadFields(m_sentDevices.first()))
+        sent.insert(field.Name.toByteArray(), field.Data.toByteArray());
+    QCOMPARE(sent.value("DID"), QByteArray::number(before.ID));
+    QCOMPARE(sent.value("DDPORT"), QByteArray("4101"));
+    QCOMPARE(sent.value("DSPORT"), QByteArray("4102"));
+    QCOMPARE(sent.value("DPASS"), QByteArray("changed77"));
+    QCOMPARE(sent.value("DNAME"), QByteArray("Simulated Receiver"));
+    QCOMPARE(sent.value("DFTPU"), before.FTPUser.toLatin1());
+
+    QVERIFY(QTest::qWaitFor(
+        [&] { return testDevice(device.Serial) && testDevice(device.Serial)->DataPort == 4101; }, 5000));
+    const TDevice after = *testDevice(device.Serial);
+    QCOMPARE(after.StatusPort, 4102);
+    QCOMPARE(after.Password, u"changed77"_s);
 }
 
 QTEST_MAIN(TstMainFormDeviceSettings)

@@ -1,6 +1,7 @@
 #include "ReceiverSim.h"
 #include "StatusSweep.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -24,6 +25,7 @@ private slots:
     void stopEndsEverything();
     void interval();
     void probesBounded();
+    void threadsStartedAndJoinedInBatches();
 
 private:
     // A receiver listening on loopback; its target names it with the ID.
@@ -231,6 +233,43 @@ void TstStatusSweep::probesBounded()
     QCOMPARE(sweep->MaxProbes(), 2);
     sweep->SetMaxProbes(100000);
     QCOMPARE(sweep->MaxProbes(), TStatusSweep::MaxProbesLimit);
+}
+
+namespace {
+// The threads of this process.
+int threadCount()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("Threads:"))
+            return line.mid(8).trimmed().toInt();
+    }
+    return -1;
+}
+} // namespace
+
+// Starting or joining every scanner thread at once held the owner's thread up: they start and
+// end a batch per look at the scanners, and none is left once the sweep has stopped.
+void TstStatusSweep::threadsStartedAndJoinedInBatches()
+{
+    auto sweep = makeSweep();
+    sweep->WaitTimeout = 3000; // the silent receivers keep their probes running meanwhile
+    sweep->SetMaxProbes(64);
+    QList<TSweepTarget> targets;
+    for (int id = 1; id <= 30; ++id)
+        targets.append(addReceiver(id, 0, rfStatusSilent));
+    sweep->SetTargets(targets);
+    const int before = threadCount();
+    QVERIFY(before > 0);
+    sweep->Start();
+    QCOMPARE(sweep->ProbesRunning(), sweep->ThreadBatch);
+    QVERIFY(threadCount() <= before + sweep->ThreadBatch);
+    QTRY_COMPARE_WITH_TIMEOUT(sweep->ProbesRunning(), 30, 10000);
+    sweep->Stop();
+    QCOMPARE(sweep->ProbesRunning(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(threadCount(), before, 10000);
 }
 
 QTEST_GUILESS_MAIN(TstStatusSweep)
