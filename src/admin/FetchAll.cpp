@@ -424,24 +424,42 @@ private:
 
 } // namespace
 
+void TAdminData::BeginReset()
+{
+    if (m_resetDepth++ == 0)
+        emit aboutToBeReset();
+}
+
+void TAdminData::EndReset()
+{
+    if (m_resetDepth > 0 && --m_resetDepth == 0)
+        emit resetDone();
+}
+
 void TAdminData::Clear()
 {
+    BeginReset();
     Users.Clear();
     Devices.Clear();
     Groups.Clear();
     Rules.Clear();
     Templates.Clear();
     TemplateRules.Clear();
+    EndReset();
 }
 
 void TAdminData::Adopt(TAdminData &fresh)
 {
+    BeginReset();
+    fresh.BeginReset();
     Users.SwapItems(fresh.Users);
     Devices.SwapItems(fresh.Devices);
     Groups.SwapItems(fresh.Groups);
     Rules.SwapItems(fresh.Rules);
     Templates.SwapItems(fresh.Templates);
     TemplateRules.SwapItems(fresh.TemplateRules);
+    fresh.EndReset();
+    EndReset();
 }
 
 struct TFetchAllDecoder::Impl
@@ -491,6 +509,7 @@ struct TFetchAllDecoder::Impl
 TFetchAllDecoder::TFetchAllDecoder(TAdminData &data)
     : d(std::make_unique<Impl>(data))
 {
+    data.BeginReset();
     data.Clear();
     data.Devices.BeginUpdate();
     data.Groups.BeginUpdate();
@@ -543,6 +562,7 @@ TFetchResult TFetchAllDecoder::Finish()
     d->data.Templates.EndUpdate();
     d->data.Groups.EndUpdate();
     d->data.Devices.EndUpdate();
+    d->data.EndReset();
     return d->result;
 }
 
