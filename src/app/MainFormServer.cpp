@@ -70,7 +70,12 @@ void TMainForm::OnServerEvent(TServerState state, const QString &code, qint32 va
         SetServerStatusText(QStringLiteral("Unable to Connect to Server!"));
         break;
     case ssClosed:
-        ClearAll();
+        // A close that cut an answer short loses nothing shown: what the window holds is the
+        // last good data, which the next connection replaces.
+        if (m_server && m_server->ClosedInAnswer())
+            followStates();
+        else
+            ClearAll();
         SetServerStatusText(QStringLiteral("Server Disconnected"));
         break;
     case ssReady:
