@@ -198,6 +198,9 @@ int main(int argc, char **argv)
         makeFilterCopy(step.view->listModel());
     }
     std::printf("  %-12s %8.1f ms\n", "all lists", total);
+    // BENCH_LISTS_REFILL_ONLY=1 stops here (for profiling the first refill).
+    if (qEnvironmentVariableIntValue("BENCH_LISTS_REFILL_ONLY"))
+        return 0;
 
     std::printf("\nsort + paint by column kind, ascending then descending (target <= 1000 ms):\n");
     struct SortCase

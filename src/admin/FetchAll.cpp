@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 #include "Inflate.h"
+#include "RecordFields.h"
 #include "RecordStream.h"
 
 #include <QtEndian>
@@ -13,128 +14,44 @@
 
 namespace {
 
+namespace fields = rm::fields;
+
 enum TKind : quint8 { kUser, kDevice, kRule, kGroup, kMember, kTemplate, kTemplateRule, KindCount };
-enum TRole : quint8 { Opening, Other, Closing };
 
-enum TField : quint8 {
-    fUserID,
-    fUserName,
-    fUserUID,
-    fUserInfo,
-    fUserGSM,
-    fUserEmail,
-    fUserExpire,
-    fUserCreated,
-    fUserModified,
-    fUserLastConnection,
-    fDeviceID,
-    fDeviceIP,
-    fDeviceDataPort,
-    fDeviceStatusPort,
-    fDeviceName,
-    fDeviceSerial,
-    fDevicePassword,
-    fDeviceGSM,
-    fDeviceFTPUser,
-    fDeviceFTPPassword,
-    fDeviceCreated,
-    fDeviceModified,
-    fDeviceConfig,
-    fRuleID,
-    fRuleOwner,
-    fRuleGroup,
-    fRuleValue,
-    fRuleType,
-    fRuleCreated,
-    fRuleModified,
-    fGroupID,
-    fGroupName,
-    fGroupX,
-    fGroupY,
-    fGroupConfig,
-    fGroupCreated,
-    fGroupModified,
-    fMemberID,
-    fMemberGroup,
-    fMemberDevice,
-    fMemberCreated,
-    fMemberModified,
-    fTemplateID,
-    fTemplateName,
-    fTemplateCreated,
-    fTemplateModified,
-    fTRuleID,
-    fTRuleOwner,
-    fTRuleGroup,
-    fTRuleValue,
-    fTRuleType,
-    fTRuleCreated,
-    fTRuleModified,
-};
-
+// One entry per field name of every kind, in the order a fetch sends them.
 struct TFieldName
 {
     std::string_view name;
-    TField field;
     TKind kind;
-    TRole role;
+    fields::TRole role;
+    quint8 index; // in its kind's table
 };
 
-constexpr TFieldName FieldNames[] = {
-    { "ID", fUserID, kUser, Opening },
-    { "UNAME", fUserName, kUser, Other },
-    { "UID", fUserUID, kUser, Other },
-    { "UINFO", fUserInfo, kUser, Other },
-    { "UGSM", fUserGSM, kUser, Other },
-    { "UEMAIL", fUserEmail, kUser, Other },
-    { "UDTEXPIRE", fUserExpire, kUser, Other },
-    { "UDTCR", fUserCreated, kUser, Other },
-    { "UDTMOD", fUserModified, kUser, Other },
-    { "UDTLASTCON", fUserLastConnection, kUser, Closing },
-    { "DID", fDeviceID, kDevice, Opening },
-    { "DIP", fDeviceIP, kDevice, Other },
-    { "DDPORT", fDeviceDataPort, kDevice, Other },
-    { "DSPORT", fDeviceStatusPort, kDevice, Other },
-    { "DNAME", fDeviceName, kDevice, Other },
-    { "DSERIAL", fDeviceSerial, kDevice, Other },
-    { "DPASS", fDevicePassword, kDevice, Other },
-    { "DGSM", fDeviceGSM, kDevice, Other },
-    { "DFTPU", fDeviceFTPUser, kDevice, Other },
-    { "DFTPP", fDeviceFTPPassword, kDevice, Other },
-    { "DDTCR", fDeviceCreated, kDevice, Other },
-    { "DDTMOD", fDeviceModified, kDevice, Other },
-    { "DCONFIG", fDeviceConfig, kDevice, Closing },
-    { "RID", fRuleID, kRule, Opening },
-    { "RUID", fRuleOwner, kRule, Other },
-    { "RGID", fRuleGroup, kRule, Other },
-    { "RVALUE", fRuleValue, kRule, Other },
-    { "RTYPE", fRuleType, kRule, Other },
-    { "RDTCR", fRuleCreated, kRule, Other },
-    { "RDTMOD", fRuleModified, kRule, Closing },
-    { "GID", fGroupID, kGroup, Opening },
-    { "GNAME", fGroupName, kGroup, Other },
-    { "GX", fGroupX, kGroup, Other },
-    { "GY", fGroupY, kGroup, Other },
-    { "GCONFIG", fGroupConfig, kGroup, Other },
-    { "GDTCR", fGroupCreated, kGroup, Other },
-    { "GDTMOD", fGroupModified, kGroup, Closing },
-    { "GRID", fMemberID, kMember, Opening },
-    { "GRGID", fMemberGroup, kMember, Other },
-    { "GRDID", fMemberDevice, kMember, Other },
-    { "GRDTCR", fMemberCreated, kMember, Other },
-    { "GRDTMOD", fMemberModified, kMember, Closing },
-    { "TID", fTemplateID, kTemplate, Opening },
-    { "TNAME", fTemplateName, kTemplate, Other },
-    { "TDTCR", fTemplateCreated, kTemplate, Other },
-    { "TDTMOD", fTemplateModified, kTemplate, Closing },
-    { "TRID", fTRuleID, kTemplateRule, Opening },
-    { "TRTID", fTRuleOwner, kTemplateRule, Other },
-    { "TRGID", fTRuleGroup, kTemplateRule, Other },
-    { "TRVALUE", fTRuleValue, kTemplateRule, Other },
-    { "TRTYPE", fTRuleType, kTemplateRule, Other },
-    { "TRDTCR", fTRuleCreated, kTemplateRule, Other },
-    { "TRDTMOD", fTRuleModified, kTemplateRule, Closing },
-};
+template <class Table> constexpr size_t countOf(const Table &)
+{
+    return std::tuple_size_v<Table>;
+}
+
+constexpr auto FieldNames = [] {
+    std::array<TFieldName,
+        countOf(fields::user::Fetched) + countOf(fields::device::Fetched) + countOf(fields::rule::Fetched)
+            + countOf(fields::group::Fetched) + countOf(fields::membership::Fetched)
+            + countOf(fields::templ::Fetched) + countOf(fields::templateRule::Fetched)>
+        names {};
+    size_t at = 0;
+    auto add = [&](TKind kind, const auto &table) {
+        for (size_t i = 0; i < table.size(); ++i)
+            names[at++] = { table[i].name, kind, table[i].role, static_cast<quint8>(i) };
+    };
+    add(kUser, fields::user::Fetched);
+    add(kDevice, fields::device::Fetched);
+    add(kRule, fields::rule::Fetched);
+    add(kGroup, fields::group::Fetched);
+    add(kMember, fields::membership::Fetched);
+    add(kTemplate, fields::templ::Fetched);
+    add(kTemplateRule, fields::templateRule::Fetched);
+    return names;
+}();
 
 // FNV-1a, folded: spreads the short keys hashed here (field names, rule values) well enough.
 quint32 shortHash(QByteArrayView bytes)
@@ -168,9 +85,9 @@ public:
             m_slots[slot] = static_cast<qint8>(i);
             // After a record's closing field comes the next record of the same kind, most likely.
             size_t next = i + 1;
-            if (FieldNames[i].role == Closing) {
+            if (FieldNames[i].role == fields::Closing) {
                 next = i;
-                while (FieldNames[next].role != Opening)
+                while (FieldNames[next].role != fields::Opening)
                     --next;
             }
             m_next[i] = static_cast<quint8>(next);
@@ -181,7 +98,7 @@ public:
     const TFieldName *find(QByteArrayView name, const TFieldName *after) const
     {
         if (after) {
-            const TFieldName &guess = FieldNames[m_next[static_cast<size_t>(after - FieldNames)]];
+            const TFieldName &guess = FieldNames[m_next[static_cast<size_t>(after - FieldNames.data())]];
             if (sameName(name, guess.name))
                 return &guess;
         }
@@ -227,15 +144,15 @@ public:
             return;
         m_last = entry;
         const TKind kind = entry->kind;
-        if (entry->role == Opening) {
+        if (entry->role == fields::Opening) {
             if (m_open[kind])
                 ++m_result.Unclosed;
             open(kind);
         } else if (!m_open[kind]) {
             return;
         }
-        set(entry->field, field);
-        if (entry->role == Closing)
+        set(*entry, field);
+        if (entry->role == fields::Closing)
             close(kind);
     }
 
@@ -376,173 +293,59 @@ private:
     static constexpr qsizetype MaxSharedValue = 32;
     static constexpr size_t ValueSlots = 4096;
 
-    void set(TField which, const TDRecord &f)
+    void set(const TFieldName &entry, const TDRecord &f)
     {
-        switch (which) {
-        case fUserID:
-            integer(kUser, f, m_user->ID);
+        switch (entry.kind) {
+        case kUser:
+            apply(fields::user::Fetched[entry.index], *m_user, f, kUser);
             break;
-        case fUserName:
-            m_user->Name = text(f);
+        case kDevice:
+            apply(fields::device::Fetched[entry.index], *m_device, f, kDevice);
             break;
-        case fUserUID:
-            m_user->UID = text(f);
+        case kRule:
+            apply(fields::rule::Fetched[entry.index], *m_rule, f, kRule);
             break;
-        case fUserInfo:
-            m_user->Info = text(f);
+        case kGroup:
+            apply(fields::group::Fetched[entry.index], *m_group, f, kGroup);
             break;
-        case fUserGSM:
-            m_user->GSM = text(f);
+        case kMember:
+            apply(fields::membership::Fetched[entry.index], *m_member, f, kMember);
             break;
-        case fUserEmail:
-            m_user->Email = text(f);
+        case kTemplate:
+            apply(fields::templ::Fetched[entry.index], *m_template, f, kTemplate);
             break;
-        case fUserExpire:
-            dateTime(kUser, f, m_user->Expire);
+        case kTemplateRule:
+            apply(fields::templateRule::Fetched[entry.index], *m_templateRule, f, kTemplateRule);
             break;
-        case fUserCreated:
-            dateTime(kUser, f, m_user->Created);
+        case KindCount:
             break;
-        case fUserModified:
-            dateTime(kUser, f, m_user->Modified);
-            break;
-        case fUserLastConnection:
-            dateTime(kUser, f, m_user->LastConnection);
-            break;
+        }
+    }
 
-        case fDeviceID:
-            integer(kDevice, f, m_device->ID);
+    template <class R> void apply(const fields::TField<R> &field, R &record, const TDRecord &f, TKind kind)
+    {
+        using fields::target;
+        switch (field.codec) {
+        case fields::fcInteger:
+            integer(kind, f, target<qint32>(field, record));
             break;
-        case fDeviceIP:
-            m_device->IP = text(f);
+        case fields::fcType:
+            type(kind, f, target<quint8>(field, record));
             break;
-        case fDeviceDataPort:
-            integer(kDevice, f, m_device->DataPort);
+        case fields::fcText:
+            target<QString>(field, record) = text(f);
             break;
-        case fDeviceStatusPort:
-            integer(kDevice, f, m_device->StatusPort);
+        case fields::fcDateTime:
+            dateTime(kind, f, target<double>(field, record));
             break;
-        case fDeviceName:
-            m_device->Name = text(f);
+        case fields::fcBytes:
+            target<QByteArray>(field, record) = ruleValue(f.Data);
             break;
-        case fDeviceSerial:
-            m_device->Serial = text(f);
+        case fields::fcDeviceConfig:
+            target<TDeviceConfig>(field, record) = TDeviceConfig::fromBytes(f.Data);
             break;
-        case fDevicePassword:
-            m_device->Password = text(f);
-            break;
-        case fDeviceGSM:
-            m_device->GSM = text(f);
-            break;
-        case fDeviceFTPUser:
-            m_device->FTPUser = text(f);
-            break;
-        case fDeviceFTPPassword:
-            m_device->FTPPassword = text(f);
-            break;
-        case fDeviceCreated:
-            dateTime(kDevice, f, m_device->Created);
-            break;
-        case fDeviceModified:
-            dateTime(kDevice, f, m_device->Modified);
-            break;
-        case fDeviceConfig:
-            m_device->Config = TDeviceConfig::fromBytes(f.Data);
-            break;
-
-        case fRuleID:
-            integer(kRule, f, m_rule->ID);
-            break;
-        case fRuleOwner:
-            integer(kRule, f, m_rule->OwnerID);
-            break;
-        case fRuleGroup:
-            integer(kRule, f, m_rule->GroupID);
-            break;
-        case fRuleValue:
-            m_rule->Value = ruleValue(f.Data);
-            break;
-        case fRuleType:
-            type(kRule, f, m_rule->RuleType);
-            break;
-        case fRuleCreated:
-            dateTime(kRule, f, m_rule->Created);
-            break;
-        case fRuleModified:
-            dateTime(kRule, f, m_rule->Modified);
-            break;
-
-        case fGroupID:
-            integer(kGroup, f, m_group->ID);
-            break;
-        case fGroupName:
-            m_group->Name = text(f);
-            break;
-        case fGroupX:
-            integer(kGroup, f, m_group->X);
-            break;
-        case fGroupY:
-            integer(kGroup, f, m_group->Y);
-            break;
-        case fGroupConfig:
-            m_group->Config = f.Data.size() == 1 ? static_cast<quint8>(f.Data[0]) : 0;
-            break;
-        case fGroupCreated:
-            dateTime(kGroup, f, m_group->Created);
-            break;
-        case fGroupModified:
-            dateTime(kGroup, f, m_group->Modified);
-            break;
-
-        case fMemberID:
-            integer(kMember, f, m_member->ID);
-            break;
-        case fMemberGroup:
-            integer(kMember, f, m_member->GroupID);
-            break;
-        case fMemberDevice:
-            integer(kMember, f, m_member->DeviceID);
-            break;
-        case fMemberCreated:
-            dateTime(kMember, f, m_member->Created);
-            break;
-        case fMemberModified:
-            dateTime(kMember, f, m_member->Modified);
-            break;
-
-        case fTemplateID:
-            integer(kTemplate, f, m_template->ID);
-            break;
-        case fTemplateName:
-            m_template->Name = text(f);
-            break;
-        case fTemplateCreated:
-            dateTime(kTemplate, f, m_template->Created);
-            break;
-        case fTemplateModified:
-            dateTime(kTemplate, f, m_template->Modified);
-            break;
-
-        case fTRuleID:
-            integer(kTemplateRule, f, m_templateRule->ID);
-            break;
-        case fTRuleOwner:
-            integer(kTemplateRule, f, m_templateRule->OwnerID);
-            break;
-        case fTRuleGroup:
-            integer(kTemplateRule, f, m_templateRule->GroupID);
-            break;
-        case fTRuleValue:
-            m_templateRule->Value = ruleValue(f.Data);
-            break;
-        case fTRuleType:
-            type(kTemplateRule, f, m_templateRule->RuleType);
-            break;
-        case fTRuleCreated:
-            dateTime(kTemplateRule, f, m_templateRule->Created);
-            break;
-        case fTRuleModified:
-            dateTime(kTemplateRule, f, m_templateRule->Modified);
+        case fields::fcFlag:
+            target<quint8>(field, record) = f.Data.size() == 1 ? static_cast<quint8>(f.Data[0]) : 0;
             break;
         }
     }
@@ -621,24 +424,42 @@ private:
 
 } // namespace
 
+void TAdminData::BeginReset()
+{
+    if (m_resetDepth++ == 0)
+        emit aboutToBeReset();
+}
+
+void TAdminData::EndReset()
+{
+    if (m_resetDepth > 0 && --m_resetDepth == 0)
+        emit resetDone();
+}
+
 void TAdminData::Clear()
 {
+    BeginReset();
     Users.Clear();
     Devices.Clear();
     Groups.Clear();
     Rules.Clear();
     Templates.Clear();
     TemplateRules.Clear();
+    EndReset();
 }
 
 void TAdminData::Adopt(TAdminData &fresh)
 {
+    BeginReset();
+    fresh.BeginReset();
     Users.SwapItems(fresh.Users);
     Devices.SwapItems(fresh.Devices);
     Groups.SwapItems(fresh.Groups);
     Rules.SwapItems(fresh.Rules);
     Templates.SwapItems(fresh.Templates);
     TemplateRules.SwapItems(fresh.TemplateRules);
+    fresh.EndReset();
+    EndReset();
 }
 
 struct TFetchAllDecoder::Impl
@@ -688,6 +509,7 @@ struct TFetchAllDecoder::Impl
 TFetchAllDecoder::TFetchAllDecoder(TAdminData &data)
     : d(std::make_unique<Impl>(data))
 {
+    data.BeginReset();
     data.Clear();
     data.Devices.BeginUpdate();
     data.Groups.BeginUpdate();
@@ -740,6 +562,7 @@ TFetchResult TFetchAllDecoder::Finish()
     d->data.Templates.EndUpdate();
     d->data.Groups.EndUpdate();
     d->data.Devices.EndUpdate();
+    d->data.EndReset();
     return d->result;
 }
 

@@ -6,14 +6,23 @@
 #include "UserManager.h"
 
 #include <QByteArrayView>
+#include <QObject>
 
 #include <limits>
 #include <memory>
 
 // The console's copy of the administration server's database: the six containers every fetch
 // empties and refills.
-struct TAdminData
+//
+// Lists, map markers and open dialogs hold references into the containers. Every change of all
+// the records at once (Adopt, Clear, a decode into them) is announced to any number of listeners:
+// aboutToBeReset while the old records are still there, so that each lets go of them, and
+// resetDone once the new ones are in, so that each reads them again. The announcement is the
+// only order there is: no listener needs to know of the others or be called before them.
+struct TAdminData : public QObject
 {
+    Q_OBJECT
+public:
     TUserManager Users;
     TDeviceManager Devices;
     TRuleManager Rules;
@@ -25,6 +34,17 @@ struct TAdminData
     // Takes the records of `fresh` in one step and leaves it the ones held before. The containers
     // stay where they are, so whatever refers to them keeps working; each is told of the change.
     void Adopt(TAdminData &fresh);
+
+    // Brackets a change of all the records; nested pairs announce once, at the outermost.
+    void BeginReset();
+    void EndReset();
+
+signals:
+    void aboutToBeReset();
+    void resetDone();
+
+private:
+    int m_resetDepth = 0;
 };
 
 // What a fetch-all decode did with the records of the stream.
@@ -42,8 +62,8 @@ struct TFetchResult
     qsizetype Dropped() const { return Duplicates + Orphans + Damaged + Unclosed; }
 };
 
-// Empties the containers and fills them from a fetch-all record stream (inflated and unscrambled);
-// views that point at records must let go of them first.
+// Empties the containers and fills them from a fetch-all record stream (inflated and unscrambled),
+// announced as one reset.
 // Each record runs from its opening field (its ID) to its closing field; fields of unknown names,
 // and fields of a kind with no open record, are skipped. Groups must come before their
 // memberships. A record holding a number that is not a decimal 32-bit integer (a type not 0..255),

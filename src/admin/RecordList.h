@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -233,20 +234,30 @@ private:
     TMode m_mode = Sorted;
 };
 
-// A list whose owner is told after every Append and Clear. During a bulk load the owner can hold
-// the calls back (BeginUpdate/EndUpdate) and get one call at the end instead of one per record.
+// The change report of a notifying list, for any number of listeners.
+class TListSignals : public QObject
+{
+    Q_OBJECT
+signals:
+    void changed();
+};
+
+// A list that reports every Append and Clear: through its signals object to any number of
+// listeners, and to OnChange. During a bulk load the owner can hold the reports back
+// (BeginUpdate/EndUpdate) and get one at the end instead of one per record.
 template <class T> class TNotifyingRecordList : public TRecordList<T>
 {
 public:
     std::function<void()> OnChange;
+
+    TListSignals *Signals() { return &m_signals; }
 
     void BeginUpdate() { ++m_updateDepth; }
     void EndUpdate()
     {
         if (m_updateDepth > 0 && --m_updateDepth == 0 && m_pending) {
             m_pending = false;
-            if (OnChange)
-                OnChange();
+            report();
         }
     }
 
@@ -257,11 +268,18 @@ protected:
             m_pending = true;
             return;
         }
+        report();
+    }
+
+private:
+    void report()
+    {
+        emit m_signals.changed();
         if (OnChange)
             OnChange();
     }
 
-private:
+    TListSignals m_signals;
     int m_updateDepth = 0;
     bool m_pending = false;
 };

@@ -3,6 +3,7 @@
 #include "CodePage.h"
 #include "DeviceManager.h"
 #include "GroupManager.h"
+#include "RecordFields.h"
 #include "RuleManager.h"
 #include "UserManager.h"
 
@@ -57,13 +58,38 @@ private:
     TRecordStream m_result;
 };
 
-void writeRule(TRecordWriter &writer, const TRule &rule, const std::array<QByteArrayView, 5> &names)
+// Writes the fields through their descriptors, in the order given.
+template <class R>
+void writeFields(TRecordWriter &writer, const R &record, std::initializer_list<rm::fields::TField<R>> fields)
 {
-    writer.integer(names[0], rule.ID);
-    writer.integer(names[1], rule.OwnerID);
-    writer.integer(names[2], rule.GroupID);
-    writer.bytes(names[3], rule.Value);
-    writer.integer(names[4], rule.RuleType);
+    using rm::fields::target;
+    for (const rm::fields::TField<R> &field : fields) {
+        switch (field.codec) {
+        case rm::fields::fcInteger:
+            writer.integer(field.name, target<qint32>(field, record));
+            break;
+        case rm::fields::fcType:
+            writer.integer(field.name, target<quint8>(field, record));
+            break;
+        case rm::fields::fcText:
+            writer.text(field.name, target<QString>(field, record));
+            break;
+        case rm::fields::fcDateTime:
+            writer.dateTime(field.name, target<double>(field, record));
+            break;
+        case rm::fields::fcBytes:
+            writer.bytes(field.name, target<QByteArray>(field, record));
+            break;
+        case rm::fields::fcDeviceConfig:
+            writer.block(field.name, target<TDeviceConfig>(field, record).toBytes());
+            break;
+        case rm::fields::fcFlag: {
+            const char flag = static_cast<char>(target<quint8>(field, record));
+            writer.block(field.name, QByteArrayView(&flag, 1));
+            break;
+        }
+        }
+    }
 }
 
 } // namespace
@@ -236,84 +262,66 @@ void ScrambleStream(QByteArrayView key, QByteArray &stream)
 
 TRecordStream UserRecord(const TUser &user)
 {
+    using namespace rm::fields::user;
     TRecordWriter writer;
-    writer.integer("ID", user.ID);
-    writer.text("UID", user.UID);
-    writer.text("UNAME", user.Name);
-    writer.text("UINFO", user.Info);
-    writer.text("UGSM", user.GSM);
-    writer.text("UEMAIL", user.Email);
-    writer.dateTime("UDTEXPIRE", user.Expire);
+    writeFields(writer, user, { ID, UID, Name, Info, GSM, Email, Expire });
     return writer.finish();
 }
 
 TRecordStream DeviceRecord(const TDevice &device)
 {
+    using namespace rm::fields::device;
     TRecordWriter writer;
-    writer.integer("DID", device.ID);
-    writer.text("DIP", device.IP);
-    writer.integer("DDPORT", device.DataPort);
-    writer.integer("DSPORT", device.StatusPort);
-    writer.text("DNAME", device.Name);
-    writer.text("DSERIAL", device.Serial);
-    writer.text("DPASS", device.Password);
-    writer.text("DGSM", device.GSM);
-    writer.text("DFTPU", device.FTPUser);
-    writer.text("DFTPP", device.FTPPassword);
-    writer.block("DCONFIG", device.Config.toBytes());
+    writeFields(writer, device,
+        { ID, IP, DataPort, StatusPort, Name, Serial, Password, GSM, FTPUser, FTPPassword, Config });
     return writer.finish();
 }
 
 TRecordStream RuleRecord(const TRule &rule)
 {
+    using namespace rm::fields::rule;
     TRecordWriter writer;
-    writeRule(writer, rule, { "RID", "RUID", "RGID", "RVALUE", "RTYPE" });
+    writeFields(writer, rule, { ID, Owner, Group, Value, Type });
     return writer.finish();
 }
 
 TRecordStream TemplateRuleRecord(const TRule &rule)
 {
+    using namespace rm::fields::templateRule;
     TRecordWriter writer;
-    writeRule(writer, rule, { "TRID", "TRTID", "TRGID", "TRVALUE", "TRTYPE" });
+    writeFields(writer, rule, { ID, Owner, Group, Value, Type });
     return writer.finish();
 }
 
 TRecordStream GroupRecord(const TGroup &group)
 {
+    using namespace rm::fields::group;
     TRecordWriter writer;
-    writer.integer("GID", group.ID);
-    writer.text("GNAME", group.Name);
-    writer.integer("GX", group.X);
-    writer.integer("GY", group.Y);
-    const char config = static_cast<char>(group.Config);
-    writer.block("GCONFIG", QByteArrayView(&config, 1));
+    writeFields(writer, group, { ID, Name, X, Y, Config });
     return writer.finish();
 }
 
 TRecordStream GroupCoordinatesRecord(const TGroupManager &groups)
 {
+    using namespace rm::fields::group;
     TRecordWriter writer;
-    for (const auto &group : groups) {
-        writer.integer("GID", group->ID);
-        writer.integer("GX", group->X);
-        writer.integer("GY", group->Y);
-    }
+    for (const auto &group : groups)
+        writeFields(writer, *group, { ID, X, Y });
     return writer.finish();
 }
 
 TRecordStream MembershipRecord(const TGroupRule &membership)
 {
+    using namespace rm::fields::membership;
     TRecordWriter writer;
-    writer.integer("GRID", membership.ID);
-    writer.integer("GRGID", membership.GroupID);
-    writer.integer("GRDID", membership.DeviceID);
+    writeFields(writer, membership, { ID, Group, Device });
     return writer.finish();
 }
 
 TRecordStream TemplateRecord(const TGroup &templ)
 {
+    using namespace rm::fields::templ;
     TRecordWriter writer;
-    writer.integer("TID", templ.ID);
-    writer.text("TNAME", templ.Name);
+    writeFields(writer, templ, { ID, Name });
     return writer.finish();
 }

@@ -10,7 +10,7 @@
 TAdminLists::TAdminLists(TAdminData *data, QWidget *usersPage, QWidget *devicesPage, QWidget *groupsPage,
                          QWidget *rulesPage, QWidget *templatesPage, QObject *parent)
     : QObject(parent)
-    , m_data(data)
+    , m_data(nullptr)
     , m_users(new TUserListModel(this))
     , m_devices(new TDeviceListModel(this))
     , m_groups(new TGroupListModel(this))
@@ -19,6 +19,7 @@ TAdminLists::TAdminLists(TAdminData *data, QWidget *usersPage, QWidget *devicesP
     , m_listUsers(new TNameListModel(this))
     , m_listTemplates(new TNameListModel(this))
 {
+    setData(data);
     auto fillPage = [this](QWidget *page, TAdminTreeView *list) {
         auto *layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -116,6 +117,18 @@ TListFilterEdit *TAdminLists::filterEdit(const TAdminTreeView *list) const
             return edit;
     }
     return nullptr;
+}
+
+void TAdminLists::setData(TAdminData *data)
+{
+    disconnect(m_aboutToBeReset);
+    disconnect(m_resetDone);
+    m_data = data;
+    if (!data)
+        return;
+    // The lists let go of the records before any container changes and show the new ones after.
+    m_aboutToBeReset = connect(data, &TAdminData::aboutToBeReset, this, &TAdminLists::ClearLists);
+    m_resetDone = connect(data, &TAdminData::resetDone, this, &TAdminLists::FillAll);
 }
 
 void TAdminLists::watchSelection(QAbstractItemView *view)

@@ -38,8 +38,8 @@ struct TRememberedSelection
 };
 
 // The five lists and two list boxes of the administration tabs, reading the six containers.
-// The lists hold references into the containers: ClearLists must run before the containers are
-// emptied, and the fills after they are refilled.
+// The lists hold references into the containers and follow the containers' resets: they empty
+// before the records go and refill, restoring the remembered selection, once the new ones are in.
 class TAdminLists : public QObject
 {
     Q_OBJECT
@@ -49,7 +49,8 @@ public:
     TAdminLists(TAdminData *data, QWidget *usersPage, QWidget *devicesPage, QWidget *groupsPage,
                 QWidget *rulesPage, QWidget *templatesPage, QObject *parent = nullptr);
 
-    void setData(TAdminData *data) { m_data = data; }
+    // The containers shown; the lists follow their resets from now on.
+    void setData(TAdminData *data);
 
     // Empties every list and list box, the list boxes before the lists they choose for.
     void ClearLists();
@@ -110,6 +111,8 @@ private:
     void selectListRow(QListView *box, int row);
 
     TAdminData *m_data;
+    QMetaObject::Connection m_aboutToBeReset;
+    QMetaObject::Connection m_resetDone;
     TUserListModel *m_users;
     TDeviceListModel *m_devices;
     TGroupListModel *m_groups;

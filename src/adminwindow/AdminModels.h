@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AdminListModel.h"
+#include "RowAllocator.h"
 
 #include <QAbstractListModel>
 
@@ -200,7 +201,7 @@ private:
 
     TUser *m_user = nullptr;
     TGroup *m_template = nullptr;
-    std::vector<TRuleRow> m_rules;
+    std::vector<TRuleRow, TRowAllocator<TRuleRow>> m_rules;
     std::vector<TGroup *> m_groupSlots; // the groups the rows name, each once
 };
 

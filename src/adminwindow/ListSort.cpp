@@ -1,5 +1,7 @@
 #include "ListSort.h"
 
+#include "RowAllocator.h"
+
 #include <algorithm>
 #include <cstring>
 #include <numeric>
@@ -90,16 +92,20 @@ std::vector<int> StableOrder(const std::vector<quint64> &keys, bool descending)
     // A least-significant-byte radix sort: stable, linear, and it skips the bytes in which all
     // keys agree (text ranks and small numbers need two or three passes).
     const size_t n = keys.size();
-    std::vector<quint64> key(n);
-    std::vector<int> order(n);
+    TScratch<quint64> keyRoom(n);
+    TScratch<quint64> keyTmpRoom(n);
+    TScratch<int> orderTmpRoom(n);
+    std::vector<int> result(n);
+    quint64 *key = keyRoom.data();
+    quint64 *keyTmp = keyTmpRoom.data();
+    int *order = result.data();
+    int *orderTmp = orderTmpRoom.data();
     quint64 differ = 0;
     for (size_t i = 0; i < n; ++i) {
         key[i] = descending ? ~keys[i] : keys[i];
         order[i] = static_cast<int>(i);
         differ |= key[i] ^ key[0];
     }
-    std::vector<quint64> keyTmp(n);
-    std::vector<int> orderTmp(n);
     for (int shift = 0; shift < 64; shift += 8) {
         if (((differ >> shift) & 0xFF) == 0)
             continue;
@@ -113,10 +119,12 @@ std::vector<int> StableOrder(const std::vector<quint64> &keys, bool descending)
             keyTmp[slot] = key[i];
             orderTmp[slot] = order[i];
         }
-        key.swap(keyTmp);
-        order.swap(orderTmp);
+        std::swap(key, keyTmp);
+        std::swap(order, orderTmp);
     }
-    return order;
+    if (order != result.data())
+        std::memcpy(result.data(), order, n * sizeof(int));
+    return result;
 }
 
 } // namespace ListSort

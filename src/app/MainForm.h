@@ -71,8 +71,8 @@ public:
     // Enables the actions from the active tab, the selection and the connection.
     void updateActions();
 
-    // The administration lists (MainFormLists.cpp). They hold references into the containers:
-    // ClearLists runs before the containers are emptied, FillLists after they are refilled.
+    // The administration lists (MainFormLists.cpp). They hold references into the containers and
+    // follow the containers' resets once FillLists has shown them.
     TAdminLists *lists() const { return m_lists; }
     void ClearLists();
     void FillLists(TAdminData *data);
@@ -82,7 +82,7 @@ public:
     TAdminData *adminData() const { return m_data.get(); }
     void OnServerEvent(TServerState state, const QString &code, qint32 value);
     void ProcessAnswer(const QString &code, qint32 value);
-    // Empties the lists, then the containers they show.
+    // Empties the containers; the lists follow.
     void ClearAll();
 
     // The rule and template actions (MainFormRules.cpp).

@@ -33,6 +33,8 @@ void TMainForm::createServerSession()
             m_lists->RememberSelection();
     };
     m_data = std::make_unique<TAdminData>();
+    // The receivers' checks follow the devices; the lists follow the containers themselves.
+    connect(m_data.get(), &TAdminData::resetDone, this, &TMainForm::followStates);
     FillLists(m_data.get());
     connect(action(_ac_Connect), &QAction::triggered, this, &TMainForm::_ac_ConnectExecute,
             Qt::UniqueConnection);
@@ -50,9 +52,10 @@ void TMainForm::releaseServerSession()
 
 void TMainForm::ClearAll()
 {
-    ClearLists();
     if (m_data)
         m_data->Clear();
+    else
+        ClearLists();
 }
 
 void TMainForm::OnServerEvent(TServerState state, const QString &code, qint32 value)
@@ -67,7 +70,12 @@ void TMainForm::OnServerEvent(TServerState state, const QString &code, qint32 va
         SetServerStatusText(QStringLiteral("Unable to Connect to Server!"));
         break;
     case ssClosed:
-        ClearAll();
+        // A close that cut an answer short loses nothing shown: what the window holds is the
+        // last good data, which the next connection replaces.
+        if (m_server && m_server->ClosedInAnswer())
+            followStates();
+        else
+            ClearAll();
         SetServerStatusText(QStringLiteral("Server Disconnected"));
         break;
     case ssReady:
@@ -123,11 +131,10 @@ void TMainForm::ProcessAnswer(const QString &code, qint32 value)
         std::unique_ptr<TAdminData> fresh = m_server ? m_server->TakeAnswerData() : nullptr;
         if (!m_data || !fresh)
             return;
-        // The session decoded the answer into fresh containers while it arrived: the lists let go
-        // of the records shown, the containers take the new ones in one step, the lists refill.
-        ClearLists();
+        // The session decoded the answer into fresh containers while it arrived: the containers
+        // take the new records in one step, and the lists, markers and open dialogs that hold
+        // references let go of the old ones and refill as the containers announce it.
         m_data->Adopt(*fresh);
-        FillLists(m_data.get());
         // Freeing a million records shown before takes longer than a frame: a pool thread does it
         // (the application waits for the pool when it ends).
         TAdminData *old = fresh.release();

@@ -2,30 +2,17 @@
 
 #include "GroupManager.h"
 
-namespace {
-
-// The container's subscription, recognisable so that an adaptor only ever ends its own: a new
-// adaptor may subscribe before the old one is destroyed.
-struct TRebuildCall
-{
-    TGroupManagerAdaptor *owner;
-    void operator()() const { owner->Rebuild(); }
-};
-
-} // namespace
-
 TGroupManagerAdaptor::TGroupManagerAdaptor(TGroupManager &groups)
     : m_groups(groups)
 {
-    m_groups.OnChange = TRebuildCall{this};
+    TListSignals *source = m_groups.Signals();
+    m_subscription = QObject::connect(source, &TListSignals::changed, source, [this] { Rebuild(); });
     Rebuild();
 }
 
 TGroupManagerAdaptor::~TGroupManagerAdaptor()
 {
-    const auto *call = m_groups.OnChange.target<TRebuildCall>();
-    if (call && call->owner == this)
-        m_groups.OnChange = nullptr;
+    QObject::disconnect(m_subscription);
 }
 
 void TGroupManagerAdaptor::Rebuild()

@@ -2,12 +2,14 @@
 
 #include "MapItems.h"
 
+#include <QMetaObject>
+
 class TGroupManager;
 
 // The markers of the device groups: marker i stands for group i of the container. The adaptor
-// holds the container's change subscription while it lives and rebuilds the markers on every
-// change; a fetch of the server's data holds the container's reports back, so the markers are
-// rebuilt once per fetch rather than once per group.
+// listens to the container's change reports while it lives, beside any other listener, and
+// rebuilds the markers on every change; a fetch of the server's data holds the container's
+// reports back, so the markers are rebuilt once per fetch rather than once per group.
 class TGroupManagerAdaptor : public TMapItemIterator
 {
 public:
@@ -23,5 +25,6 @@ public:
 
 private:
     TGroupManager &m_groups;
+    QMetaObject::Connection m_subscription;
     int m_rebuilds = 0;
 };

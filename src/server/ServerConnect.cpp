@@ -279,6 +279,7 @@ void TServerConnect::onSocketError()
         m_endState = state;
         return;
     }
+    m_closedInAnswer = answerArriving();
     closeSession(state, 0, seClosedPrematurely);
 }
 
@@ -310,7 +311,13 @@ void TServerConnect::onDisconnected()
         m_endAfterIntake = true;
         return;
     }
+    m_closedInAnswer = answerArriving();
     closeSession(ssClosed, 0, seClosedPrematurely);
+}
+
+bool TServerConnect::answerArriving() const
+{
+    return m_bannerOk && m_lineStarted && m_phase != lpDatagram;
 }
 
 bool TServerConnect::takeLastAnswers()
@@ -332,6 +339,7 @@ void TServerConnect::endSession(std::size_t unanswered, TServerState state, qint
 {
     m_state = state;
     notify(state, state == ssFail ? QStringLiteral("E") : QString(), value);
+    m_closedInAnswer = false;
     failRequests(unanswered, requestError);
 }
 

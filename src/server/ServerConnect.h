@@ -96,6 +96,9 @@ public:
     const TFetchResult &AnswerResult() const { return m_answerResult; }
     // The compressed data of the last good fetch-all answer, in the pieces it came in.
     const QList<QByteArray> &FetchData() const { return m_fetchData; }
+    // While a close is being reported: the peer ended the connection in the middle of an answer
+    // line, so what the owner shows is still the last good data.
+    bool ClosedInAnswer() const { return m_closedInAnswer; }
     // Details of the last answer fault or transport error, for the operator.
     const QString &LastErrorText() const { return m_lastError; }
 
@@ -160,6 +163,8 @@ private:
     void failConnect(qint32 requestError);
     void failRequests(std::size_t count, qint32 error);
     void closeSession(TServerState state, qint32 value, qint32 requestError);
+    // Bytes of an answer line have come and its end has not.
+    bool answerArriving() const;
     void endSession(std::size_t unanswered, TServerState state, qint32 value, qint32 requestError);
     void pump();
     void notify(TServerState state, const QString &code, qint32 value);
@@ -215,5 +220,6 @@ private:
     bool m_redecode = false; // the intake decodes the last good data again (400)
     QByteArray m_held; // bytes after that line, read with it
     bool m_endAfterIntake = false; // the peer closed after the answer
+    bool m_closedInAnswer = false; // only while the close is reported
     TServerState m_endState = ssClosed;
 };

@@ -101,6 +101,8 @@ private slots:
     void damagedRecordDropped_data();
     void damagedRecordDropped();
     void containersEmptiedFirstAndToldOnce();
+    void resetAnnouncedToEveryListener_data();
+    void resetAnnouncedToEveryListener();
     void codePageText();
     void ruleValuesKeptAsSent();
     void piecesDecodeLikeWhole_data();
@@ -432,6 +434,53 @@ void TestFetchAll::containersEmptiedFirstAndToldOnce()
     // Notifications flow again one by one afterwards.
     data.Groups.Append(std::make_unique<TGroup>());
     QCOMPARE(groupCalls, 3);
+}
+
+void TestFetchAll::resetAnnouncedToEveryListener_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("adopt") << QStringLiteral("adopt") << QStringLiteral("1/2");
+    QTest::newRow("clear") << QStringLiteral("clear") << QStringLiteral("0/0");
+    QTest::newRow("decode") << QStringLiteral("decode") << QStringLiteral("1/2");
+}
+
+// Every listener hears of the reset once, sees the old records before it and the new ones after,
+// whatever the order in which the listeners came.
+void TestFetchAll::resetAnnouncedToEveryListener()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, after);
+    TAdminData data;
+    TAnswer old;
+    old.user("1").user("2").group("1");
+    DecodeFetchAll(old.stream, data);
+    TAnswer next;
+    next.user("7").group("3").group("4");
+
+    QStringList heard;
+    auto counts = [&] { return QStringLiteral("%1/%2").arg(data.Users.Count()).arg(data.Groups.Count()); };
+    QObject first;
+    QObject second;
+    for (QObject *listener : { &first, &second }) {
+        const QString name = listener == &first ? QStringLiteral("first") : QStringLiteral("second");
+        QObject::connect(&data, &TAdminData::aboutToBeReset, listener,
+            [&heard, &counts, name] { heard << name + QStringLiteral(" before ") + counts(); });
+        QObject::connect(&data, &TAdminData::resetDone, listener,
+            [&heard, &counts, name] { heard << name + QStringLiteral(" after ") + counts(); });
+    }
+    TAdminData fresh;
+    if (how == QLatin1String("adopt")) {
+        DecodeFetchAll(next.stream, fresh);
+        data.Adopt(fresh);
+    } else if (how == QLatin1String("clear")) {
+        data.Clear();
+    } else {
+        DecodeFetchAll(next.stream, data);
+    }
+    QCOMPARE(heard,
+        QStringList({ QStringLiteral("first before 2/1"), QStringLiteral("second before 2/1"),
+            QStringLiteral("first after ") + after, QStringLiteral("second after ") + after }));
 }
 
 void TestFetchAll::codePageText()

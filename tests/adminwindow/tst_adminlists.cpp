@@ -19,6 +19,7 @@ private slots:
     void fillAndClear();
     void listBoxChoosesRules();
     void selectionKeptAcrossRefetch();
+    void listsFollowAdoption();
     void deletedRecordLeavesNoSelection();
     void groupSelectionRestored();
     void groupsKeepEarlierSelectionWhenNoneSelected();
@@ -124,6 +125,34 @@ void TstAdminLists::selectionKeptAcrossRefetch()
     QCOMPARE(m_lists->SelectedRow(m_lists->vtrRules).Rule->ID, ruleID);
     QCOMPARE(m_lists->SelectedListTemplate()->ID, 20);
     QCOMPARE(m_lists->SelectedRow(m_lists->vtrTemplates).Rule->ID, 2000);
+}
+
+// The containers take a fresh load while nobody empties or refills the lists: the lists follow
+// the containers' announcement on their own, and show only records that are still there.
+void TstAdminLists::listsFollowAdoption()
+{
+    m_lists->vtrUsers->selectRow(m_lists->usersModel()->index(1, 0)); // bob
+    m_lists->lbUsers->setCurrentIndex(m_lists->listUsersModel()->index(0, 0)); // Alice
+    m_lists->RememberSelection();
+    auto fresh = std::make_unique<TAdminData>();
+    build(*fresh);
+    addUser(*fresh, 4, QStringLiteral("dora"), 0, 0);
+    m_data->Adopt(*fresh);
+    fresh.reset(); // the records shown before are freed
+
+    QCOMPARE(m_lists->usersModel()->rowCount(), 4);
+    QCOMPARE(m_lists->listUsersModel()->rowCount(), 4);
+    for (int row = 0; row < 4; ++row) {
+        const TUser *user = m_lists->usersModel()->userAt(m_lists->usersModel()->index(row, 0));
+        QCOMPARE(m_data->Users.FindByID(user->ID), user);
+    }
+    QCOMPARE(m_lists->SelectedRow(m_lists->vtrUsers).User, m_data->Users.FindByID(1));
+    QCOMPARE(m_lists->SelectedListUser(), m_data->Users.FindByID(2));
+    QCOMPARE(m_lists->rulesModel()->rowCount(), 3);
+
+    m_data->Clear();
+    QCOMPARE(m_lists->usersModel()->rowCount(), 0);
+    QCOMPARE(m_lists->rulesModel()->rowCount(), 0);
 }
 
 void TstAdminLists::deletedRecordLeavesNoSelection()

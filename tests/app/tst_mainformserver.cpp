@@ -36,6 +36,7 @@ private slots:
     void wrongServer();
     void unreadableAnswerKeepsData_data();
     void unreadableAnswerKeepsData();
+    void cutAnswerKeepsData();
     void serverTimeouts_data();
     void serverTimeouts();
     void connectActionToggles();
@@ -282,6 +283,38 @@ void TstMainFormServer::unreadableAnswerKeepsData()
     QCOMPARE(m_form->adminData()->Users.Items(0), firstUser);
     QCOMPARE(m_form->lists()->usersModel()->rowCount(), users);
     QCOMPARE(m_form->serverConnect()->IsConnected(), !closes);
+}
+
+// A connection that ends in the middle of an answer loses nothing shown: the window keeps the last
+// good data until the next connection brings new data.
+void TstMainFormServer::cutAnswerKeepsData()
+{
+    startSimulator();
+    startForm(m_sim->port());
+    QVERIFY(waitForLine(QStringLiteral("Ready:ADMING:200")));
+    const int users = m_form->adminData()->Users.Count();
+    const QByteArray shown = dump(*m_form->adminData());
+    const TUser *firstUser = m_form->adminData()->Users.Items(0);
+    m_sim->options().corrupt = QStringLiteral("cut");
+    m_form->serverConnect()->SendRequest(rm::FetchAllCode);
+    QVERIFY(waitForLine(QStringLiteral("Request Fail:E:10004")));
+    QCOMPARE(
+        memo().mid(2), QStringList({ QStringLiteral("Close::0"), QStringLiteral("Request Fail:E:10004") }));
+    QCOMPARE(m_form->statusPanelText(2), QStringLiteral("Server Disconnected"));
+    QCOMPARE(dump(*m_form->adminData()), shown);
+    QCOMPARE(m_form->adminData()->Users.Items(0), firstUser);
+    QCOMPARE(m_form->lists()->usersModel()->rowCount(), users);
+    QCOMPARE(m_form->lists()->devicesModel()->rowCount(), 20);
+
+    // A close that cuts no answer still empties the window.
+    m_sim->options().corrupt.clear();
+    m_form->action(_ac_Connect)->trigger();
+    QVERIFY(QTest::qWaitFor([&] { return memo().count(QStringLiteral("Ready:ADMING:200")) == 2; }, 5000));
+    QCOMPARE(m_form->lists()->usersModel()->rowCount(), users);
+    m_form->action(_ac_Connect)->trigger();
+    QCOMPARE(memo().last(), QStringLiteral("Close::0"));
+    QCOMPARE(m_form->lists()->usersModel()->rowCount(), 0);
+    QCOMPARE(m_form->adminData()->Users.Count(), 0);
 }
 
 void TstMainFormServer::serverTimeouts_data()

@@ -475,6 +475,20 @@ private slots:
         QCOMPARE(GroupDeviceLines(group, devices), lines);
     }
 
+    // Markers of one container in two maps: both follow it.
+    void everyAdaptorFollowsItsGroups()
+    {
+        TGroupManager groups;
+        TGroupManagerAdaptor first(groups);
+        TGroupManagerAdaptor second(groups);
+        addGroup(groups, 1, 30, 30);
+        QCOMPARE(first.Count(), 1);
+        QCOMPARE(second.Count(), 1);
+        groups.Clear();
+        QCOMPARE(first.Count(), 0);
+        QCOMPARE(second.Count(), 0);
+    }
+
     void adaptorEndsOnlyItsOwnSubscription()
     {
         TGroupManager groups;

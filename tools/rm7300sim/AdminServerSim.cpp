@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <utility>
 
 namespace {
 
@@ -72,6 +73,8 @@ public:
         return QStringLiteral("%1:%2").arg(m_socket->peerAddress().toString()).arg(m_socket->peerPort());
     }
     QHostAddress address() const { return m_socket->peerAddress(); }
+    // The next answer goes out only in part, and the connection then ends.
+    void cutAnswer() { m_cut = true; }
     qsizetype unsentOutput() const { return m_socket->bytesToWrite(); }
     qsizetype bufferedInput() const
     {
@@ -198,6 +201,13 @@ private:
         const QByteArray answer = m_server.answer(request, this);
         if (answer.isEmpty())
             return;
+        if (std::exchange(m_cut, false)) {
+            // What was written still reaches the client before the close.
+            m_waiting.clear();
+            m_socket->write(answer);
+            m_socket->disconnectFromHost();
+            return;
+        }
         m_socket->write(answer);
         m_socket->write("\r\n");
         m_idle.start();
@@ -211,6 +221,7 @@ private:
     int m_received = 0;
     bool m_running = false;
     bool m_closed = false;
+    bool m_cut = false;
 };
 
 TAdminServerSim::TAdminServerSim(TAdminDatabase &database, TAdminSimOptions options, QObject *parent)
@@ -348,6 +359,11 @@ QByteArray TAdminServerSim::answer(const QByteArray &requestLine, TAdminConnecti
             line.chop(4); // without the end marks of record and buffer
             emit logLine(QStringLiteral("%1: %2 -> corrupt buffer").arg(connection ? connection->peer() : QString(), code));
             return line;
+        } else if (corrupt == QLatin1String("cut") && connection) {
+            QByteArray line = mw::answerLine(200, records);
+            emit logLine(QStringLiteral("%1: %2 -> cut short, closed").arg(connection->peer(), code));
+            connection->cutAnswer();
+            return line.left(line.size() / 2);
         }
         return done(rm::asSuccess, records);
     }
@@ -363,7 +379,7 @@ QByteArray TAdminServerSim::answer(const QByteArray &requestLine, TAdminConnecti
 const QStringList &CorruptKinds()
 {
     static const QStringList kinds{QStringLiteral("zlib"), QStringLiteral("status"), QStringLiteral("nodata"),
-                                   QStringLiteral("buffer")};
+                                   QStringLiteral("buffer"), QStringLiteral("cut")};
     return kinds;
 }
 
@@ -391,7 +407,9 @@ void addAdminOptions(QCommandLineParser &parser)
         {QStringLiteral("async"), QStringLiteral("Answer 405 to a request that arrives while another still runs.")},
         {QStringLiteral("close-after"), QStringLiteral("Close a connection instead of answering its n-th request."),
          QStringLiteral("n"), QStringLiteral("0")},
-        {QStringLiteral("corrupt"), QStringLiteral("Damage fetch-all answers: zlib, status, nodata or buffer."),
+        {QStringLiteral("corrupt"),
+         QStringLiteral("Damage fetch-all answers: zlib, status, nodata, buffer or cut (half the answer, then "
+                        "the connection closes)."),
          QStringLiteral("kind")},
         {QStringLiteral("status"), QStringLiteral("Answer CODE with STATUS without executing it (repeatable)."),
          QStringLiteral("CODE=STATUS")},

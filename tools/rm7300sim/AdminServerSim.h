@@ -24,7 +24,7 @@ struct TAdminSimOptions
     int answerDelayMs = 0;
     bool async = false;                        // a request arriving while one runs gets 405
     int closeAfter = 0;                        // close a connection instead of answering its n-th request
-    QString corrupt;                           // fetch-all answers: zlib, status, nodata or buffer
+    QString corrupt;                           // fetch-all answers: zlib, status, nodata, buffer or cut
     QHash<QString, int> forcedStatus;          // function code -> status answered without executing
     QList<QHostAddress> allow;                 // empty: every client may administer
     int idleTimeoutSeconds = 300;
