@@ -131,6 +131,7 @@ private:
     void createServerSession();
     void releaseServerSession();
     void StatusHandling(const QString &code, qint32 value);
+    void reportDroppedRecords(const TFetchResult &result);
     void _ac_ConnectExecute();
     // User, device, group, membership and settings actions (MainFormActions.cpp).
     void createUserDeviceGroupActions();

@@ -4,14 +4,17 @@
 #include "Commands.h"
 #include "FetchAll.h"
 #include "MainForm.h"
+#include "MidWare.h"
 #include "RecordStream.h"
 #include "StatusSweep.h"
+#include "Zlib.h"
 
 #include <QAction>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <memory>
@@ -40,6 +43,8 @@ private slots:
     void serverTimeouts();
     void connectActionToggles();
     void statesFollowTheSession();
+    void droppedRecordsAreReported_data();
+    void droppedRecordsAreReported();
 
 private:
     void startSimulator(const std::function<void(TAdminSimOptions &)> &tune = {});
@@ -385,5 +390,65 @@ void TstMainFormServer::statesFollowTheSession()
     QVERIFY(!checkNow->isEnabled());
 }
 
+void TstMainFormServer::droppedRecordsAreReported_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QString>("line"); // the status log line after the load; empty: none
+
+    // Laid out as the server sends them: each record ends with its closing field.
+    QByteArray userRecord;
+    WriteField(userRecord, "ID", QByteArrayView("3"));
+    WriteField(userRecord, "UNAME", QByteArrayView("Three"));
+    WriteDateTimeField(userRecord, "UDTEXPIRE", 3);
+    WriteDateTimeField(userRecord, "UDTCR", 1);
+    WriteDateTimeField(userRecord, "UDTMOD", 2);
+    WriteDateTimeField(userRecord, "UDTLASTCON", 4);
+    QByteArray orphanRecord; // a membership of group 77, which the answer does not hold
+    WriteField(orphanRecord, "GRID", QByteArrayView("9"));
+    WriteField(orphanRecord, "GRGID", QByteArrayView("77"));
+    WriteField(orphanRecord, "GRDID", QByteArrayView("1"));
+    WriteDateTimeField(orphanRecord, "GRDTMOD", 2);
+
+    QTest::newRow("all taken") << userRecord << QString();
+    QTest::newRow("duplicate and orphan")
+        << userRecord + userRecord + orphanRecord
+        << QStringLiteral("Fetch: 2 records left out: 1 duplicated, 1 orphaned, 0 damaged, 0 unfinished");
+    QTest::newRow("cut short") << userRecord + userRecord.first(6)
+                               << QStringLiteral(
+                                      "Fetch: 1 records left out: 0 duplicated, 0 orphaned, 0 damaged, "
+                                      "1 unfinished; the data ended inside a field");
+}
+
+// Records the containers refused are counted in the status log, so the operator knows that not
+// all of the server's data is shown.
+void TstMainFormServer::droppedRecordsAreReported()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QString, line);
+    QByteArray scrambled = stream;
+    ScrambleStream(TServerConnect::ScrambleKey(Password), scrambled);
+    const QByteArray answer = mw::answerLine(200,
+        { { mw::TField { QByteArrayLiteral("ADMING") },
+            mw::TField { rm::zlibCompress(scrambled), mw::mwBlob } } });
+
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    connect(&server, &QTcpServer::newConnection, &server, [&server, answer] {
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            socket->write("RM7300SRV5\r\n");
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, answer] {
+                if (socket->readAll().contains('\n'))
+                    socket->write(answer);
+            });
+        }
+    });
+    startForm(server.serverPort());
+    QVERIFY(waitForLine(QStringLiteral("Ready:ADMING:200")));
+    QCOMPARE(m_form->adminData()->Users.Count(), 1);
+    const QStringList fetchLines = memo().filter(QStringLiteral("Fetch:"));
+    QCOMPARE(fetchLines, line.isEmpty() ? QStringList() : QStringList { line });
+}
+
 QTEST_MAIN(TstMainFormServer)
+
 #include "tst_mainformserver.moc"
