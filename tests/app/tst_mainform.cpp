@@ -45,7 +45,7 @@ void TstMainForm::init()
     m_home = std::make_unique<QTemporaryDir>();
     qputenv("RM7300ADM_HOME", m_home->path().toLocal8Bit());
     // StartForm connects to the configured server; its failure box must not wait for a click.
-    TBaseForm::setMessageBoxHook([](const QString &, TMsgKind, QMessageBox::StandardButtons) { return QMessageBox::Ok; });
+    SetPromptHook([](TPrompt &) -> std::optional<QMessageBox::StandardButton> { return QMessageBox::Ok; });
 }
 
 void TstMainForm::writeIni(const QByteArray &contents)

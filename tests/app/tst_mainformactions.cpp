@@ -98,8 +98,10 @@ void TstMainFormActions::init()
     m_reloadsAtSend = 0;
     m_answer = QMessageBox::Yes;
     m_dialogs.reset();
-    TBaseForm::setMessageBoxHook([this](const QString &text, TMsgKind, QMessageBox::StandardButtons) {
-        m_boxes.append(text);
+    SetPromptHook([this](TPrompt &prompt) -> std::optional<QMessageBox::StandardButton> {
+        if (prompt.Kind != TPrompt::pkMessage || !prompt.Title.isEmpty())
+            return std::nullopt; // the dialogs' own boxes are real
+        m_boxes.append(prompt.Text);
         return m_answer;
     });
     adminsim::startSimulator(m_db, m_sim, Password);
@@ -114,7 +116,7 @@ void TstMainFormActions::cleanup()
     m_handled.reset();
     m_sim.reset();
     m_db.reset();
-    TBaseForm::setMessageBoxHook({});
+    SetPromptHook({});
 }
 
 void TstMainFormActions::start()

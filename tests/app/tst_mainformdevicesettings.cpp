@@ -60,8 +60,11 @@ private:
 void TstMainFormDeviceSettings::init()
 {
     m_sentDevices.clear();
-    TBaseForm::setMessageBoxHook(
-        [](const QString &, TMsgKind, QMessageBox::StandardButtons) { return QMessageBox::Ok; });
+    SetPromptHook([](TPrompt &prompt) -> std::optional<QMessageBox::StandardButton> {
+        if (prompt.Kind != TPrompt::pkMessage || !prompt.Title.isEmpty())
+            return std::nullopt; // the dialogs' own boxes are real
+        return QMessageBox::Ok;
+    });
     adminsim::startSimulator(m_db, m_sim, Password);
     QVERIFY(m_sim);
     // A receiver nobody answers for: its window stops at "Device Unreachable!" and closes quietly.
@@ -97,7 +100,7 @@ void TstMainFormDeviceSettings::cleanup()
     m_handled.reset();
     m_sim.reset();
     m_db.reset();
-    TBaseForm::setMessageBoxHook({});
+    SetPromptHook({});
 }
 
 TDevice *TstMainFormDeviceSettings::testDevice() const

@@ -82,8 +82,10 @@ void TstMainFormMap::init()
 {
     m_boxes.clear();
     m_answer = QMessageBox::Yes;
-    TBaseForm::setMessageBoxHook([this](const QString &text, TMsgKind, QMessageBox::StandardButtons) {
-        m_boxes.append(text);
+    SetPromptHook([this](TPrompt &prompt) -> std::optional<QMessageBox::StandardButton> {
+        if (prompt.Kind != TPrompt::pkMessage || !prompt.Title.isEmpty())
+            return std::nullopt; // the dialogs' own boxes are real
+        m_boxes.append(prompt.Text);
         return m_answer;
     });
     const QString conf = AppPaths::confFolder();
@@ -96,7 +98,7 @@ void TstMainFormMap::cleanup()
     m_form.reset();
     m_sim.reset();
     m_db.reset();
-    TBaseForm::setMessageBoxHook({});
+    SetPromptHook({});
 }
 
 void TstMainFormMap::startSimulator()

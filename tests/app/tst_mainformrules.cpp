@@ -82,6 +82,9 @@ private:
     template <class T> void onModal(std::function<void(T *)> act);
     // Triggers the action and, when it sent anything, waits for the reload it asks for.
     void run(TActionId id);
+    // Answers the shared boxes and the dialogs' boxes with m_answer, and input boxes with
+    // m_input (a real box while it is null).
+    void setPromptAnswers();
     int reloads() const { return memo().count(Ready); }
     QStringList memo() const
     {
@@ -95,6 +98,7 @@ private:
     QStringList m_boxes;
     QStringList m_dialogBoxes;
     QMessageBox::StandardButton m_answer = QMessageBox::Yes;
+    QString m_input;
     TModalDialogs m_dialogs;
 };
 
@@ -105,15 +109,25 @@ void TstMainFormRules::init()
     m_dialogBoxes.clear();
     m_answer = QMessageBox::Yes;
     m_dialogs.reset();
-    TBaseForm::setMessageBoxHook([this](const QString &text, TMsgKind, QMessageBox::StandardButtons) {
-        m_boxes.append(text);
+    setPromptAnswers();
+}
+
+void TstMainFormRules::setPromptAnswers()
+{
+    m_input.clear();
+    SetPromptHook([this](TPrompt &prompt) -> std::optional<QMessageBox::StandardButton> {
+        if (prompt.Kind == TPrompt::pkInput) {
+            if (m_input.isNull())
+                return std::nullopt;
+            prompt.Value = m_input;
+            return QMessageBox::Ok;
+        }
+        if (prompt.Title.isEmpty())
+            m_boxes.append(prompt.Text);
+        else
+            m_dialogBoxes.append(prompt.Title + QStringLiteral(": ") + prompt.Text);
         return m_answer;
     });
-    SetDialogMessageHook(
-        [this](const QString &text, const QString &title, QMessageBox::Icon, QMessageBox::StandardButtons) {
-            m_dialogBoxes.append(title + QStringLiteral(": ") + text);
-            return m_answer;
-        });
 }
 
 void TstMainFormRules::cleanup()
@@ -122,9 +136,7 @@ void TstMainFormRules::cleanup()
     m_form.reset();
     m_sim.reset();
     m_db.reset();
-    TBaseForm::setMessageBoxHook({});
-    SetDialogMessageHook({});
-    SetInputQueryHook({});
+    SetPromptHook({});
 }
 
 void TstMainFormRules::seed(bool withGroups)
@@ -308,10 +320,7 @@ void TstMainFormRules::aliasChangeIsOneUpdate()
     start();
     m_form->pages()->setCurrentIndex(TMainForm::tsRules);
     selectListItem(m_form->lists()->lbUsers, Alice);
-    SetInputQueryHook([](const QString &, const QString &, QString &text) {
-        text = QStringLiteral("Radio1");
-        return true;
-    });
+    m_input = QStringLiteral("Radio1");
     onRuleForm([](TRuleForm *form) {
         form->lbGroups->setCurrentItem(
             form->lbGroups->findItems(QStringLiteral("West"), Qt::MatchExactly).first());

@@ -64,9 +64,11 @@ private:
 void TstMainFormServer::init()
 {
     m_boxes.clear();
-    TBaseForm::setMessageBoxHook([this](const QString &text, TMsgKind kind, QMessageBox::StandardButtons) {
-        if (kind == TMsgKind::mkError)
-            m_boxes.append(text);
+    SetPromptHook([this](TPrompt &prompt) -> std::optional<QMessageBox::StandardButton> {
+        if (prompt.Kind != TPrompt::pkMessage || !prompt.Title.isEmpty())
+            return std::nullopt; // the dialogs' own boxes are real
+        if (prompt.Icon == QMessageBox::Critical)
+            m_boxes.append(prompt.Text);
         return QMessageBox::Ok;
     });
 }

@@ -63,13 +63,12 @@ void TstProgramQuit::init()
     QFile ini(AppPaths::configFile());
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[Server]\nHOST=127.0.0.1\nPORT=" + QByteArray::number(port) + "\n");
-    TBaseForm::setMessageBoxHook(
-        [](const QString &, TMsgKind, QMessageBox::StandardButtons) { return QMessageBox::Ok; });
+    SetPromptHook([](TPrompt &) -> std::optional<QMessageBox::StandardButton> { return QMessageBox::Ok; });
 }
 
 void TstProgramQuit::cleanup()
 {
-    TBaseForm::setMessageBoxHook({});
+    SetPromptHook({});
     TBaseForm::setUnattended(false);
 }
 
@@ -138,7 +137,7 @@ void TstProgramQuit::signalWithBoxOpen()
     // signal comes: the box closes, its callers return, and only then is the session freed.
     bool boxOpen = false;
     bool boxClosed = false;
-    TBaseForm::setMessageBoxHook([&](const QString &, TMsgKind, QMessageBox::StandardButtons) {
+    SetPromptHook([&](TPrompt &) -> std::optional<QMessageBox::StandardButton> {
         if (boxOpen)
             return QMessageBox::Ok;
         boxOpen = true;
