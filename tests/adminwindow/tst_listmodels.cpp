@@ -14,7 +14,7 @@
 using namespace ListFixture;
 using namespace Qt::Literals::StringLiterals;
 
-class TstListModels : public QObject
+class TestListModels : public QObject
 {
     Q_OBJECT
 private slots:
@@ -51,13 +51,13 @@ private:
     std::unique_ptr<TAdminData> m_data;
 };
 
-void TstListModels::init()
+void TestListModels::init()
 {
     m_data = std::make_unique<TAdminData>();
     build(*m_data);
 }
 
-QStringList TstListModels::column(const QAbstractItemModel &model, int c) const
+QStringList TestListModels::column(const QAbstractItemModel &model, int c) const
 {
     QStringList texts;
     for (int row = 0; row < model.rowCount(); ++row)
@@ -65,7 +65,7 @@ QStringList TstListModels::column(const QAbstractItemModel &model, int c) const
     return texts;
 }
 
-void TstListModels::modelsPassTester()
+void TestListModels::modelsPassTester()
 {
     TUserListModel users;
     TDeviceListModel devices;
@@ -91,7 +91,7 @@ void TstListModels::modelsPassTester()
     QCOMPARE(rules.rowCount(), 0);
 }
 
-void TstListModels::userCells()
+void TestListModels::userCells()
 {
     TUserListModel users;
     users.Fill(m_data->Users);
@@ -113,7 +113,7 @@ void TstListModels::userCells()
     QCOMPARE(users.userAt(users.index(2, 3))->ID, 3);
 }
 
-void TstListModels::expiredInRed()
+void TestListModels::expiredInRed()
 {
     TUserListModel users;
     users.Fill(m_data->Users);
@@ -123,7 +123,7 @@ void TstListModels::expiredInRed()
     QVERIFY(!users.index(1, TUserListModel::colExpire).data(Qt::ForegroundRole).isValid());
 }
 
-void TstListModels::deviceCells()
+void TestListModels::deviceCells()
 {
     TDeviceListModel devices;
     devices.Fill(m_data->Devices);
@@ -136,7 +136,7 @@ void TstListModels::deviceCells()
     QCOMPARE(devices.index(0, TDeviceListModel::colSerial).data().toString(), QStringLiteral("N/A"));
 }
 
-void TstListModels::devicePasswordsMasked()
+void TestListModels::devicePasswordsMasked()
 {
     m_data->Devices.Items(0)->Password = QStringLiteral("pw1");
     m_data->Devices.Items(0)->FTPPassword = QStringLiteral("ftp-secret");
@@ -156,7 +156,7 @@ void TstListModels::devicePasswordsMasked()
     QCOMPARE(m_data->Devices.Items(0)->Password, QStringLiteral("pw1"));
 }
 
-void TstListModels::groupMembers()
+void TestListModels::groupMembers()
 {
     TGroupListModel groups;
     groups.Fill(m_data->Groups, m_data->Devices);
@@ -182,7 +182,7 @@ void TstListModels::groupMembers()
     QCOMPARE(groups.parent(groups.index(1, 0, groups.index(0, 0))).row(), 0);
 }
 
-void TstListModels::ruleCells()
+void TestListModels::ruleCells()
 {
     TRuleListModel rules;
     rules.FillForUser(m_data->Users.FindByID(2), m_data->Rules, m_data->Groups);
@@ -202,7 +202,7 @@ void TstListModels::ruleCells()
     QCOMPARE(templateRules.templ()->ID, 20);
 }
 
-void TstListModels::colours()
+void TestListModels::colours()
 {
     QCOMPARE(TAdminListModel::EvenRowColor(), QColor(0xDD, 0xFF, 0xCC));
     QCOMPARE(TAdminListModel::OddChildColor(), QColor(0xF0, 0xFF, 0xFF));
@@ -219,7 +219,7 @@ void TstListModels::colours()
     QCOMPARE(groups.index(1, 0, north).data(Qt::BackgroundRole).value<QColor>(), TAdminListModel::SortColumnColor());
 }
 
-void TstListModels::sortByColumnKind_data()
+void TestListModels::sortByColumnKind_data()
 {
     QTest::addColumn<QString>("list");
     QTest::addColumn<int>("column");
@@ -241,7 +241,7 @@ void TstListModels::sortByColumnKind_data()
                                 << QStringList{u"1"_s, u"8750"_s, u"10795"_s} << QStringList();
 }
 
-void TstListModels::sortByColumnKind()
+void TestListModels::sortByColumnKind()
 {
     QFETCH(QString, list);
     QFETCH(int, column);
@@ -282,7 +282,7 @@ void TstListModels::sortByColumnKind()
     QCOMPARE(names, descending);
 }
 
-void TstListModels::headerClicksFlipAndMoveBand()
+void TestListModels::headerClicksFlipAndMoveBand()
 {
     TUserListModel users;
     users.Fill(m_data->Users);
@@ -309,7 +309,7 @@ void TstListModels::headerClicksFlipAndMoveBand()
     QCOMPARE(users.userAt(users.index(0, 0))->Name, QStringLiteral("carl"));
 }
 
-void TstListModels::sortKeepsPersistentRows()
+void TestListModels::sortKeepsPersistentRows()
 {
     TGroupListModel groups;
     groups.Fill(m_data->Groups, m_data->Devices);
@@ -323,7 +323,7 @@ void TstListModels::sortKeepsPersistentRows()
     QCOMPARE(groups.memberAt(member)->Device->Name, QStringLiteral("Tx2"));
 }
 
-void TstListModels::stableForEqualKeys()
+void TestListModels::stableForEqualKeys()
 {
     TAdminData data;
     for (int i = 0; i < 6; ++i)
@@ -337,7 +337,7 @@ void TstListModels::stableForEqualKeys()
     }
 }
 
-void TstListModels::valueSortFollowsShownText()
+void TestListModels::valueSortFollowsShownText()
 {
     TAdminData data;
     build(data);
@@ -359,7 +359,7 @@ void TstListModels::valueSortFollowsShownText()
     }
 }
 
-void TstListModels::compareTextFoldsOnlyAtoZ()
+void TestListModels::compareTextFoldsOnlyAtoZ()
 {
     using ListSort::CompareText;
     QCOMPARE(CompareText(u"abc", u"ABC"), 0);
@@ -376,7 +376,7 @@ void TstListModels::compareTextFoldsOnlyAtoZ()
     QCOMPARE(ListSort::TextRanks(longer), (std::vector<quint32>{3, 2, 1, 2, 0}));
 }
 
-void TstListModels::nameListSorted()
+void TestListModels::nameListSorted()
 {
     TNameListModel names;
     QAbstractItemModelTester tester(&names, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -391,10 +391,10 @@ void TstListModels::nameListSorted()
     QCOMPARE(names.userAt(1), nullptr);
 }
 
-QTEST_MAIN(TstListModels)
+QTEST_MAIN(TestListModels)
 #include "tst_listmodels.moc"
 
-void TstListModels::filterShownTexts_data()
+void TestListModels::filterShownTexts_data()
 {
     QTest::addColumn<int>("list"); // 0 users, 1 devices, 2 rules of Alice
     QTest::addColumn<QString>("filter");
@@ -418,7 +418,7 @@ void TstListModels::filterShownTexts_data()
     QTest::newRow("rules: N/A") << 2 << u"N/a"_s << QStringList { u"N/A"_s, u"east"_s };
 }
 
-void TstListModels::filterShownTexts()
+void TestListModels::filterShownTexts()
 {
     QFETCH(int, list);
     QFETCH(QString, filter);
@@ -439,7 +439,7 @@ void TstListModels::filterShownTexts()
     QCOMPARE(model->rowCount(), model->sourceItemCount());
 }
 
-void TstListModels::filterGroupMembers_data()
+void TestListModels::filterGroupMembers_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("groups");
@@ -454,7 +454,7 @@ void TstListModels::filterGroupMembers_data()
     QTest::newRow("nothing") << u"Tx9"_s << QStringList {} << QStringList {};
 }
 
-void TstListModels::filterGroupMembers()
+void TestListModels::filterGroupMembers()
 {
     QFETCH(QString, filter);
     QFETCH(QStringList, groups);
@@ -478,7 +478,7 @@ void TstListModels::filterGroupMembers()
     QCOMPARE(members, northMembers);
 }
 
-void TstListModels::filterKeepsMatchingSelection()
+void TestListModels::filterKeepsMatchingSelection()
 {
     TGroupListModel groups;
     groups.Fill(m_data->Groups, m_data->Devices);
@@ -512,7 +512,7 @@ void TstListModels::filterKeepsMatchingSelection()
     QCOMPARE(userSelection.currentIndex().row(), 0);
 }
 
-void TstListModels::filterSurvivesSortAndRefill()
+void TestListModels::filterSurvivesSortAndRefill()
 {
     m_data->Users.FindByID(3)->Info = u"Administrator"_s;
     TUserListModel users;
@@ -532,7 +532,7 @@ void TstListModels::filterSurvivesSortAndRefill()
     QCOMPARE(users.rowCount(), 0);
 }
 
-void TstListModels::filterFollowsRevealedPasswords()
+void TestListModels::filterFollowsRevealedPasswords()
 {
     m_data->Devices.Items(2)->Password = u"Secret7"_s;
     TDeviceListModel devices;
@@ -545,7 +545,7 @@ void TstListModels::filterFollowsRevealedPasswords()
     QCOMPARE(devices.rowCount(), 0);
 }
 
-void TstListModels::filteredModelsPassTester()
+void TestListModels::filteredModelsPassTester()
 {
     TGroupListModel groups;
     TUserListModel users;
@@ -563,7 +563,7 @@ void TstListModels::filteredModelsPassTester()
     groups.Clear();
 }
 
-void TstListModels::filterDateTextsAsShown()
+void TestListModels::filterDateTextsAsShown()
 {
     // A zone whose clocks change (the last Sundays of March and October 2024): the filter's
     // texts of a day on which they do, and of the days around it, are the shown ones.
@@ -589,7 +589,7 @@ void TstListModels::filterDateTextsAsShown()
     tzset();
 }
 
-void TstListModels::deviceStateColumn()
+void TestListModels::deviceStateColumn()
 {
     using TCell = TDeviceListModel::TStateCell;
     QHash<qint32, TCell> states;

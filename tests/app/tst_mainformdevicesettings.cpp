@@ -26,7 +26,7 @@ const QString Serial = u"RM739999"_s;
 } // namespace
 
 // The "Device Settings" action: its rule, what it hands the window and what it sends afterwards.
-class TstMainFormDeviceSettings : public QObject
+class TestMainFormDeviceSettings : public QObject
 {
     Q_OBJECT
 private slots:
@@ -57,7 +57,7 @@ private:
     QList<QByteArray> m_sentDevices; // the records of ADMINDE requests, before scrambling
 };
 
-void TstMainFormDeviceSettings::init()
+void TestMainFormDeviceSettings::init()
 {
     m_sentDevices.clear();
     SetPromptHook([](TPrompt &prompt) -> std::optional<QMessageBox::StandardButton> {
@@ -94,7 +94,7 @@ void TstMainFormDeviceSettings::init()
     m_handled->clear();
 }
 
-void TstMainFormDeviceSettings::cleanup()
+void TestMainFormDeviceSettings::cleanup()
 {
     m_form.reset();
     m_handled.reset();
@@ -103,7 +103,7 @@ void TstMainFormDeviceSettings::cleanup()
     SetPromptHook({});
 }
 
-TDevice *TstMainFormDeviceSettings::testDevice() const
+TDevice *TestMainFormDeviceSettings::testDevice() const
 {
     if (!m_form || !m_form->adminData())
         return nullptr;
@@ -114,7 +114,7 @@ TDevice *TstMainFormDeviceSettings::testDevice() const
     return nullptr;
 }
 
-void TstMainFormDeviceSettings::selectTestDevice()
+void TestMainFormDeviceSettings::selectTestDevice()
 {
     m_form->pages()->setCurrentIndex(TMainForm::tsDevices);
     auto *devices = m_form->lists()->devicesModel();
@@ -128,7 +128,7 @@ void TstMainFormDeviceSettings::selectTestDevice()
     m_form->updateActions();
 }
 
-QStringList TstMainFormDeviceSettings::requests() const
+QStringList TestMainFormDeviceSettings::requests() const
 {
     QStringList codes;
     for (const QList<QVariant> &call : *m_handled)
@@ -136,7 +136,7 @@ QStringList TstMainFormDeviceSettings::requests() const
     return codes;
 }
 
-void TstMainFormDeviceSettings::reload()
+void TestMainFormDeviceSettings::reload()
 {
     const qsizetype fetches = requests().count(rm::FetchAllCode);
     m_form->serverConnect()->SendRequest(rm::FetchAllCode);
@@ -144,7 +144,7 @@ void TstMainFormDeviceSettings::reload()
     QTest::qWait(50);
 }
 
-void TstMainFormDeviceSettings::enablingRule_data()
+void TestMainFormDeviceSettings::enablingRule_data()
 {
     QTest::addColumn<int>("tab");
     QTest::addColumn<bool>("row");
@@ -157,7 +157,7 @@ void TstMainFormDeviceSettings::enablingRule_data()
     QTest::newRow("users") << int(TMainForm::tsUsers) << true << true << false;
 }
 
-void TstMainFormDeviceSettings::enablingRule()
+void TestMainFormDeviceSettings::enablingRule()
 {
     QFETCH(int, tab);
     QFETCH(bool, row);
@@ -181,7 +181,7 @@ void TstMainFormDeviceSettings::enablingRule()
     }
 }
 
-void TstMainFormDeviceSettings::handsTheDeviceToTheWindow()
+void TestMainFormDeviceSettings::handsTheDeviceToTheWindow()
 {
     selectTestDevice();
     bool seen = false;
@@ -209,14 +209,14 @@ void TstMainFormDeviceSettings::handsTheDeviceToTheWindow()
     QCOMPARE(testDevice()->Password, u"a-device-password-of-24c"_s);
 }
 
-void TstMainFormDeviceSettings::sendsWhatTheWindowChanged_data()
+void TestMainFormDeviceSettings::sendsWhatTheWindowChanged_data()
 {
     QTest::addColumn<QString>("field");
     for (const char *field : { "password", "data port", "status port", "FTP user", "FTP password" })
         QTest::newRow(field) << QString::fromLatin1(field);
 }
 
-void TstMainFormDeviceSettings::sendsWhatTheWindowChanged()
+void TestMainFormDeviceSettings::sendsWhatTheWindowChanged()
 {
     QFETCH(QString, field);
     selectTestDevice();
@@ -252,7 +252,7 @@ void TstMainFormDeviceSettings::sendsWhatTheWindowChanged()
     QCOMPARE(m_sentDevices.size(), 1);
 }
 
-void TstMainFormDeviceSettings::nothingChangedSendsNothing()
+void TestMainFormDeviceSettings::nothingChangedSendsNothing()
 {
     selectTestDevice();
     m_dialogs.on<TDeviceSettingsForm>(TModalDialogs::Accept, [](TDeviceSettingsForm *) {});
@@ -262,7 +262,7 @@ void TstMainFormDeviceSettings::nothingChangedSendsNothing()
     QVERIFY(requests().isEmpty());
 }
 
-void TstMainFormDeviceSettings::cancelSendsNothing()
+void TestMainFormDeviceSettings::cancelSendsNothing()
 {
     selectTestDevice();
     m_dialogs.on<TDeviceSettingsForm>(TModalDialogs::Reject, [](TDeviceSettingsForm *form) {
@@ -276,7 +276,7 @@ void TstMainFormDeviceSettings::cancelSendsNothing()
     QCOMPARE(testDevice()->DataPort, 1);
 }
 
-void TstMainFormDeviceSettings::reloadWhileOpen_data()
+void TestMainFormDeviceSettings::reloadWhileOpen_data()
 {
     QTest::addColumn<bool>("deleted");
     QTest::newRow("reloaded") << false;
@@ -285,7 +285,7 @@ void TstMainFormDeviceSettings::reloadWhileOpen_data()
 
 // A reload while the window is open frees the record it was opened for; afterwards the device is
 // found again by its ID.
-void TstMainFormDeviceSettings::reloadWhileOpen()
+void TestMainFormDeviceSettings::reloadWhileOpen()
 {
     QFETCH(bool, deleted);
     selectTestDevice();
@@ -313,5 +313,5 @@ void TstMainFormDeviceSettings::reloadWhileOpen()
     }
 }
 
-QTEST_MAIN(TstMainFormDeviceSettings)
+QTEST_MAIN(TestMainFormDeviceSettings)
 #include "tst_mainformdevicesettings.moc"

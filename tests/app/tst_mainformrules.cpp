@@ -49,7 +49,7 @@ QByteArray request(const char *code, const QByteArray &data = {})
 // The rule and template actions of the main window against the simulated server: the requests they
 // send (code and record bytes, before scrambling), their checks, questions and enabled state, and
 // what the server holds after the reload.
-class TstMainFormRules : public QObject
+class TestMainFormRules : public QObject
 {
     Q_OBJECT
 private slots:
@@ -102,7 +102,7 @@ private:
     TModalDialogs m_dialogs;
 };
 
-void TstMainFormRules::init()
+void TestMainFormRules::init()
 {
     m_sent.clear();
     m_boxes.clear();
@@ -112,7 +112,7 @@ void TstMainFormRules::init()
     setPromptAnswers();
 }
 
-void TstMainFormRules::setPromptAnswers()
+void TestMainFormRules::setPromptAnswers()
 {
     m_input.clear();
     SetPromptHook([this](TPrompt &prompt) -> std::optional<QMessageBox::StandardButton> {
@@ -130,7 +130,7 @@ void TstMainFormRules::setPromptAnswers()
     });
 }
 
-void TstMainFormRules::cleanup()
+void TestMainFormRules::cleanup()
 {
     m_dialogs.reset();
     m_form.reset();
@@ -139,7 +139,7 @@ void TstMainFormRules::cleanup()
     SetPromptHook({});
 }
 
-void TstMainFormRules::seed(bool withGroups)
+void TestMainFormRules::seed(bool withGroups)
 {
     auto execute = [this](const char *code, const TRecordStream &record) {
         QVERIFY(record.ok());
@@ -180,7 +180,7 @@ void TstMainFormRules::seed(bool withGroups)
     execute("ADMINTRA", TemplateRuleRecord(rule(FreshTemplate, East, "1", rtListen)));
 }
 
-void TstMainFormRules::start(bool withGroups)
+void TestMainFormRules::start(bool withGroups)
 {
     m_db = std::make_unique<TAdminDatabase>();
     QVERIFY(m_db->open(QString()));
@@ -213,7 +213,7 @@ void TstMainFormRules::start(bool withGroups)
           };
 }
 
-void TstMainFormRules::selectListItem(QListView *box, qint32 id)
+void TestMainFormRules::selectListItem(QListView *box, qint32 id)
 {
     auto *model = qobject_cast<TNameListModel *>(box->model());
     QVERIFY(model);
@@ -222,7 +222,7 @@ void TstMainFormRules::selectListItem(QListView *box, qint32 id)
     box->selectionModel()->setCurrentIndex(model->index(row, 0), QItemSelectionModel::ClearAndSelect);
 }
 
-void TstMainFormRules::selectRuleRow(TAdminTreeView *list, const QByteArray &value)
+void TestMainFormRules::selectRuleRow(TAdminTreeView *list, const QByteArray &value)
 {
     for (int row = 0; row < list->model()->rowCount(); ++row) {
         list->selectionModel()->setCurrentIndex(
@@ -234,17 +234,17 @@ void TstMainFormRules::selectRuleRow(TAdminTreeView *list, const QByteArray &val
     QFAIL("no such rule row");
 }
 
-template <class T> void TstMainFormRules::onModal(std::function<void(T *)> act)
+template <class T> void TestMainFormRules::onModal(std::function<void(T *)> act)
 {
     m_dialogs.on<T>(TModalDialogs::ByCheck, std::move(act));
 }
 
-void TstMainFormRules::onRuleForm(std::function<void(TRuleForm *)> act)
+void TestMainFormRules::onRuleForm(std::function<void(TRuleForm *)> act)
 {
     onModal<TRuleForm>(std::move(act));
 }
 
-void TstMainFormRules::run(TActionId id)
+void TestMainFormRules::run(TActionId id)
 {
     const int before = reloads();
     const qsizetype sent = m_sent.size();
@@ -258,7 +258,7 @@ void TstMainFormRules::run(TActionId id)
         QTest::qWait(50); // anything sent late would show now
 }
 
-void TstMainFormRules::enabling()
+void TestMainFormRules::enabling()
 {
     start();
     const QList<TActionId> ruleActions { _ac_EditRules, _ac_DeleteRule, _ac_DeleteAllRules };
@@ -295,7 +295,7 @@ void TstMainFormRules::enabling()
     QCOMPARE(enabled(ruleActions), QList<bool>({ false, false, false }));
 }
 
-void TstMainFormRules::okWithoutChangesSendsNothing()
+void TestMainFormRules::okWithoutChangesSendsNothing()
 {
     start();
     m_form->pages()->setCurrentIndex(TMainForm::tsRules);
@@ -315,7 +315,7 @@ void TstMainFormRules::okWithoutChangesSendsNothing()
     QCOMPARE(reloads(), 1);
 }
 
-void TstMainFormRules::aliasChangeIsOneUpdate()
+void TestMainFormRules::aliasChangeIsOneUpdate()
 {
     start();
     m_form->pages()->setCurrentIndex(TMainForm::tsRules);
@@ -337,7 +337,7 @@ void TstMainFormRules::aliasChangeIsOneUpdate()
     QVERIFY(m_boxes.isEmpty());
 }
 
-void TstMainFormRules::removeTwoAddOne()
+void TestMainFormRules::removeTwoAddOne()
 {
     start();
     m_form->pages()->setCurrentIndex(TMainForm::tsRules);
@@ -369,7 +369,7 @@ void TstMainFormRules::removeTwoAddOne()
     QCOMPARE(m_db->count(QStringLiteral("rules")), 2);
 }
 
-void TstMainFormRules::editsOutliveReloadAndClose_data()
+void TestMainFormRules::editsOutliveReloadAndClose_data()
 {
     QTest::addColumn<bool>("closed");
     QTest::newRow("reload") << false;
@@ -379,7 +379,7 @@ void TstMainFormRules::editsOutliveReloadAndClose_data()
 // What the editor changed is sent against the rules it started from, whatever became of the rules
 // in memory while it was open: a reload that brought another rule of the user, or a closed
 // connection that emptied them.
-void TstMainFormRules::editsOutliveReloadAndClose()
+void TestMainFormRules::editsOutliveReloadAndClose()
 {
     QFETCH(bool, closed);
     start();
@@ -416,7 +416,7 @@ void TstMainFormRules::editsOutliveReloadAndClose()
     QVERIFY(!m_form->adminData()->Rules.FindByID(2));
 }
 
-void TstMainFormRules::templateEditsUseTemplateCodes()
+void TestMainFormRules::templateEditsUseTemplateCodes()
 {
     start();
     m_form->pages()->setCurrentIndex(TMainForm::tsTemplates);
@@ -443,7 +443,7 @@ void TstMainFormRules::templateEditsUseTemplateCodes()
     QCOMPARE(m_form->adminData()->TemplateRules.RulesOfOwner(FreshTemplate).size(), 7);
 }
 
-void TstMainFormRules::deleteRule()
+void TestMainFormRules::deleteRule()
 {
     start();
     m_form->pages()->setCurrentIndex(TMainForm::tsRules);
@@ -457,7 +457,7 @@ void TstMainFormRules::deleteRule()
     QVERIFY(!m_form->adminData()->Rules.FindByID(2));
 }
 
-void TstMainFormRules::deleteAllRules_data()
+void TestMainFormRules::deleteAllRules_data()
 {
     QTest::addColumn<qint32>("user");
     QTest::addColumn<int>("answer");
@@ -468,7 +468,7 @@ void TstMainFormRules::deleteAllRules_data()
     QTest::newRow("user without rules") << qint32(Bob) << int(QMessageBox::Yes) << false;
 }
 
-void TstMainFormRules::deleteAllRules()
+void TestMainFormRules::deleteAllRules()
 {
     QFETCH(qint32, user);
     QFETCH(int, answer);
@@ -492,7 +492,7 @@ void TstMainFormRules::deleteAllRules()
     QCOMPARE(m_form->adminData()->Rules.Count(), 0);
 }
 
-void TstMainFormRules::deleteTemplateRules()
+void TestMainFormRules::deleteTemplateRules()
 {
     start();
     m_form->pages()->setCurrentIndex(TMainForm::tsTemplates);
@@ -514,7 +514,7 @@ void TstMainFormRules::deleteTemplateRules()
     QCOMPARE(m_form->adminData()->TemplateRules.Count(), 2);
 }
 
-void TstMainFormRules::deleteTemplateWithRulesIsRefused()
+void TestMainFormRules::deleteTemplateWithRulesIsRefused()
 {
     start();
     m_form->pages()->setCurrentIndex(TMainForm::tsTemplates);
@@ -541,7 +541,7 @@ void TstMainFormRules::deleteTemplateWithRulesIsRefused()
     QVERIFY(!m_form->adminData()->Templates.FindByID(EmptyTemplate));
 }
 
-void TstMainFormRules::noGroups()
+void TestMainFormRules::noGroups()
 {
     start(false);
     m_form->pages()->setCurrentIndex(TMainForm::tsRules);
@@ -563,7 +563,7 @@ void TstMainFormRules::noGroups()
     QCOMPARE(m_sent, QList<QByteArray>());
 }
 
-void TstMainFormRules::newAndRenameTemplate()
+void TestMainFormRules::newAndRenameTemplate()
 {
     start();
     m_form->pages()->setCurrentIndex(TMainForm::tsTemplates);
@@ -596,7 +596,7 @@ void TstMainFormRules::newAndRenameTemplate()
     QCOMPARE(m_form->adminData()->Templates.FindByID(SwappedTemplate)->Name, QStringLiteral("Turned"));
 }
 
-void TstMainFormRules::applyTemplate_data()
+void TestMainFormRules::applyTemplate_data()
 {
     QTest::addColumn<int>("tab");
     QTest::addColumn<QString>("ticked");
@@ -610,7 +610,7 @@ void TstMainFormRules::applyTemplate_data()
     QTest::newRow("new rules, users tab") << int(TMainForm::tsUsers) << QStringLiteral("Fresh") << fresh;
 }
 
-void TstMainFormRules::applyTemplate()
+void TestMainFormRules::applyTemplate()
 {
     QFETCH(int, tab);
     QFETCH(QString, ticked);
@@ -660,5 +660,5 @@ void TstMainFormRules::applyTemplate()
     QCOMPARE(m_form->adminData()->Rules.RulesOfOwner(Alice).size(), 5);
 }
 
-QTEST_MAIN(TstMainFormRules)
+QTEST_MAIN(TestMainFormRules)
 #include "tst_mainformrules.moc"

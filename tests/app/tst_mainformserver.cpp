@@ -24,7 +24,7 @@ const QString Password = QStringLiteral("window-test-secret");
 }
 
 // The main window against the simulator: status log lines, third panel, error boxes, reloads.
-class TstMainFormServer : public QObject
+class TestMainFormServer : public QObject
 {
     Q_OBJECT
 private slots:
@@ -61,7 +61,7 @@ private:
     QStringList m_boxes;
 };
 
-void TstMainFormServer::init()
+void TestMainFormServer::init()
 {
     m_boxes.clear();
     SetPromptHook([this](TPrompt &prompt) -> std::optional<QMessageBox::StandardButton> {
@@ -73,24 +73,24 @@ void TstMainFormServer::init()
     });
 }
 
-void TstMainFormServer::cleanup()
+void TestMainFormServer::cleanup()
 {
     m_form.reset();
     m_sim.reset();
     m_db.reset();
 }
 
-void TstMainFormServer::startSimulator(const std::function<void(TAdminSimOptions &)> &tune)
+void TestMainFormServer::startSimulator(const std::function<void(TAdminSimOptions &)> &tune)
 {
     adminsim::startSimulator(m_db, m_sim, Password, tune);
 }
 
-void TstMainFormServer::startForm(quint16 port)
+void TestMainFormServer::startForm(quint16 port)
 {
     adminsim::startForm(m_form, port, Password);
 }
 
-void TstMainFormServer::startLoadsEverything()
+void TestMainFormServer::startLoadsEverything()
 {
     startSimulator();
     startForm(m_sim->port());
@@ -107,7 +107,7 @@ void TstMainFormServer::startLoadsEverything()
     QCOMPARE(connect->property("picture").toInt(), 14);
 }
 
-void TstMainFormServer::answerMessages_data()
+void TestMainFormServer::answerMessages_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<int>("status");
@@ -153,7 +153,7 @@ void TstMainFormServer::answerMessages_data()
     QTest::newRow("603") << QStringLiteral("ADMINGRA") << 603 << QStringLiteral("Another Session Underway!") << false;
 }
 
-void TstMainFormServer::answerMessages()
+void TestMainFormServer::answerMessages()
 {
     QFETCH(QString, code);
     QFETCH(int, status);
@@ -186,7 +186,7 @@ void TstMainFormServer::answerMessages()
 
 // A 400 answer to a fetch is processed as data: the stream the previous answer left in the session
 // fills the lists again, here after a close had emptied them.
-void TstMainFormServer::fetchAnswer400IsProcessed()
+void TestMainFormServer::fetchAnswer400IsProcessed()
 {
     startSimulator();
     startForm(m_sim->port());
@@ -202,7 +202,7 @@ void TstMainFormServer::fetchAnswer400IsProcessed()
     QVERIFY(m_boxes.isEmpty());
 }
 
-void TstMainFormServer::wrongPasswordClearsData()
+void TestMainFormServer::wrongPasswordClearsData()
 {
     startSimulator();
     startForm(m_sim->port());
@@ -221,7 +221,7 @@ void TstMainFormServer::wrongPasswordClearsData()
     QCOMPARE(m_form->action(_ac_Connect)->text(), QStringLiteral("Connect"));
 }
 
-void TstMainFormServer::connectFailed()
+void TestMainFormServer::connectFailed()
 {
     quint16 port = 0;
     {
@@ -237,7 +237,7 @@ void TstMainFormServer::connectFailed()
     QCOMPARE(m_form->action(_ac_Connect)->text(), QStringLiteral("Connect"));
 }
 
-void TstMainFormServer::wrongServer()
+void TestMainFormServer::wrongServer()
 {
     startSimulator([](TAdminSimOptions &o) { o.banner = "Welcome to MidWare server"; });
     startForm(m_sim->port());
@@ -250,7 +250,7 @@ void TstMainFormServer::wrongServer()
     QCOMPARE(m_sim->requestCount(), 0);
 }
 
-void TstMainFormServer::unreadableAnswerKeepsData_data()
+void TestMainFormServer::unreadableAnswerKeepsData_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("closes");
@@ -259,7 +259,7 @@ void TstMainFormServer::unreadableAnswerKeepsData_data()
     QTest::newRow("no data field") << QStringLiteral("nodata") << false;
 }
 
-void TstMainFormServer::unreadableAnswerKeepsData()
+void TestMainFormServer::unreadableAnswerKeepsData()
 {
     QFETCH(QString, kind);
     QFETCH(bool, closes);
@@ -291,7 +291,7 @@ void TstMainFormServer::unreadableAnswerKeepsData()
     QCOMPARE(m_form->serverConnect()->IsConnected(), !closes);
 }
 
-void TstMainFormServer::serverTimeouts_data()
+void TestMainFormServer::serverTimeouts_data()
 {
     QTest::addColumn<bool>("banner");
     QTest::addColumn<QString>("detail");
@@ -301,7 +301,7 @@ void TstMainFormServer::serverTimeouts_data()
                                       "The answer to ADMING did not arrive: nothing was received for 1 s.");
 }
 
-void TstMainFormServer::serverTimeouts()
+void TestMainFormServer::serverTimeouts()
 {
     QFETCH(bool, banner);
     QFETCH(QString, detail);
@@ -325,7 +325,7 @@ void TstMainFormServer::serverTimeouts()
     QCOMPARE(m_form->action(_ac_Connect)->text(), QStringLiteral("Connect"));
 }
 
-void TstMainFormServer::connectActionToggles()
+void TestMainFormServer::connectActionToggles()
 {
     startSimulator();
     startForm(m_sim->port());
@@ -355,7 +355,7 @@ void TstMainFormServer::connectActionToggles()
     QVERIFY(m_form->serverConnect() == nullptr);
 }
 
-void TstMainFormServer::statesFollowTheSession()
+void TestMainFormServer::statesFollowTheSession()
 {
     startSimulator();
     startForm(m_sim->port());
@@ -392,7 +392,7 @@ void TstMainFormServer::statesFollowTheSession()
     QVERIFY(!checkNow->isEnabled());
 }
 
-void TstMainFormServer::droppedRecordsAreReported_data()
+void TestMainFormServer::droppedRecordsAreReported_data()
 {
     QTest::addColumn<QByteArray>("stream");
     QTest::addColumn<QString>("line"); // the status log line after the load; empty: none
@@ -423,7 +423,7 @@ void TstMainFormServer::droppedRecordsAreReported_data()
 
 // Records the containers refused are counted in the status log, so the operator knows that not
 // all of the server's data is shown.
-void TstMainFormServer::droppedRecordsAreReported()
+void TestMainFormServer::droppedRecordsAreReported()
 {
     QFETCH(QByteArray, stream);
     QFETCH(QString, line);
@@ -451,6 +451,6 @@ void TstMainFormServer::droppedRecordsAreReported()
     QCOMPARE(fetchLines, line.isEmpty() ? QStringList() : QStringList { line });
 }
 
-QTEST_MAIN(TstMainFormServer)
+QTEST_MAIN(TestMainFormServer)
 
 #include "tst_mainformserver.moc"

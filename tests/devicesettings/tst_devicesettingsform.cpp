@@ -1026,4 +1026,4 @@ private slots:
 };
 
 QTEST_MAIN(TestDeviceSettingsForm)
-#include "tst_DeviceSettingsForm.moc"
+#include "tst_devicesettingsform.moc"

@@ -327,4 +327,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestDeviceBackup)
-#include "tst_DeviceBackup.moc"
+#include "tst_devicebackup.moc"
