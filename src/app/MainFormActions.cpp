@@ -12,7 +12,7 @@
 #include "RecordStream.h"
 #include "SelForm.h"
 #include "SettingsForm.h"
-#include "UserForm.h"
+#include "UsrForm.h"
 
 #include <QAction>
 #include <QLabel>

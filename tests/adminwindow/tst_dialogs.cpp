@@ -6,7 +6,7 @@
 #include "GrpForm.h"
 #include "IPEdit.h"
 #include "SelForm.h"
-#include "UserForm.h"
+#include "UsrForm.h"
 #include "UserManager.h"
 
 #include <QCheckBox>
