@@ -7,7 +7,7 @@
 #include "DeviceForm.h"
 #include "DeviceSettingsForm.h"
 #include "FetchAll.h"
-#include "GrpForm.h"
+#include "GroupForm.h"
 #include "IPEdit.h"
 #include "RecordStream.h"
 #include "SelForm.h"

@@ -8,7 +8,7 @@
 #include "Commands.h"
 #include "DialogPrompts.h"
 #include "FetchAll.h"
-#include "GrpForm.h"
+#include "GroupForm.h"
 #include "RulForm.h"
 #include "RuleRequests.h"
 #include "SelForm.h"

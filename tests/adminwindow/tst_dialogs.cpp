@@ -3,7 +3,7 @@
 #include "DeviceManager.h"
 #include "DialogValidation.h"
 #include "GroupManager.h"
-#include "GrpForm.h"
+#include "GroupForm.h"
 #include "IPEdit.h"
 #include "SelForm.h"
 #include "UsrForm.h"

@@ -2,7 +2,7 @@
 #include "Balloon.h"
 #include "DialogHelpers.h"
 #include "GroupManager.h"
-#include "GrpForm.h"
+#include "GroupForm.h"
 #include "ListFixture.h"
 #include "RulForm.h"
 

@@ -4,7 +4,7 @@
 #include "DateTimeDouble.h"
 #include "DeviceForm.h"
 #include "FetchAll.h"
-#include "GrpForm.h"
+#include "GroupForm.h"
 #include "IPEdit.h"
 #include "MainForm.h"
 #include "ModalDialogs.h"

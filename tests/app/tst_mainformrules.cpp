@@ -6,7 +6,7 @@
 #include "Commands.h"
 #include "DialogPrompts.h"
 #include "FetchAll.h"
-#include "GrpForm.h"
+#include "GroupForm.h"
 #include "MainForm.h"
 #include "ModalDialogs.h"
 #include "RecordStream.h"
