@@ -11,11 +11,11 @@ endfunction()
 # ImageMagick's unloaded coders leave of it.
 set(RM_SANITIZER_ENV "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;ASAN_OPTIONS=intercept_tls_get_addr=0")
 
-# rm_add_test(NAME SOURCES ... LIBS ... [GUI] [TIMEOUT s]): one QtTest executable run by ctest.
+# rm_add_test(NAME SOURCES ... LIBS ... [TIMEOUT s] [LABELS ...]): one QtTest executable run by ctest.
 # Every test runs on the offscreen platform with its own home folder, so no test touches the
 # operator's files or needs a display.
 function(rm_add_test name)
-  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test rm_settings)
   add_test(NAME ${name} COMMAND ${name})

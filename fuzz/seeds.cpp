@@ -104,7 +104,7 @@ void serverSeeds(const QList<QByteArray> &streams)
     seed("fuzz_midware", QStringLiteral("session"), head + banner + fetch + changed + datagram + refused);
     QByteArray record = streams.value(0).left(200);
     seed("fuzz_midware", QStringLiteral("request"),
-        head + TServerConnect::BuildRequest(QStringLiteral("ADMINUE"), QStringLiteral("fuzz-key"), &record));
+        head + TServerConnect::BuildRequest(UserUpdateCode, QStringLiteral("fuzz-key"), &record));
     seed("fuzz_midware", QStringLiteral("lf-only"), byte(1) + byte(2) + "200 \x7f\x12\x14\x14\x14\n300 x\n");
     seed("fuzz_midware", QStringLiteral("metadata"),
         byte(3) + byte(40)
@@ -114,7 +114,7 @@ void serverSeeds(const QList<QByteArray> &streams)
 
     // fuzz_serversession: how many requests, which, then what the server sends.
     const int fetchIndex = int(FunctionCodes().indexOf(FetchAllCode));
-    const int userIndex = int(FunctionCodes().indexOf(QStringLiteral("ADMINUE")));
+    const int userIndex = int(FunctionCodes().indexOf(UserUpdateCode));
     seed("fuzz_serversession", QStringLiteral("fetch"), byte(0) + byte(fetchIndex) + banner + fetch);
     seed("fuzz_serversession", QStringLiteral("change-then-fetch"),
         byte(1) + byte(userIndex) + byte(fetchIndex) + banner + changed + datagram + fetch);

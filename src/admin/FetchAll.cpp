@@ -1,5 +1,6 @@
 #include "FetchAll.h"
 
+#include "AdminLog.h"
 #include "CodePage.h"
 #include "Inflate.h"
 #include "RecordFields.h"
@@ -559,6 +560,13 @@ TFetchResult TFetchAllDecoder::Finish()
     d->result = d->decoder.finish();
     d->result.Fields = d->fields;
     d->result.CutShort = d->cutShort;
+    qCDebug(lcAdmin,
+        "fetch decoded: %lld fields, %lld records added, %lld duplicates, %lld orphans, %lld damaged, "
+        "%lld unclosed%s",
+        static_cast<long long>(d->result.Fields), static_cast<long long>(d->result.Added),
+        static_cast<long long>(d->result.Duplicates), static_cast<long long>(d->result.Orphans),
+        static_cast<long long>(d->result.Damaged), static_cast<long long>(d->result.Unclosed),
+        d->result.CutShort ? ", cut short" : "");
     d->data.Templates.EndUpdate();
     d->data.Groups.EndUpdate();
     d->data.Devices.EndUpdate();

@@ -2,20 +2,6 @@
 
 #include "RuleValues.h"
 
-const TRuleCodeSet &UserRuleCodes()
-{
-    static const TRuleCodeSet codes { QStringLiteral("ADMINRA"), QStringLiteral("ADMINRE"),
-        QStringLiteral("ADMINRD"), &RuleRecord };
-    return codes;
-}
-
-const TRuleCodeSet &TemplateRuleCodes()
-{
-    static const TRuleCodeSet codes { QStringLiteral("ADMINTRA"), QStringLiteral("ADMINTRE"),
-        QStringLiteral("ADMINTRD"), &TemplateRuleRecord };
-    return codes;
-}
-
 namespace {
 
 // Appends one request for the rule; false (with the batch's error set) when its record cannot be
@@ -103,7 +89,7 @@ bool TemplateApplyStreams(const TRuleManager &userRules, qint32 userID, const QL
             rule.GroupID = templateRule->GroupID;
             rule.Value = templateRule->Value;
             rule.RuleType = templateRule->RuleType;
-            const TRecordStream record = UserRuleCodes().Record(rule);
+            const TRecordStream record = RuleRecord(rule);
             if (!record.ok()) {
                 streams.clear();
                 if (error)
@@ -117,11 +103,11 @@ bool TemplateApplyStreams(const TRuleManager &userRules, qint32 userID, const QL
     return true;
 }
 
-TRuleRequests ApplyTemplatesRequest(const QList<QByteArray> &streams)
+TRuleRequests ApplyTemplatesRequest(const QList<QByteArray> &streams, const TRuleCodeSet &codes)
 {
     TRuleRequests requests;
     const QByteArray stream = streams.join();
     if (!stream.isEmpty())
-        requests.Requests.append({ UserRuleCodes().Add, stream });
+        requests.Requests.append({ codes.Add, stream });
     return requests;
 }

@@ -6,7 +6,8 @@
 #include <QList>
 #include <QString>
 
-// The function codes and the record builder of one kind of rule: a user's rules or a template's.
+// The function codes and the record builder of one kind of rule: a user's rules or a template's
+// (`UserRuleCodes`, `TemplateRuleCodes` in the server's command set).
 struct TRuleCodeSet
 {
     QString Add;
@@ -14,8 +15,6 @@ struct TRuleCodeSet
     QString Delete;
     TRecordStream (*Record)(const TRule &rule);
 };
-const TRuleCodeSet &UserRuleCodes();
-const TRuleCodeSet &TemplateRuleCodes();
 
 // One request to send: a function code and its record stream.
 struct TRuleRequest
@@ -54,6 +53,6 @@ TRuleRequests DeleteAllRulesRequest(const TRuleManager &rules, qint32 ownerID, c
 bool TemplateApplyStreams(const TRuleManager &userRules, qint32 userID, const QList<qint32> &templateIDs,
     const TRuleManager &templateRules, QList<QByteArray> &streams, QString *error);
 
-// One user-rule add request with the streams concatenated in order: rules added in one run are
-// not compared with each other. None when there is nothing to add.
-TRuleRequests ApplyTemplatesRequest(const QList<QByteArray> &streams);
+// One add request of the user-rule codes with the streams concatenated in order: rules added in one
+// run are not compared with each other. None when there is nothing to add.
+TRuleRequests ApplyTemplatesRequest(const QList<QByteArray> &streams, const TRuleCodeSet &codes);

@@ -4,46 +4,56 @@
 #include <QLineEdit>
 
 namespace {
-TDialogMessageHook &messageHook()
+TPromptHook &promptHook()
 {
-    static TDialogMessageHook hook;
-    return hook;
-}
-
-TInputQueryHook &inputHook()
-{
-    static TInputQueryHook hook;
+    static TPromptHook hook;
     return hook;
 }
 } // namespace
 
-void SetDialogMessageHook(TDialogMessageHook hook)
+void SetPromptHook(TPromptHook hook)
 {
-    messageHook() = std::move(hook);
+    promptHook() = std::move(hook);
 }
 
-void SetInputQueryHook(TInputQueryHook hook)
+std::optional<QMessageBox::StandardButton> AnswerByHook(TPrompt &prompt)
 {
-    inputHook() = std::move(hook);
+    return promptHook() ? promptHook()(prompt) : std::nullopt;
 }
 
 QMessageBox::StandardButton ShowDialogMessage(QWidget *owner, const QString &text, const QString &title,
     QMessageBox::Icon icon, QMessageBox::StandardButtons buttons)
 {
-    if (messageHook())
-        return messageHook()(text, title, icon, buttons);
+    TPrompt prompt;
+    prompt.Title = title;
+    prompt.Text = text;
+    prompt.Icon = icon;
+    prompt.Buttons = buttons;
+    if (const auto answer = AnswerByHook(prompt))
+        return *answer;
     QMessageBox box(icon, title, text, buttons, owner);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
 namespace {
-bool inputQuery(QWidget *owner, const QString &caption, const QString &prompt, QString &text, bool masked)
+bool inputQuery(QWidget *owner, const QString &caption, const QString &label, QString &text, bool masked)
 {
-    if (inputHook())
-        return inputHook()(caption, prompt, text);
+    TPrompt prompt;
+    prompt.Kind = TPrompt::pkInput;
+    prompt.Title = caption;
+    prompt.Text = label;
+    prompt.Buttons = QMessageBox::Ok | QMessageBox::Cancel;
+    prompt.Masked = masked;
+    prompt.Value = text;
+    if (const auto answer = AnswerByHook(prompt)) {
+        if (*answer != QMessageBox::Ok)
+            return false;
+        text = prompt.Value;
+        return true;
+    }
     QInputDialog dialog(owner);
     dialog.setWindowTitle(caption);
-    dialog.setLabelText(prompt);
+    dialog.setLabelText(label);
     dialog.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
     dialog.setTextValue(text);
     if (dialog.exec() != QDialog::Accepted)

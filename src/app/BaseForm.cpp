@@ -4,23 +4,12 @@
 #include <QTextStream>
 
 namespace {
-TBaseForm::TMessageBoxHook &hook()
-{
-    static TBaseForm::TMessageBoxHook h;
-    return h;
-}
-
 bool unattendedFlag = false;
 } // namespace
 
 TBaseForm::TBaseForm(QWidget *parent)
     : QMainWindow(parent)
 {
-}
-
-void TBaseForm::setMessageBoxHook(TMessageBoxHook h)
-{
-    hook() = std::move(h);
 }
 
 void TBaseForm::setUnattended(bool unattended)
@@ -41,8 +30,6 @@ QMessageBox::StandardButton TBaseForm::ShowMessageBox(const QString &text, TMsgK
                             << QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")) << Qt::endl;
         return QMessageBox::NoButton;
     }
-    if (hook())
-        return hook()(text, kind, buttons);
     QMessageBox::Icon icon = QMessageBox::Information;
     switch (kind) {
     case TMsgKind::mkError: icon = QMessageBox::Critical; break;
@@ -50,6 +37,12 @@ QMessageBox::StandardButton TBaseForm::ShowMessageBox(const QString &text, TMsgK
     case TMsgKind::mkWarning: icon = QMessageBox::Warning; break;
     case TMsgKind::mkInformation: icon = QMessageBox::Information; break;
     }
+    TPrompt prompt;
+    prompt.Text = text;
+    prompt.Icon = icon;
+    prompt.Buttons = buttons;
+    if (const auto answer = AnswerByHook(prompt))
+        return *answer;
     QMessageBox box(icon, QApplication::applicationDisplayName(), text, buttons,
                     QApplication::activeWindow());
     return static_cast<QMessageBox::StandardButton>(box.exec());

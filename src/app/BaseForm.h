@@ -1,9 +1,9 @@
 #pragma once
 
+#include "DialogPrompts.h"
+
 #include <QMainWindow>
 #include <QMessageBox>
-
-#include <functional>
 
 enum class TMsgKind { mkError, mkQuestion, mkWarning, mkInformation };
 
@@ -19,7 +19,8 @@ public:
     virtual void StartForm() {}
     virtual void SaveForm() {}
 
-    // Shows a modal box with the text, icon and buttons; returns the button pressed.
+    // Shows a modal box with the text, icon and buttons; returns the button pressed. Tests answer
+    // it through the prompt hook (SetPromptHook), where it is the prompt with an empty title.
     static QMessageBox::StandardButton ShowMessageBox(const QString &text, TMsgKind kind,
                                                       QMessageBox::StandardButtons buttons);
 
@@ -27,9 +28,4 @@ public:
     // answer is NoButton. Set when the program is told to end by a termination signal.
     static void setUnattended(bool unattended);
     static bool unattended();
-
-    // Tests answer message boxes through this hook instead of a modal loop; empty = real boxes.
-    using TMessageBoxHook = std::function<QMessageBox::StandardButton(const QString &, TMsgKind,
-                                                                      QMessageBox::StandardButtons)>;
-    static void setMessageBoxHook(TMessageBoxHook hook);
 };

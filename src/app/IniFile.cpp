@@ -1,5 +1,6 @@
 #include "IniFile.h"
 
+#include "AppLog.h"
 #include "CodePage.h"
 
 #include <QFile>
@@ -37,6 +38,9 @@ bool TIniFile::load(const QString &path)
         return false;
     }
     parse(file.readAll());
+    // The file holds passwords: its size and line count only.
+    qCDebug(lcApp, "INI file %s read: %lld bytes, %lld lines", qPrintable(path),
+        static_cast<long long>(file.size()), static_cast<long long>(m_lines.size()));
     return true;
 }
 

@@ -87,6 +87,22 @@ void TMainForm::createActions()
     connect(action(_ac_Exit), &QAction::triggered, this, &QWidget::close);
 }
 
+void TMainForm::bindActions(std::span<const TActionHandler> handlers)
+{
+    for (const TActionHandler &entry : handlers) {
+        // Named copies: clang cannot capture structured bindings.
+        const TActionId id = entry.first;
+        const auto handler = entry.second;
+        connect(action(id), &QAction::triggered, this, [this, id, handler] {
+            // Shortcuts and menus reach here only through the same rule that enables the action:
+            // the state may have changed since the last update.
+            updateActions();
+            if (action(id)->isEnabled())
+                (this->*handler)();
+        });
+    }
+}
+
 void TMainForm::createMenuAndToolBar()
 {
     QMenuBar *bar = menuBar();

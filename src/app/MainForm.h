@@ -11,6 +11,8 @@
 
 #include <array>
 #include <memory>
+#include <span>
+#include <utility>
 
 class QLabel;
 class QMenu;
@@ -110,6 +112,8 @@ protected:
 private:
     void FormCreate();
     void createActions();
+    using TActionHandler = std::pair<TActionId, void (TMainForm::*)()>;
+    void bindActions(std::span<const TActionHandler> handlers);
     void createMenuAndToolBar();
     void createPages();
     void createStatusBar();
@@ -127,11 +131,13 @@ private:
     void createServerSession();
     void releaseServerSession();
     void StatusHandling(const QString &code, qint32 value);
+    void reportDroppedRecords(const TFetchResult &result);
     void _ac_ConnectExecute();
     // User, device, group, membership and settings actions (MainFormActions.cpp).
     void createUserDeviceGroupActions();
     void updateUserDeviceGroupActions();
-    void SendRecord(const QString &code, TRecordStream record);
+    // The one way an action sends a record: a record that could not be built is an error box.
+    void sendRecord(const QString &code, const TRecordStream &record);
     TUser *selectedUser() const;
     TDevice *selectedDevice() const;
     void _ac_NewUserExecute();
@@ -151,7 +157,6 @@ private:
     void updateConnectAction();
     void createRuleTemplateActions();
     void sendRuleRequests(const TRuleRequests &requests);
-    void sendRecord(const QString &code, const TRecordStream &record);
     void editRulesOf(
         qint32 ownerID, const QString &name, const TRuleManager &memory, const TRuleCodeSet &codes);
     void deleteRuleOf(const TAdminTreeView *list, const TRuleCodeSet &codes);

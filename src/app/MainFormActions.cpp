@@ -3,15 +3,16 @@
 #include "MainForm.h"
 
 #include "AdminLists.h"
+#include "Commands.h"
 #include "DeviceForm.h"
 #include "DeviceSettingsForm.h"
 #include "FetchAll.h"
-#include "GrpForm.h"
+#include "GroupForm.h"
 #include "IPEdit.h"
 #include "RecordStream.h"
 #include "SelForm.h"
 #include "SettingsForm.h"
-#include "UserForm.h"
+#include "UsrForm.h"
 
 #include <QAction>
 #include <QLabel>
@@ -36,33 +37,23 @@ void errorBox(const QString &text)
 
 void TMainForm::createUserDeviceGroupActions()
 {
-    const std::pair<TActionId, void (TMainForm::*)()> handlers[] = {
-        {_ac_NewUser, &TMainForm::_ac_NewUserExecute},
-        {_ac_EditUser, &TMainForm::_ac_EditUserExecute},
-        {_ac_DeleteUser, &TMainForm::_ac_DeleteUserExecute},
-        {_ac_NewDevice, &TMainForm::_ac_NewDeviceExecute},
-        {_ac_EditDevice, &TMainForm::_ac_EditDeviceExecute},
-        {_ac_DeviceSettings, &TMainForm::_ac_DeviceSettingsExecute},
-        {_ac_CloneDevice, &TMainForm::_ac_CloneDeviceExecute},
-        {_ac_DeleteDevice, &TMainForm::_ac_DeleteDeviceExecute},
-        {_ac_NewGroup, &TMainForm::_ac_NewGroupExecute},
-        {_ac_EditGroup, &TMainForm::_ac_EditGroupExecute},
-        {_ac_DeleteGroup, &TMainForm::_ac_DeleteGroupExecute},
-        {_ac_AddDevice, &TMainForm::_ac_AddDeviceExecute},
-        {_ac_RemoveDevice, &TMainForm::_ac_RemoveDeviceExecute},
-        {_ac_Settings, &TMainForm::_ac_SettingsExecute},
+    static const TActionHandler handlers[] = {
+        { _ac_NewUser, &TMainForm::_ac_NewUserExecute },
+        { _ac_EditUser, &TMainForm::_ac_EditUserExecute },
+        { _ac_DeleteUser, &TMainForm::_ac_DeleteUserExecute },
+        { _ac_NewDevice, &TMainForm::_ac_NewDeviceExecute },
+        { _ac_EditDevice, &TMainForm::_ac_EditDeviceExecute },
+        { _ac_DeviceSettings, &TMainForm::_ac_DeviceSettingsExecute },
+        { _ac_CloneDevice, &TMainForm::_ac_CloneDeviceExecute },
+        { _ac_DeleteDevice, &TMainForm::_ac_DeleteDeviceExecute },
+        { _ac_NewGroup, &TMainForm::_ac_NewGroupExecute },
+        { _ac_EditGroup, &TMainForm::_ac_EditGroupExecute },
+        { _ac_DeleteGroup, &TMainForm::_ac_DeleteGroupExecute },
+        { _ac_AddDevice, &TMainForm::_ac_AddDeviceExecute },
+        { _ac_RemoveDevice, &TMainForm::_ac_RemoveDeviceExecute },
+        { _ac_Settings, &TMainForm::_ac_SettingsExecute },
     };
-    for (const auto &entry : handlers) {
-        // Named copies: clang cannot capture structured bindings.
-        const TActionId id = entry.first;
-        const auto handler = entry.second;
-        connect(action(id), &QAction::triggered, this, [this, id, handler] {
-            // Shortcuts and menus reach here only through the same rule that enables the action.
-            updateActions();
-            if (action(id)->isEnabled())
-                (this->*handler)();
-        });
-    }
+    bindActions(handlers);
 }
 
 void TMainForm::updateUserDeviceGroupActions()
@@ -94,13 +85,16 @@ void TMainForm::updateUserDeviceGroupActions()
     set(_ac_Settings, true);
 }
 
-void TMainForm::SendRecord(const QString &code, TRecordStream record)
+void TMainForm::sendRecord(const QString &code, const TRecordStream &record)
 {
     if (!record.ok()) {
         errorBox(record.Error);
         return;
     }
-    m_server->SendRequest(code, &record.Stream);
+    if (!m_server)
+        return;
+    QByteArray data = record.Stream;
+    m_server->SendRequest(code, &data);
 }
 
 TUser *TMainForm::selectedUser() const
@@ -130,7 +124,7 @@ void TMainForm::_ac_NewUserExecute()
         return;
     TUser user;
     form.StoreUser(user);
-    SendRecord(QStringLiteral("ADMINUA"), UserRecord(user));
+    sendRecord(rm::UserAddCode, UserRecord(user));
 }
 
 void TMainForm::_ac_EditUserExecute()
@@ -144,7 +138,7 @@ void TMainForm::_ac_EditUserExecute()
     if (form.exec() != QDialog::Accepted)
         return;
     form.StoreUser(user);
-    SendRecord(QStringLiteral("ADMINUE"), UserRecord(user));
+    sendRecord(rm::UserUpdateCode, UserRecord(user));
 }
 
 void TMainForm::_ac_DeleteUserExecute()
@@ -158,7 +152,7 @@ void TMainForm::_ac_DeleteUserExecute()
     }
     const TUser user = *selected;
     if (confirmed(QStringLiteral("This will remove User permanently!\r\nAre You Sure?")))
-        SendRecord(QStringLiteral("ADMINUD"), UserRecord(user));
+        sendRecord(rm::UserDeleteCode, UserRecord(user));
 }
 
 void TMainForm::_ac_NewDeviceExecute()
@@ -168,7 +162,7 @@ void TMainForm::_ac_NewDeviceExecute()
         return;
     TDevice device;
     form.StoreDevice(device);
-    SendRecord(QStringLiteral("ADMINDA"), DeviceRecord(device));
+    sendRecord(rm::DeviceAddCode, DeviceRecord(device));
 }
 
 void TMainForm::_ac_EditDeviceExecute()
@@ -182,7 +176,7 @@ void TMainForm::_ac_EditDeviceExecute()
     if (form.exec() != QDialog::Accepted)
         return;
     form.StoreDevice(device);
-    SendRecord(QStringLiteral("ADMINDE"), DeviceRecord(device));
+    sendRecord(rm::DeviceUpdateCode, DeviceRecord(device));
 }
 
 void TMainForm::_ac_DeviceSettingsExecute()
@@ -251,7 +245,7 @@ void TMainForm::_ac_DeviceSettingsExecute()
         device.FTPUser = written->FTPUser;
     if (ftpPassword)
         device.FTPPassword = written->FTPPassword;
-    SendRecord(QStringLiteral("ADMINDE"), DeviceRecord(device));
+    sendRecord(rm::DeviceUpdateCode, DeviceRecord(device));
 }
 
 void TMainForm::_ac_CloneDeviceExecute()
@@ -266,7 +260,7 @@ void TMainForm::_ac_CloneDeviceExecute()
         return;
     TDevice device;
     form.StoreDevice(device);
-    SendRecord(QStringLiteral("ADMINDA"), DeviceRecord(device));
+    sendRecord(rm::DeviceAddCode, DeviceRecord(device));
 }
 
 void TMainForm::_ac_DeleteDeviceExecute()
@@ -280,7 +274,7 @@ void TMainForm::_ac_DeleteDeviceExecute()
     }
     const TDevice device = *selected;
     if (confirmed(QStringLiteral("This will remove Device permanently!\r\nAre You Sure?")))
-        SendRecord(QStringLiteral("ADMINDD"), DeviceRecord(device));
+        sendRecord(rm::DeviceDeleteCode, DeviceRecord(device));
 }
 
 void TMainForm::_ac_NewGroupExecute()
@@ -290,7 +284,7 @@ void TMainForm::_ac_NewGroupExecute()
         return;
     TGroup group;
     form.StoreGroup(group);
-    SendRecord(QStringLiteral("ADMINGRA"), GroupRecord(group));
+    sendRecord(rm::GroupAddCode, GroupRecord(group));
 }
 
 void TMainForm::_ac_EditGroupExecute()
@@ -309,7 +303,7 @@ void TMainForm::_ac_EditGroupExecute()
     if (form.exec() != QDialog::Accepted)
         return;
     form.StoreGroup(group);
-    SendRecord(QStringLiteral("ADMINGRE"), GroupRecord(group));
+    sendRecord(rm::GroupUpdateCode, GroupRecord(group));
 }
 
 void TMainForm::_ac_DeleteGroupExecute()
@@ -327,7 +321,7 @@ void TMainForm::_ac_DeleteGroupExecute()
     }
     TRecordStream record = GroupRecord(*row.Group);
     if (confirmed(QStringLiteral("This will remove Group permanently!\r\nAre You Sure?")))
-        SendRecord(QStringLiteral("ADMINGRD"), std::move(record));
+        sendRecord(rm::GroupDeleteCode, std::move(record));
 }
 
 void TMainForm::_ac_AddDeviceExecute()
@@ -365,7 +359,7 @@ void TMainForm::_ac_AddDeviceExecute()
         TGroupRule membership;
         membership.GroupID = groupID;
         membership.DeviceID = *deviceID;
-        SendRecord(QStringLiteral("ADMINGRRA"), MembershipRecord(membership));
+        sendRecord(rm::MembershipAddCode, MembershipRecord(membership));
     }
 }
 
@@ -375,7 +369,7 @@ void TMainForm::_ac_RemoveDeviceExecute()
     if (row.Level != 1 || !row.Group || !row.Device)
         return;
     if (const TGroupRule *membership = row.Group->FindMemberByDevice(row.Device->ID))
-        SendRecord(QStringLiteral("ADMINGRRD"), MembershipRecord(*membership));
+        sendRecord(rm::MembershipDeleteCode, MembershipRecord(*membership));
 }
 
 void TMainForm::_ac_SettingsExecute()

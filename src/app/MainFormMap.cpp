@@ -2,6 +2,7 @@
 
 #include "AppPaths.h"
 #include "Balloon.h"
+#include "Commands.h"
 #include "FetchAll.h"
 #include "GMAdaptor.h"
 #include "GroupLines.h"
@@ -88,9 +89,12 @@ void TMainForm::createMapForm()
     m_groupBalloon->AddLine(m_mapForm->lbDeviceLock);
     m_groupBalloon->SetTimeout(5000);
 
-    connect(action(_ac_ViewMap), &QAction::triggered, this, &TMainForm::_ac_ViewMapExecute);
-    connect(action(_ac_NewMap), &QAction::triggered, this, &TMainForm::_ac_NewMapExecute);
-    connect(action(_ac_ClearMap), &QAction::triggered, this, &TMainForm::_ac_ClearMapExecute);
+    static const TActionHandler handlers[] = {
+        { _ac_ViewMap, &TMainForm::_ac_ViewMapExecute },
+        { _ac_NewMap, &TMainForm::_ac_NewMapExecute },
+        { _ac_ClearMap, &TMainForm::_ac_ClearMapExecute },
+    };
+    bindActions(handlers);
 }
 
 void TMainForm::applyMapConfig()
@@ -169,7 +173,7 @@ void TMainForm::lbDeviceLockClick()
 
 void TMainForm::_ac_ViewMapExecute()
 {
-    if (!action(_ac_ViewMap)->isEnabled() || !m_mapForm)
+    if (!m_mapForm)
         return;
     m_mapForm->exec();
     TGroupManager &groups = adminData()->Groups;
@@ -178,17 +182,13 @@ void TMainForm::_ac_ViewMapExecute()
         groups.Items(i)->X = markers->Items(i)->X();
         groups.Items(i)->Y = markers->Items(i)->Y();
     }
-    TRecordStream record = GroupCoordinatesRecord(groups);
-    if (!record.ok())
-        ShowMessageBox(record.Error, TMsgKind::mkError, QMessageBox::Ok);
-    else if (serverConnect())
-        serverConnect()->SendRequest(QStringLiteral("ADMINCOOR"), &record.Stream);
+    sendRecord(rm::CoordinatesCode, GroupCoordinatesRecord(groups));
     m_groupBalloon->Hide();
 }
 
 void TMainForm::_ac_NewMapExecute()
 {
-    if (!action(_ac_NewMap)->isEnabled() || !m_mapForm)
+    if (!m_mapForm)
         return;
     if (ShowMessageBox(QStringLiteral("Existing Map will be Lost!\r\nAre You Sure?"), TMsgKind::mkWarning,
                        QMessageBox::Yes | QMessageBox::No)
@@ -198,7 +198,7 @@ void TMainForm::_ac_NewMapExecute()
 
 void TMainForm::_ac_ClearMapExecute()
 {
-    if (!action(_ac_ClearMap)->isEnabled() || !m_mapForm)
+    if (!m_mapForm)
         return;
     if (ShowMessageBox(QStringLiteral("Map Will be Lost Permanently!\r\nAre You Sure?"), TMsgKind::mkWarning,
                        QMessageBox::Yes | QMessageBox::No)

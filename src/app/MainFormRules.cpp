@@ -8,7 +8,7 @@
 #include "Commands.h"
 #include "DialogPrompts.h"
 #include "FetchAll.h"
-#include "GrpForm.h"
+#include "GroupForm.h"
 #include "RulForm.h"
 #include "RuleRequests.h"
 #include "SelForm.h"
@@ -35,7 +35,7 @@ struct TTemplateEntry
 
 void TMainForm::createRuleTemplateActions()
 {
-    const std::pair<TActionId, void (TMainForm::*)()> handlers[] = {
+    static const TActionHandler handlers[] = {
         { _ac_EditRules, &TMainForm::_ac_EditRulesExecute },
         { _ac_DeleteRule, &TMainForm::_ac_DeleteRuleExecute },
         { _ac_DeleteAllRules, &TMainForm::_ac_DeleteAllRulesExecute },
@@ -47,8 +47,7 @@ void TMainForm::createRuleTemplateActions()
         { _ac_RenameTemplate, &TMainForm::_ac_RenameTemplateExecute },
         { _ac_ApplyTemplate, &TMainForm::_ac_ApplyTemplateExecute },
     };
-    for (const auto &[id, handler] : handlers)
-        connect(action(id), &QAction::triggered, this, handler);
+    bindActions(handlers);
 }
 
 void TMainForm::updateRuleTemplateActions()
@@ -95,18 +94,6 @@ void TMainForm::sendRuleRequests(const TRuleRequests &requests)
         m_server->SendRequest(request.Code, &data);
     }
     m_server->SendRequest(rm::FetchAllCode);
-}
-
-void TMainForm::sendRecord(const QString &code, const TRecordStream &record)
-{
-    if (!record.ok()) {
-        ShowMessageBox(record.Error, TMsgKind::mkError, QMessageBox::Ok);
-        return;
-    }
-    if (!m_server)
-        return;
-    QByteArray data = record.Stream;
-    m_server->SendRequest(code, &data);
 }
 
 void TMainForm::editRulesOf(
@@ -199,7 +186,7 @@ void TMainForm::_ac_NewTemplateExecute()
         return;
     TGroup templ;
     form.StoreGroup(templ);
-    sendRecord(QStringLiteral("ADMINTA"), TemplateRecord(templ));
+    sendRecord(rm::TemplateAddCode, TemplateRecord(templ));
 }
 
 void TMainForm::_ac_RenameTemplateExecute()
@@ -217,7 +204,7 @@ void TMainForm::_ac_RenameTemplateExecute()
     if (form.exec() != QDialog::Accepted)
         return;
     form.StoreGroup(templ);
-    sendRecord(QStringLiteral("ADMINTE"), TemplateRecord(templ));
+    sendRecord(rm::TemplateUpdateCode, TemplateRecord(templ));
 }
 
 void TMainForm::_ac_DeleteTemplateExecute()
@@ -235,7 +222,7 @@ void TMainForm::_ac_DeleteTemplateExecute()
             TMsgKind::mkQuestion, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)
         != QMessageBox::Yes)
         return;
-    sendRecord(QStringLiteral("ADMINTD"), record);
+    sendRecord(rm::TemplateDeleteCode, record);
 }
 
 void TMainForm::_ac_ApplyTemplateExecute()
@@ -288,5 +275,5 @@ void TMainForm::_ac_ApplyTemplateExecute()
     QList<QByteArray> ticked;
     for (const TTemplateEntry *entry : form.Checked<TTemplateEntry>())
         ticked.append(entry->Stream);
-    sendRuleRequests(ApplyTemplatesRequest(ticked));
+    sendRuleRequests(ApplyTemplatesRequest(ticked, UserRuleCodes()));
 }

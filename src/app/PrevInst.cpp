@@ -99,8 +99,6 @@ void TSingleInstance::onNewConnection()
             const QByteArray data = socket->readAll();
             if (!data.contains("activate"))
                 return;
-            if (m_callback)
-                m_callback();
             emit activationRequested();
         });
     }

@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 class QLocalServer;
@@ -25,10 +24,8 @@ public:
     // True: go on starting. False: another copy runs and has been asked to come forward.
     bool IsFirstInstance();
 
-    // The activation callback; called on the GUI thread when another copy asks for it.
-    void setActivationCallback(std::function<void()> callback) { m_callback = std::move(callback); }
-
 signals:
+    // Another copy asked this one to come forward; emitted on the GUI thread.
     void activationRequested();
 
 private:
@@ -38,5 +35,4 @@ private:
     QString m_name;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
-    std::function<void()> m_callback;
 };

@@ -35,7 +35,7 @@ int RunProgram()
         TBaseForm::setUnattended(true);
         quit();
     });
-    instance.setActivationCallback([&form] { form.RestoreFromTray(); });
+    QObject::connect(&instance, &TSingleInstance::activationRequested, &form, &TMainForm::RestoreFromTray);
 
     form.PrepareForm();
     if (!quitting) {

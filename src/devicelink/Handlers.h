@@ -12,6 +12,11 @@
 #include <typeindex>
 #include <typeinfo>
 
+// Why not Qt signals here: the connection, the automaton and the scanner are not QObjects (they
+// are driven from worker threads and owned by whoever opened the link), and their subscribers
+// subscribe and unsubscribe with one and the same call, in order, as the device session does when
+// it is handed another connection. Elsewhere, call back with signals.
+//
 // A callback bound to the object it belongs to, as subscribers hand it to a connection, a device
 // session or an automaton. Two handlers are the same subscription when they name the same method
 // of the same object. A handler bound to a QObject is skipped once that object is gone, so a

@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 #include "DateTimeDouble.h"
+#include "DeviceLinkLog.h"
 
 #include <cstring>
 #include <utility>
@@ -33,6 +34,12 @@ void TProtocolAutomata::Feed(QByteArrayView bytes)
     m_feeding = false;
     if (m_finished.isEmpty())
         return;
+    // Frames carry passwords and settings: their message code and size only.
+    if (lcDeviceLink().isDebugEnabled()) {
+        for (const TChange &frame : std::as_const(m_finished))
+            qCDebug(lcDeviceLink, "frame received: code %d, %lld bytes",
+                frame.Data.isEmpty() ? -1 : quint8(frame.Data[0]), static_cast<long long>(frame.Data.size()));
+    }
     if (!m_onFrames) {
         // Nobody listens: the frames are dropped, as a delivery would have dropped them.
         m_finished.clear();

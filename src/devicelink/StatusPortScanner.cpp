@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 #include "DateTimeDouble.h"
+#include "DeviceLinkLog.h"
 #include "SysSocket.h"
 
 const char *const ScannerStateNames[8] = { "Idle", "Discovery Start", "Connect to Status Port",
@@ -111,6 +112,7 @@ void TStatusPortScanner::reportState()
     if (state == m_reported)
         return;
     const int index = m_index;
+    qCDebug(lcDeviceLink, "scanner state %s, target %d", qPrintable(ScannerStateName(state)), index);
     m_gui.Call([this, state, index] {
         if (m_onStateChange)
             m_onStateChange(this, state, index);

@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 #include "DateTimeDouble.h"
+#include "MapLog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -299,6 +300,8 @@ TPackLoadResult TItemPackager::LoadFromStream(QByteArrayView file)
         item->SetName(rm::fromAnsi(zero < 0 ? rawName : rawName.first(zero)));
         item->Created = getDouble(file, at + 46);
         item->Modified = getDouble(file, at + 54);
+        qCDebug(lcMap, "package item \"%s\": %lld bytes stored, %lld inflated", qPrintable(item->GetName()),
+            static_cast<long long>(length), static_cast<long long>(item->Data().size()));
         ++result.Loaded;
         result.Status = TPackLoad::plLoaded;
     }
@@ -327,6 +330,10 @@ TPackLoadResult TItemPackager::LoadFromFile(const QString &path)
     }
     if (result.Status == TPackLoad::plDamaged || result.Foreign)
         m_unreadFile = QFileInfo(path).absoluteFilePath();
+    qCDebug(lcMap, "package %s read: %lld bytes, %d items%s%s", qPrintable(path),
+        static_cast<long long>(bytes.size()), result.Loaded, result.Foreign ? ", another format" : "",
+        result.Status == TPackLoad::plDamaged ? qPrintable(QStringLiteral(", damaged: ") + result.Error)
+                                              : "");
     return result;
 }
 

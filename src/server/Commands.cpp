@@ -8,41 +8,40 @@ namespace {
 
 struct TMessages
 {
-    const char *code;
+    const QString *code;
     const char *failed;     // 201
     const char *duplicate;  // 202
     const char *dependants; // 203
 };
 
-constexpr std::array<TMessages, 21> Messages{{
-    {"ADMINUE", "User Update Fail!", "User UID Duplicated!", nullptr},
-    {"ADMINUA", "User Creation Fail!", "User UID Duplicated!", nullptr},
-    {"ADMINUD", "User Deletion Fail!", nullptr, "User has Rule Dependencies!"},
-    {"ADMINDE", "Device Update Fail!", "Device SERIAL Duplicated!", nullptr},
-    {"ADMINDA", "Device Creation Fail!", "Device SERIAL Duplicated!", nullptr},
-    {"ADMINDD", "Device Deletion Fail!", nullptr, "Device has Group Dependencies!"},
-    {"ADMINRE", "Rule Update Fail!", "Rule Duplicated!", nullptr},
-    {"ADMINRA", "Rule Creation Fail!", "Rule Duplicated!", nullptr},
-    {"ADMINRD", "Rule Delete Fail!", nullptr, nullptr},
-    {"ADMINCOOR", "Device Coordinates Fail!", nullptr, nullptr},
-    {"ADMINGRA", "Group Creation Fail!", nullptr, nullptr},
-    {"ADMINGRE", "Group Update Fail!", nullptr, nullptr},
-    {"ADMINGRD", "Group Deletion Fail!", nullptr, "Group has Dependencies or Not Empty!"},
-    {"ADMINGRRA", "Group Rule Creation Fail!", "Group Rule Duplicated!", nullptr},
-    {"ADMINGRRD", "Group Rule Deletion Fail!", nullptr, nullptr},
-    {"ADMINTA", "Template Creation Fail!", nullptr, nullptr},
-    {"ADMINTE", "Template Update Fail!", nullptr, nullptr},
-    {"ADMINTD", "Template Deletion Fail!", nullptr, "Template has Dependencies or Not Empty!"},
-    {"ADMINTRA", "Template Rule Creation Fail!", "Template Rule Duplicated!", nullptr},
-    {"ADMINTRE", "Template Rule Update Fail!", "Template Rule Duplicated!", nullptr},
-    {"ADMINTRD", "Template Rule Delete Fail!", nullptr, nullptr},
-}};
+constexpr std::array<TMessages, 21> Messages { {
+    { &UserUpdateCode, "User Update Fail!", "User UID Duplicated!", nullptr },
+    { &UserAddCode, "User Creation Fail!", "User UID Duplicated!", nullptr },
+    { &UserDeleteCode, "User Deletion Fail!", nullptr, "User has Rule Dependencies!" },
+    { &DeviceUpdateCode, "Device Update Fail!", "Device SERIAL Duplicated!", nullptr },
+    { &DeviceAddCode, "Device Creation Fail!", "Device SERIAL Duplicated!", nullptr },
+    { &DeviceDeleteCode, "Device Deletion Fail!", nullptr, "Device has Group Dependencies!" },
+    { &RuleUpdateCode, "Rule Update Fail!", "Rule Duplicated!", nullptr },
+    { &RuleAddCode, "Rule Creation Fail!", "Rule Duplicated!", nullptr },
+    { &RuleDeleteCode, "Rule Delete Fail!", nullptr, nullptr },
+    { &CoordinatesCode, "Device Coordinates Fail!", nullptr, nullptr },
+    { &GroupAddCode, "Group Creation Fail!", nullptr, nullptr },
+    { &GroupUpdateCode, "Group Update Fail!", nullptr, nullptr },
+    { &GroupDeleteCode, "Group Deletion Fail!", nullptr, "Group has Dependencies or Not Empty!" },
+    { &MembershipAddCode, "Group Rule Creation Fail!", "Group Rule Duplicated!", nullptr },
+    { &MembershipDeleteCode, "Group Rule Deletion Fail!", nullptr, nullptr },
+    { &TemplateAddCode, "Template Creation Fail!", nullptr, nullptr },
+    { &TemplateUpdateCode, "Template Update Fail!", nullptr, nullptr },
+    { &TemplateDeleteCode, "Template Deletion Fail!", nullptr, "Template has Dependencies or Not Empty!" },
+    { &TemplateRuleAddCode, "Template Rule Creation Fail!", "Template Rule Duplicated!", nullptr },
+    { &TemplateRuleUpdateCode, "Template Rule Update Fail!", "Template Rule Duplicated!", nullptr },
+    { &TemplateRuleDeleteCode, "Template Rule Delete Fail!", nullptr, nullptr },
+} };
 
 const QStringList &ruleCodes()
 {
-    static const QStringList codes{QStringLiteral("ADMINRE"), QStringLiteral("ADMINRA"), QStringLiteral("ADMINRD"),
-                                   QStringLiteral("ADMINTRE"), QStringLiteral("ADMINTRA"),
-                                   QStringLiteral("ADMINTRD")};
+    static const QStringList codes { RuleUpdateCode, RuleAddCode, RuleDeleteCode, TemplateRuleUpdateCode,
+        TemplateRuleAddCode, TemplateRuleDeleteCode };
     return codes;
 }
 
@@ -53,7 +52,7 @@ const QStringList &ChangeCodes()
     static const QStringList codes = [] {
         QStringList list;
         for (const TMessages &m : Messages)
-            list.append(QString::fromLatin1(m.code));
+            list.append(*m.code);
         return list;
     }();
     return codes;
@@ -88,7 +87,7 @@ bool IsReloadCode(const QString &code)
 QString AnswerMessage(const QString &code, int status)
 {
     for (const TMessages &m : Messages) {
-        if (code != QLatin1String(m.code))
+        if (code != *m.code)
             continue;
         const char *text = status == asFailed ? m.failed
             : status == asDuplicate           ? m.duplicate
@@ -110,3 +109,16 @@ QString SessionEndMessage(int status)
 }
 
 } // namespace rm
+
+const TRuleCodeSet &UserRuleCodes()
+{
+    static const TRuleCodeSet codes { rm::RuleAddCode, rm::RuleUpdateCode, rm::RuleDeleteCode, &RuleRecord };
+    return codes;
+}
+
+const TRuleCodeSet &TemplateRuleCodes()
+{
+    static const TRuleCodeSet codes { rm::TemplateRuleAddCode, rm::TemplateRuleUpdateCode,
+        rm::TemplateRuleDeleteCode, &TemplateRuleRecord };
+    return codes;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RuleRequests.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +14,27 @@ inline const QString DefaultServerPassword = QStringLiteral("5820471369258041379
 
 inline const QString FetchAllCode = QStringLiteral("ADMING");
 inline const QString FetchAllAltCode = QStringLiteral("ADMINGA");
+inline const QString UserUpdateCode = QStringLiteral("ADMINUE");
+inline const QString UserAddCode = QStringLiteral("ADMINUA");
+inline const QString UserDeleteCode = QStringLiteral("ADMINUD");
+inline const QString DeviceUpdateCode = QStringLiteral("ADMINDE");
+inline const QString DeviceAddCode = QStringLiteral("ADMINDA");
+inline const QString DeviceDeleteCode = QStringLiteral("ADMINDD");
+inline const QString RuleUpdateCode = QStringLiteral("ADMINRE");
+inline const QString RuleAddCode = QStringLiteral("ADMINRA");
+inline const QString RuleDeleteCode = QStringLiteral("ADMINRD");
+inline const QString CoordinatesCode = QStringLiteral("ADMINCOOR");
+inline const QString GroupAddCode = QStringLiteral("ADMINGRA");
+inline const QString GroupUpdateCode = QStringLiteral("ADMINGRE");
+inline const QString GroupDeleteCode = QStringLiteral("ADMINGRD");
+inline const QString MembershipAddCode = QStringLiteral("ADMINGRRA");
+inline const QString MembershipDeleteCode = QStringLiteral("ADMINGRRD");
+inline const QString TemplateAddCode = QStringLiteral("ADMINTA");
+inline const QString TemplateUpdateCode = QStringLiteral("ADMINTE");
+inline const QString TemplateDeleteCode = QStringLiteral("ADMINTD");
+inline const QString TemplateRuleAddCode = QStringLiteral("ADMINTRA");
+inline const QString TemplateRuleUpdateCode = QStringLiteral("ADMINTRE");
+inline const QString TemplateRuleDeleteCode = QStringLiteral("ADMINTRD");
 
 enum TAnswerStatus : int {
     asSuccess = 200,
@@ -42,3 +65,7 @@ QString AnswerMessage(const QString &code, int status);
 QString SessionEndMessage(int status);
 
 } // namespace rm
+
+// The codes and record builders of a user's access rules and of a template's rules.
+const TRuleCodeSet &UserRuleCodes();
+const TRuleCodeSet &TemplateRuleCodes();

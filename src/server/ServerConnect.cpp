@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "FetchIntake.h"
 #include "RecordStream.h"
+#include "ServerLog.h"
 #include "Zlib.h"
 
 #include <QTcpSocket>
@@ -142,6 +143,10 @@ void TServerConnect::SendRequest(const QString &functionCode, QByteArray *data)
     if (OnBeforeRequest)
         OnBeforeRequest(this, functionCode, data);
     m_queue.push_back(TPending{functionCode, BuildRequest(functionCode, Password, data)});
+    // The line carries the password and the scrambled record: only the code and sizes are logged.
+    qCDebug(lcServer, "request %s queued: %lld record bytes, %lld bytes on the line",
+        qPrintable(functionCode), static_cast<long long>(data ? data->size() : 0),
+        static_cast<long long>(m_queue.back().line.size()));
     if (!m_socket)
         openConnection();
     else
@@ -675,6 +680,8 @@ void TServerConnect::RequestDone()
 {
     const quint64 generation = m_generation;
     m_lastCode = rm::fromAnsi(m_code);
+    qCDebug(lcServer, "answer %s status %d: line of %lld bytes", qPrintable(m_lastCode), m_status,
+        static_cast<long long>(m_lineLength));
     if (!m_fetch)
         m_intake.reset();
     // Containers of an earlier answer the owner did not take are dropped, never handed out late.
@@ -791,11 +798,13 @@ void TServerConnect::pump()
     ++m_onWire;
     m_wireCode = next.code;
     wait(wtAnswer);
+    qCDebug(lcServer, "request %s sent", qPrintable(next.code));
     m_socket->write(next.line);
 }
 
 void TServerConnect::notify(TServerState state, const QString &code, qint32 value)
 {
+    qCDebug(lcServer, "event %s:%s:%d", qPrintable(ServerStateText(state)), qPrintable(code), value);
     if (OnServerEvent)
         OnServerEvent(state, code, value);
 }

@@ -1,4 +1,5 @@
 #include "../adminwindow/ListFixture.h"
+#include "Commands.h"
 #include "RuleBytes.h"
 #include "RuleEditor.h"
 #include "RuleRequests.h"
@@ -28,7 +29,7 @@ TRuleRequests applied(
     QString error;
     if (!TemplateApplyStreams(userRules, User, templateIDs, templateRules, streams, &error))
         return { {}, error };
-    return ApplyTemplatesRequest(streams);
+    return ApplyTemplatesRequest(streams, UserRuleCodes());
 }
 
 } // namespace

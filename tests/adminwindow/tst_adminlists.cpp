@@ -10,7 +10,7 @@ using namespace ListFixture;
 
 // The lists of the administration tabs over a database that is cleared and rebuilt the way a
 // fetch does it.
-class TstAdminLists : public QObject
+class TestAdminLists : public QObject
 {
     Q_OBJECT
 private slots:
@@ -39,7 +39,7 @@ private:
     TAdminLists *m_lists = nullptr;
 };
 
-void TstAdminLists::init()
+void TestAdminLists::init()
 {
     m_data = std::make_unique<TAdminData>();
     build(*m_data);
@@ -51,13 +51,13 @@ void TstAdminLists::init()
     m_lists->FillAll();
 }
 
-void TstAdminLists::cleanup()
+void TestAdminLists::cleanup()
 {
     m_window.reset();
     m_data.reset();
 }
 
-void TstAdminLists::refetch(const std::function<void(TAdminData &)> &change)
+void TestAdminLists::refetch(const std::function<void(TAdminData &)> &change)
 {
     m_lists->RememberSelection();
     m_lists->ClearLists();
@@ -68,7 +68,7 @@ void TstAdminLists::refetch(const std::function<void(TAdminData &)> &change)
     m_lists->FillAll();
 }
 
-void TstAdminLists::fillAndClear()
+void TestAdminLists::fillAndClear()
 {
     QCOMPARE(m_lists->usersModel()->rowCount(), 3);
     QCOMPARE(m_lists->devicesModel()->rowCount(), 3);
@@ -87,7 +87,7 @@ void TstAdminLists::fillAndClear()
         QCOMPARE(model->rowCount(), 0);
 }
 
-void TstAdminLists::listBoxChoosesRules()
+void TestAdminLists::listBoxChoosesRules()
 {
     QSignalSpy selection(m_lists, &TAdminLists::selectionChanged);
     // lbUsers: Alice (2), bob (1), carl (3).
@@ -104,7 +104,7 @@ void TstAdminLists::listBoxChoosesRules()
     QCOMPARE(m_lists->SelectedListTemplate()->ID, 20);
 }
 
-void TstAdminLists::selectionKeptAcrossRefetch()
+void TestAdminLists::selectionKeptAcrossRefetch()
 {
     m_lists->vtrUsers->selectRow(m_lists->usersModel()->index(1, 0)); // bob
     m_lists->vtrDevices->selectRow(m_lists->devicesModel()->index(2, 0));
@@ -129,7 +129,7 @@ void TstAdminLists::selectionKeptAcrossRefetch()
 
 // The containers take a fresh load while nobody empties or refills the lists: the lists follow
 // the containers' announcement on their own, and show only records that are still there.
-void TstAdminLists::listsFollowAdoption()
+void TestAdminLists::listsFollowAdoption()
 {
     m_lists->vtrUsers->selectRow(m_lists->usersModel()->index(1, 0)); // bob
     m_lists->lbUsers->setCurrentIndex(m_lists->listUsersModel()->index(0, 0)); // Alice
@@ -155,7 +155,7 @@ void TstAdminLists::listsFollowAdoption()
     QCOMPARE(m_lists->rulesModel()->rowCount(), 0);
 }
 
-void TstAdminLists::deletedRecordLeavesNoSelection()
+void TestAdminLists::deletedRecordLeavesNoSelection()
 {
     m_lists->vtrUsers->selectRow(m_lists->usersModel()->index(2, 0)); // carl
     refetch([](TAdminData &data) {
@@ -167,7 +167,7 @@ void TstAdminLists::deletedRecordLeavesNoSelection()
     QVERIFY(m_lists->vtrUsers->selectionModel()->selectedRows().isEmpty());
 }
 
-void TstAdminLists::groupSelectionRestored()
+void TestAdminLists::groupSelectionRestored()
 {
     TGroupListModel *groups = m_lists->groupsModel();
     const QModelIndex north = groups->index(1, 0);
@@ -188,7 +188,7 @@ void TstAdminLists::groupSelectionRestored()
     QCOMPARE(m_lists->remembered().MembershipID, -1);
 }
 
-void TstAdminLists::groupsKeepEarlierSelectionWhenNoneSelected()
+void TestAdminLists::groupsKeepEarlierSelectionWhenNoneSelected()
 {
     m_lists->vtrGroups->selectRow(m_lists->groupsModel()->index(1, 0)); // North
     m_lists->RememberSelection();
@@ -201,7 +201,7 @@ void TstAdminLists::groupsKeepEarlierSelectionWhenNoneSelected()
     QCOMPARE(m_lists->remembered().UserID, -1);
 }
 
-void TstAdminLists::selectedRow()
+void TestAdminLists::selectedRow()
 {
     QCOMPARE(m_lists->SelectedRow(m_lists->vtrDevices).Level, -1);
     m_lists->vtrGroups->selectRow(m_lists->groupsModel()->index(1, 2));
@@ -218,7 +218,7 @@ void TstAdminLists::selectedRow()
     QCOMPARE(row.User->ID, 2);
 }
 
-void TstAdminLists::headerLeftClickOnlySorts()
+void TestAdminLists::headerLeftClickOnlySorts()
 {
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -237,7 +237,7 @@ void TstAdminLists::headerLeftClickOnlySorts()
     QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
 }
 
-void TstAdminLists::columnWidths()
+void TestAdminLists::columnWidths()
 {
     TAdminTreeView *users = m_lists->vtrUsers;
     QCOMPARE(users->columnWidths().mid(0, 3), QList<int>({116, 50, 100}));
@@ -247,10 +247,10 @@ void TstAdminLists::columnWidths()
     QCOMPARE(m_lists->vtrRules->columnWidths(), QList<int>({120, 120, 120, 120, 100}));
 }
 
-QTEST_MAIN(TstAdminLists)
+QTEST_MAIN(TestAdminLists)
 #include "tst_adminlists.moc"
 
-void TstAdminLists::filterAboveEveryList()
+void TestAdminLists::filterAboveEveryList()
 {
     m_lists->lbUsers->setCurrentIndex(m_lists->listUsersModel()->index(0, 0)); // Alice: 3 rules
     m_lists->lbTemplates->setCurrentIndex(m_lists->listTemplatesModel()->index(1, 0)); // Basic: 1 rule
@@ -286,7 +286,7 @@ void TstAdminLists::filterAboveEveryList()
     QCOMPARE(m_lists->rulesModel()->rowCount(), 1);
 }
 
-void TstAdminLists::filterKeepsSelectionAcrossRefetch()
+void TestAdminLists::filterKeepsSelectionAcrossRefetch()
 {
     m_lists->filterEdit(m_lists->vtrDevices)->setText(QStringLiteral("Tx"));
     m_lists->vtrDevices->selectRow(m_lists->devicesModel()->index(1, 0)); // Tx2
@@ -318,7 +318,7 @@ void TstAdminLists::filterKeepsSelectionAcrossRefetch()
     QCOMPARE(m_lists->SelectedRow(m_lists->vtrDevices).Level, -1);
 }
 
-void TstAdminLists::filterBringsBackHiddenSelection()
+void TestAdminLists::filterBringsBackHiddenSelection()
 {
     TListFilterEdit *devices = m_lists->filterEdit(m_lists->vtrDevices);
     const auto selectedDevice = [this] {
@@ -363,7 +363,7 @@ void TstAdminLists::filterBringsBackHiddenSelection()
     QCOMPARE(member.Membership->ID, 102);
 }
 
-void TstAdminLists::filterKeys()
+void TestAdminLists::filterKeys()
 {
     QTabWidget tabs;
     QWidget *pages[5];

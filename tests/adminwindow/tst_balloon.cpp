@@ -5,7 +5,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-class TstBalloon : public QObject
+class TestBalloon : public QObject
 {
     Q_OBJECT
 private slots:
@@ -22,7 +22,7 @@ private slots:
     void missingIconIgnored();
 };
 
-void TstBalloon::placementTable_data()
+void TestBalloon::placementTable_data()
 {
     QTest::addColumn<int>("vert");
     QTest::addColumn<int>("horz");
@@ -38,7 +38,7 @@ void TstBalloon::placementTable_data()
     }
 }
 
-void TstBalloon::placementTable()
+void TestBalloon::placementTable()
 {
     QFETCH(int, vert);
     QFETCH(int, horz);
@@ -49,7 +49,7 @@ void TstBalloon::placementTable()
     QCOMPARE(int(balloon.Placement()), placement);
 }
 
-void TstBalloon::tipOnAnchorPoint_data()
+void TestBalloon::tipOnAnchorPoint_data()
 {
     QTest::addColumn<int>("vert");
     QTest::addColumn<int>("horz");
@@ -61,7 +61,7 @@ void TstBalloon::tipOnAnchorPoint_data()
     QTest::newRow("below-right") << 2 << 2 << true << false;
 }
 
-void TstBalloon::tipOnAnchorPoint()
+void TestBalloon::tipOnAnchorPoint()
 {
     QFETCH(int, vert);
     QFETCH(int, horz);
@@ -103,7 +103,7 @@ void TstBalloon::tipOnAnchorPoint()
     QCOMPARE(line->y() - title->y(), TBalloon::Margin + title->height());
 }
 
-void TstBalloon::errorBalloonAboveField()
+void TestBalloon::errorBalloonAboveField()
 {
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
@@ -146,7 +146,7 @@ void TstBalloon::errorBalloonAboveField()
     QVERIFY(balloon.geometry().top() >= balloon.AnchorY() - 2);
 }
 
-void TstBalloon::emptyCaption()
+void TestBalloon::emptyCaption()
 {
     TBalloon balloon;
     balloon.LoadIcon(QStringLiteral("INFO"));
@@ -160,7 +160,7 @@ void TstBalloon::emptyCaption()
     QCOMPARE(balloon.height(), TBalloon::TailHeight + 5 + line->height() + 5 + TBalloon::Margin);
 }
 
-void TstBalloon::captionLayout()
+void TestBalloon::captionLayout()
 {
     TBalloon balloon;
     balloon.SetCaption(QStringLiteral("A title"));
@@ -174,7 +174,7 @@ void TstBalloon::captionLayout()
     QCOMPARE(line->y(), TBalloon::Margin + title->y() + title->height());
 }
 
-void TstBalloon::captionTakesEffectAtNextLayout()
+void TestBalloon::captionTakesEffectAtNextLayout()
 {
     TBalloon balloon;
     balloon.SetCaption(QStringLiteral("First"));
@@ -187,7 +187,7 @@ void TstBalloon::captionTakesEffectAtNextLayout()
     QVERIFY(balloon.width() > width);
 }
 
-void TstBalloon::timeout()
+void TestBalloon::timeout()
 {
     TBalloon balloon;
     balloon.SetCaption(QStringLiteral("t"));
@@ -200,7 +200,7 @@ void TstBalloon::timeout()
     QTRY_VERIFY_WITH_TIMEOUT(!balloon.isVisible(), 2000);
 }
 
-void TstBalloon::clickHides()
+void TestBalloon::clickHides()
 {
     TBalloon balloon;
     balloon.SetCaption(QStringLiteral("Click me"));
@@ -215,7 +215,7 @@ void TstBalloon::clickHides()
     QVERIFY(!balloon.isVisible());
 }
 
-void TstBalloon::missingIconIgnored()
+void TestBalloon::missingIconIgnored()
 {
     TBalloon balloon;
     balloon.LoadIcon(QStringLiteral("WARNING"));
@@ -225,5 +225,5 @@ void TstBalloon::missingIconIgnored()
     QCOMPARE(balloon.iconLabel()->size(), QSize(16, 16));
 }
 
-QTEST_MAIN(TstBalloon)
+QTEST_MAIN(TestBalloon)
 #include "tst_balloon.moc"

@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-class TstDialogHelpers : public QObject
+class TestDialogHelpers : public QObject
 {
     Q_OBJECT
 private slots:
@@ -18,7 +18,7 @@ private slots:
     void translate();
 };
 
-void TstDialogHelpers::ipToText_data()
+void TestDialogHelpers::ipToText_data()
 {
     QTest::addColumn<quint32>("value");
     QTest::addColumn<bool>("lowByteFirst");
@@ -30,7 +30,7 @@ void TstDialogHelpers::ipToText_data()
     QTest::newRow("all bits") << 0xFFFFFFFFu << false << QStringLiteral("255.255.255.255");
 }
 
-void TstDialogHelpers::ipToText()
+void TestDialogHelpers::ipToText()
 {
     QFETCH(quint32, value);
     QFETCH(bool, lowByteFirst);
@@ -38,7 +38,7 @@ void TstDialogHelpers::ipToText()
     QCOMPARE(IPToText(value, lowByteFirst), text);
 }
 
-void TstDialogHelpers::textToIP_data()
+void TestDialogHelpers::textToIP_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("lowByteFirst");
@@ -52,7 +52,7 @@ void TstDialogHelpers::textToIP_data()
     QTest::newRow("empty") << QString() << false << 0u;
 }
 
-void TstDialogHelpers::textToIP()
+void TestDialogHelpers::textToIP()
 {
     QFETCH(QString, text);
     QFETCH(bool, lowByteFirst);
@@ -62,7 +62,7 @@ void TstDialogHelpers::textToIP()
         QCOMPARE(IPToText(value, lowByteFirst), text);
 }
 
-void TstDialogHelpers::enableChildrenReachesIntoGroupBox()
+void TestDialogHelpers::enableChildrenReachesIntoGroupBox()
 {
     QWidget page;
     auto *layout = new QVBoxLayout(&page);
@@ -86,7 +86,7 @@ void TstDialogHelpers::enableChildrenReachesIntoGroupBox()
     QVERIFY(top->isEnabled() && group->isEnabled() && inner->isEnabled());
 }
 
-void TstDialogHelpers::translate()
+void TestDialogHelpers::translate()
 {
     QCOMPARE(Translate(QStringLiteral("Not in any catalogue")), QStringLiteral("Not in any catalogue"));
     QCOMPARE(Translate(QString()), QString());
@@ -101,5 +101,5 @@ void TstDialogHelpers::translate()
 #endif
 }
 
-QTEST_MAIN(TstDialogHelpers)
+QTEST_MAIN(TestDialogHelpers)
 #include "tst_dialoghelpers.moc"

@@ -3,10 +3,10 @@
 #include "DeviceManager.h"
 #include "DialogValidation.h"
 #include "GroupManager.h"
-#include "GrpForm.h"
+#include "GroupForm.h"
 #include "IPEdit.h"
 #include "SelForm.h"
-#include "UserForm.h"
+#include "UsrForm.h"
 #include "UserManager.h"
 
 #include <QCheckBox>

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-class TstIPEdit : public QObject
+class TestIPEdit : public QObject
 {
     Q_OBJECT
 private slots:
@@ -29,7 +29,7 @@ private slots:
     void editIPForm();
 };
 
-void TstIPEdit::writeText_data()
+void TestIPEdit::writeText_data()
 {
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("text");
@@ -42,7 +42,7 @@ void TstIPEdit::writeText_data()
     QTest::newRow("not a number") << QStringLiteral("7.7.7.7") << QStringLiteral("a.2") << QStringLiteral("0.2.7.7");
 }
 
-void TstIPEdit::writeText()
+void TestIPEdit::writeText()
 {
     QFETCH(QString, start);
     QFETCH(QString, text);
@@ -53,7 +53,7 @@ void TstIPEdit::writeText()
     QCOMPARE(edit.Text(), shown);
 }
 
-void TstIPEdit::value_data()
+void TestIPEdit::value_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<quint32>("value");
@@ -63,7 +63,7 @@ void TstIPEdit::value_data()
     QTest::newRow("broadcast") << QStringLiteral("255.255.255.255") << 0xFFFFFFFFu;
 }
 
-void TstIPEdit::value()
+void TestIPEdit::value()
 {
     QFETCH(QString, text);
     QFETCH(quint32, value);
@@ -76,7 +76,7 @@ void TstIPEdit::value()
     QCOMPARE(other.Text(), text);
 }
 
-void TstIPEdit::typingDotMovesOn()
+void TestIPEdit::typingDotMovesOn()
 {
     QWidget window;
     auto *edit = new TIPEdit(&window);
@@ -99,7 +99,7 @@ void TstIPEdit::typingDotMovesOn()
     QCOMPARE(edit->field(3)->text(), QStringLiteral("0"));
 }
 
-void TstIPEdit::otherCharactersSwallowed()
+void TestIPEdit::otherCharactersSwallowed()
 {
     TIPEdit edit;
     edit.field(2)->setText(QString());
@@ -109,7 +109,7 @@ void TstIPEdit::otherCharactersSwallowed()
     QCOMPARE(edit.field(2)->text(), QStringLiteral("12"));
 }
 
-void TstIPEdit::leavingBringsIntoRange_data()
+void TestIPEdit::leavingBringsIntoRange_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("left");
@@ -119,7 +119,7 @@ void TstIPEdit::leavingBringsIntoRange_data()
     QTest::newRow("255") << QStringLiteral("255") << QStringLiteral("255");
 }
 
-void TstIPEdit::leavingBringsIntoRange()
+void TestIPEdit::leavingBringsIntoRange()
 {
     QFETCH(QString, typed);
     QFETCH(QString, left);
@@ -137,7 +137,7 @@ void TstIPEdit::leavingBringsIntoRange()
     QCOMPARE(edit->field(1)->text(), left);
 }
 
-void TstIPEdit::valueOfUnleftField()
+void TestIPEdit::valueOfUnleftField()
 {
     // Enter in a dialog confirms it while the field still holds what was typed.
     TIPEdit edit;
@@ -148,7 +148,7 @@ void TstIPEdit::valueOfUnleftField()
     QCOMPARE(edit.Text(), QStringLiteral("1.2.44.4"));
 }
 
-void TstIPEdit::clicksAndSkip()
+void TestIPEdit::clicksAndSkip()
 {
     QWidget window;
     auto *edit = new TIPEdit(&window);
@@ -173,7 +173,7 @@ void TstIPEdit::clicksAndSkip()
     QCOMPARE(doubleClicks.count(), 1);
 }
 
-void TstIPEdit::enteringStartsAtFirstField()
+void TestIPEdit::enteringStartsAtFirstField()
 {
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
@@ -193,7 +193,7 @@ void TstIPEdit::enteringStartsAtFirstField()
     QCOMPARE(entered.count(), 1);
 }
 
-void TstIPEdit::layout()
+void TestIPEdit::layout()
 {
     TIPEdit edit;
     edit.show();
@@ -216,7 +216,7 @@ void TstIPEdit::layout()
     QVERIFY(edit.width() >= 4 * QFontMetrics(edit.dot(0)->font()).horizontalAdvance(QStringLiteral("000")));
 }
 
-void TstIPEdit::enabled()
+void TestIPEdit::enabled()
 {
     TIPEdit edit;
     edit.SetEnabled(false);
@@ -229,7 +229,7 @@ void TstIPEdit::enabled()
     QVERIFY(edit.Enabled() && edit.field(3)->isEnabled());
 }
 
-void TstIPEdit::editIPForm()
+void TestIPEdit::editIPForm()
 {
     TEditIPForm form;
     QCOMPARE(form.windowTitle(), QStringLiteral("IP"));
@@ -247,5 +247,5 @@ void TstIPEdit::editIPForm()
     QCOMPARE(form.exec(), int(QDialog::Rejected));
 }
 
-QTEST_MAIN(TstIPEdit)
+QTEST_MAIN(TestIPEdit)
 #include "tst_ipedit.moc"

@@ -14,7 +14,7 @@
 using namespace ListFixture;
 using namespace Qt::Literals::StringLiterals;
 
-class TstListModels : public QObject
+class TestListModels : public QObject
 {
     Q_OBJECT
 private slots:
@@ -53,13 +53,13 @@ private:
     std::unique_ptr<TAdminData> m_data;
 };
 
-void TstListModels::init()
+void TestListModels::init()
 {
     m_data = std::make_unique<TAdminData>();
     build(*m_data);
 }
 
-QStringList TstListModels::column(const QAbstractItemModel &model, int c) const
+QStringList TestListModels::column(const QAbstractItemModel &model, int c) const
 {
     QStringList texts;
     for (int row = 0; row < model.rowCount(); ++row)
@@ -67,7 +67,7 @@ QStringList TstListModels::column(const QAbstractItemModel &model, int c) const
     return texts;
 }
 
-void TstListModels::modelsPassTester()
+void TestListModels::modelsPassTester()
 {
     TUserListModel users;
     TDeviceListModel devices;
@@ -93,7 +93,7 @@ void TstListModels::modelsPassTester()
     QCOMPARE(rules.rowCount(), 0);
 }
 
-void TstListModels::userCells()
+void TestListModels::userCells()
 {
     TUserListModel users;
     users.Fill(m_data->Users);
@@ -115,7 +115,7 @@ void TstListModels::userCells()
     QCOMPARE(users.userAt(users.index(2, 3))->ID, 3);
 }
 
-void TstListModels::expiredInRed()
+void TestListModels::expiredInRed()
 {
     TUserListModel users;
     users.Fill(m_data->Users);
@@ -125,7 +125,7 @@ void TstListModels::expiredInRed()
     QVERIFY(!users.index(1, TUserListModel::colExpire).data(Qt::ForegroundRole).isValid());
 }
 
-void TstListModels::deviceCells()
+void TestListModels::deviceCells()
 {
     TDeviceListModel devices;
     devices.Fill(m_data->Devices);
@@ -138,7 +138,7 @@ void TstListModels::deviceCells()
     QCOMPARE(devices.index(0, TDeviceListModel::colSerial).data().toString(), QStringLiteral("N/A"));
 }
 
-void TstListModels::devicePasswordsMasked()
+void TestListModels::devicePasswordsMasked()
 {
     m_data->Devices.Items(0)->Password = QStringLiteral("pw1");
     m_data->Devices.Items(0)->FTPPassword = QStringLiteral("ftp-secret");
@@ -158,7 +158,7 @@ void TstListModels::devicePasswordsMasked()
     QCOMPARE(m_data->Devices.Items(0)->Password, QStringLiteral("pw1"));
 }
 
-void TstListModels::groupMembers()
+void TestListModels::groupMembers()
 {
     TGroupListModel groups;
     groups.Fill(m_data->Groups, m_data->Devices);
@@ -184,7 +184,7 @@ void TstListModels::groupMembers()
     QCOMPARE(groups.parent(groups.index(1, 0, groups.index(0, 0))).row(), 0);
 }
 
-void TstListModels::ruleCells()
+void TestListModels::ruleCells()
 {
     TRuleListModel rules;
     rules.FillForUser(m_data->Users.FindByID(2), m_data->Rules, m_data->Groups);
@@ -204,7 +204,7 @@ void TstListModels::ruleCells()
     QCOMPARE(templateRules.templ()->ID, 20);
 }
 
-void TstListModels::colours()
+void TestListModels::colours()
 {
     QCOMPARE(TAdminListModel::EvenRowColor(), QColor(0xDD, 0xFF, 0xCC));
     QCOMPARE(TAdminListModel::OddChildColor(), QColor(0xF0, 0xFF, 0xFF));
@@ -221,7 +221,7 @@ void TstListModels::colours()
     QCOMPARE(groups.index(1, 0, north).data(Qt::BackgroundRole).value<QColor>(), TAdminListModel::SortColumnColor());
 }
 
-void TstListModels::sortByColumnKind_data()
+void TestListModels::sortByColumnKind_data()
 {
     QTest::addColumn<QString>("list");
     QTest::addColumn<int>("column");
@@ -243,7 +243,7 @@ void TstListModels::sortByColumnKind_data()
                                 << QStringList{u"1"_s, u"8750"_s, u"10795"_s} << QStringList();
 }
 
-void TstListModels::sortByColumnKind()
+void TestListModels::sortByColumnKind()
 {
     QFETCH(QString, list);
     QFETCH(int, column);
@@ -284,7 +284,7 @@ void TstListModels::sortByColumnKind()
     QCOMPARE(names, descending);
 }
 
-void TstListModels::headerClicksFlipAndMoveBand()
+void TestListModels::headerClicksFlipAndMoveBand()
 {
     TUserListModel users;
     users.Fill(m_data->Users);
@@ -311,7 +311,7 @@ void TstListModels::headerClicksFlipAndMoveBand()
     QCOMPARE(users.userAt(users.index(0, 0))->Name, QStringLiteral("carl"));
 }
 
-void TstListModels::sortKeepsPersistentRows()
+void TestListModels::sortKeepsPersistentRows()
 {
     TGroupListModel groups;
     groups.Fill(m_data->Groups, m_data->Devices);
@@ -325,7 +325,7 @@ void TstListModels::sortKeepsPersistentRows()
     QCOMPARE(groups.memberAt(member)->Device->Name, QStringLiteral("Tx2"));
 }
 
-void TstListModels::stableForEqualKeys()
+void TestListModels::stableForEqualKeys()
 {
     TAdminData data;
     for (int i = 0; i < 6; ++i)
@@ -339,7 +339,7 @@ void TstListModels::stableForEqualKeys()
     }
 }
 
-void TstListModels::valueSortFollowsShownText()
+void TestListModels::valueSortFollowsShownText()
 {
     TAdminData data;
     build(data);
@@ -361,7 +361,7 @@ void TstListModels::valueSortFollowsShownText()
     }
 }
 
-void TstListModels::compareTextFoldsOnlyAtoZ()
+void TestListModels::compareTextFoldsOnlyAtoZ()
 {
     using ListSort::CompareText;
     QCOMPARE(CompareText(u"abc", u"ABC"), 0);
@@ -378,7 +378,7 @@ void TstListModels::compareTextFoldsOnlyAtoZ()
     QCOMPARE(ListSort::TextRanks(longer), (std::vector<quint32>{3, 2, 1, 2, 0}));
 }
 
-void TstListModels::nameListSorted()
+void TestListModels::nameListSorted()
 {
     TNameListModel names;
     QAbstractItemModelTester tester(&names, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -393,10 +393,10 @@ void TstListModels::nameListSorted()
     QCOMPARE(names.userAt(1), nullptr);
 }
 
-QTEST_MAIN(TstListModels)
+QTEST_MAIN(TestListModels)
 #include "tst_listmodels.moc"
 
-void TstListModels::filterShownTexts_data()
+void TestListModels::filterShownTexts_data()
 {
     QTest::addColumn<int>("list"); // 0 users, 1 devices, 2 rules of Alice
     QTest::addColumn<QString>("filter");
@@ -420,7 +420,7 @@ void TstListModels::filterShownTexts_data()
     QTest::newRow("rules: N/A") << 2 << u"N/a"_s << QStringList { u"N/A"_s, u"east"_s };
 }
 
-void TstListModels::filterShownTexts()
+void TestListModels::filterShownTexts()
 {
     QFETCH(int, list);
     QFETCH(QString, filter);
@@ -441,7 +441,7 @@ void TstListModels::filterShownTexts()
     QCOMPARE(model->rowCount(), model->sourceItemCount());
 }
 
-void TstListModels::filterGroupMembers_data()
+void TestListModels::filterGroupMembers_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("groups");
@@ -456,7 +456,7 @@ void TstListModels::filterGroupMembers_data()
     QTest::newRow("nothing") << u"Tx9"_s << QStringList {} << QStringList {};
 }
 
-void TstListModels::filterGroupMembers()
+void TestListModels::filterGroupMembers()
 {
     QFETCH(QString, filter);
     QFETCH(QStringList, groups);
@@ -480,7 +480,7 @@ void TstListModels::filterGroupMembers()
     QCOMPARE(members, northMembers);
 }
 
-void TstListModels::filterKeepsMatchingSelection()
+void TestListModels::filterKeepsMatchingSelection()
 {
     TGroupListModel groups;
     groups.Fill(m_data->Groups, m_data->Devices);
@@ -515,7 +515,7 @@ void TstListModels::filterKeepsMatchingSelection()
     QCOMPARE(userSelection.currentIndex().row(), 0);
 }
 
-void TstListModels::filterSurvivesSortAndRefill()
+void TestListModels::filterSurvivesSortAndRefill()
 {
     m_data->Users.FindByID(3)->Info = u"Administrator"_s;
     TUserListModel users;
@@ -535,7 +535,7 @@ void TstListModels::filterSurvivesSortAndRefill()
     QCOMPARE(users.rowCount(), 0);
 }
 
-void TstListModels::filterFollowsRevealedPasswords()
+void TestListModels::filterFollowsRevealedPasswords()
 {
     m_data->Devices.Items(2)->Password = u"Secret7"_s;
     TDeviceListModel devices;
@@ -548,7 +548,7 @@ void TstListModels::filterFollowsRevealedPasswords()
     QCOMPARE(devices.rowCount(), 0);
 }
 
-void TstListModels::filteredModelsPassTester()
+void TestListModels::filteredModelsPassTester()
 {
     TGroupListModel groups;
     TUserListModel users;
@@ -568,7 +568,7 @@ void TstListModels::filteredModelsPassTester()
 
 // Typing on searches only the rows the last text found; every step must show what a search of
 // all rows shows.
-void TstListModels::filterNarrowsAsTyped()
+void TestListModels::filterNarrowsAsTyped()
 {
     TAdminData data;
     for (int i = 0; i < 100; ++i)
@@ -593,7 +593,7 @@ void TstListModels::filterNarrowsAsTyped()
 
 // The filter's copy of the texts is made after a fill while the event loop is idle, not at the
 // first keystroke; a keystroke before it is complete completes it.
-void TstListModels::filterCopyMadeWhileIdle()
+void TestListModels::filterCopyMadeWhileIdle()
 {
     TAdminData data;
     for (int i = 0; i < 20000; ++i)
@@ -615,7 +615,7 @@ void TstListModels::filterCopyMadeWhileIdle()
     QVERIFY(users.filterIndexReady());
 }
 
-void TstListModels::filterDateTextsAsShown()
+void TestListModels::filterDateTextsAsShown()
 {
     // A zone whose clocks change (the last Sundays of March and October 2024): the filter's
     // texts of a day on which they do, and of the days around it, are the shown ones.
@@ -641,7 +641,7 @@ void TstListModels::filterDateTextsAsShown()
     tzset();
 }
 
-void TstListModels::deviceStateColumn()
+void TestListModels::deviceStateColumn()
 {
     using TCell = TDeviceListModel::TStateCell;
     QHash<qint32, TCell> states;

@@ -62,6 +62,8 @@ private:
     std::unique_ptr<TRuleForm> m_form;
     QStringList m_messages; // "title: text"
     QMessageBox::StandardButton m_answer = QMessageBox::Yes;
+    // Answers input boxes; empty: a real box.
+    std::function<std::optional<QMessageBox::StandardButton>(TPrompt &)> m_input;
 };
 
 void TestRulForm::initTestCase()
@@ -73,11 +75,12 @@ void TestRulForm::init()
 {
     m_messages.clear();
     m_answer = QMessageBox::Yes;
-    SetDialogMessageHook(
-        [this](const QString &text, const QString &title, QMessageBox::Icon, QMessageBox::StandardButtons) {
-            m_messages << title + QStringLiteral(": ") + text;
-            return m_answer;
-        });
+    SetPromptHook([this](TPrompt &prompt) -> std::optional<QMessageBox::StandardButton> {
+        if (prompt.Kind == TPrompt::pkInput)
+            return m_input ? m_input(prompt) : std::nullopt;
+        m_messages << prompt.Title + QStringLiteral(": ") + prompt.Text;
+        return m_answer;
+    });
     m_groups.Clear();
     ListFixture::addGroup(m_groups, West, QStringLiteral("West"));
     ListFixture::addGroup(m_groups, East, QStringLiteral("East"));
@@ -93,8 +96,8 @@ void TestRulForm::init()
 void TestRulForm::cleanup()
 {
     m_form.reset();
-    SetDialogMessageHook({});
-    SetInputQueryHook({});
+    SetPromptHook({});
+    m_input = {};
 }
 
 void TestRulForm::selectGroup(const char *name)
@@ -226,14 +229,14 @@ void TestRulForm::editChannel()
     QString caption;
     QString prompt;
     QString initial;
-    SetInputQueryHook([&](const QString &c, const QString &p, QString &text) {
-        caption = c;
-        prompt = p;
-        initial = text;
+    m_input = [&](TPrompt &box) -> std::optional<QMessageBox::StandardButton> {
+        caption = box.Title;
+        prompt = box.Text;
+        initial = box.Value;
         if (accept)
-            text = typed;
-        return accept;
-    });
+            box.Value = typed;
+        return accept ? QMessageBox::Ok : QMessageBox::Cancel;
+    };
     selectGroup("West");
     m_form->lbFreqs->setCurrentRow(0);
     m_form->btnEditChan->click();

@@ -2,7 +2,7 @@
 #include "Balloon.h"
 #include "DialogHelpers.h"
 #include "GroupManager.h"
-#include "GrpForm.h"
+#include "GroupForm.h"
 #include "ListFixture.h"
 #include "RulForm.h"
 
@@ -17,7 +17,7 @@
 
 // The program's German catalogue, as the build compiles and installs it, under a German locale:
 // real message boxes and dialogs show the translated texts.
-class TstTranslation : public QObject
+class TestTranslation : public QObject
 {
     Q_OBJECT
 private slots:
@@ -38,13 +38,13 @@ private:
     TGroupManager m_groups;
 };
 
-void TstTranslation::initTestCase()
+void TestTranslation::initTestCase()
 {
     QLocale::setDefault(QLocale::c());
     SetTranslationFolder(QStringLiteral(RM_CATALOGUE_FOLDER));
 }
 
-void TstTranslation::withNextModal(const std::function<void()> &action, QString *title, QString *text)
+void TestTranslation::withNextModal(const std::function<void()> &action, QString *title, QString *text)
 {
     QTimer poll;
     poll.setInterval(20);
@@ -64,7 +64,7 @@ void TstTranslation::withNextModal(const std::function<void()> &action, QString 
     action();
 }
 
-std::unique_ptr<TRuleForm> TstTranslation::ruleFormWithOneChannel()
+std::unique_ptr<TRuleForm> TestTranslation::ruleFormWithOneChannel()
 {
     m_groups.Clear();
     m_rules.Clear();
@@ -76,7 +76,7 @@ std::unique_ptr<TRuleForm> TstTranslation::ruleFormWithOneChannel()
     return form;
 }
 
-void TstTranslation::messageBoxTextAndCaption()
+void TestTranslation::messageBoxTextAndCaption()
 {
     const auto form = ruleFormWithOneChannel();
     QString title, text;
@@ -86,7 +86,7 @@ void TstTranslation::messageBoxTextAndCaption()
     QCOMPARE(form->lbFreqs->count(), 1); // answered No
 }
 
-void TstTranslation::dialogCaption()
+void TestTranslation::dialogCaption()
 {
     const auto form = ruleFormWithOneChannel();
     QString title, text;
@@ -95,7 +95,7 @@ void TstTranslation::dialogCaption()
     QCOMPARE(text, QStringLiteral("Alias:"));
 }
 
-void TstTranslation::balloonCaptionAndMessage()
+void TestTranslation::balloonCaptionAndMessage()
 {
     TGroupForm form;
     form.show();
@@ -106,11 +106,11 @@ void TstTranslation::balloonCaptionAndMessage()
     QCOMPARE(form.errorBalloon().messageLine()->text(), QStringLiteral("Bitte einen Namen angeben!"));
 }
 
-void TstTranslation::untranslatedTextStaysAsWritten()
+void TestTranslation::untranslatedTextStaysAsWritten()
 {
     QCOMPARE(Translate("Not a text of the program"), QStringLiteral("Not a text of the program"));
     QCOMPARE(Translate("Error"), QStringLiteral("Fehler"));
 }
 
-QTEST_MAIN(TstTranslation)
+QTEST_MAIN(TestTranslation)
 #include "tst_translation.moc"

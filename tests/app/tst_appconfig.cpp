@@ -8,7 +8,7 @@
 
 using namespace Qt::StringLiterals;
 
-class TstAppConfig : public QObject
+class TestAppConfig : public QObject
 {
     Q_OBJECT
 private slots:
@@ -33,12 +33,12 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TstAppConfig::init()
+void TestAppConfig::init()
 {
     rm::setCodePage(rm::DefaultCodePage);
 }
 
-QString TstAppConfig::write(const QByteArray &contents)
+QString TestAppConfig::write(const QByteArray &contents)
 {
     const QString path = m_dir.filePath(QStringLiteral("rm7300adm.ini"));
     QFile file(path);
@@ -50,7 +50,7 @@ QString TstAppConfig::write(const QByteArray &contents)
     return path;
 }
 
-TAppConfig TstAppConfig::load(const QByteArray &contents)
+TAppConfig TestAppConfig::load(const QByteArray &contents)
 {
     TDM dm(write(contents));
     TAppConfig config;
@@ -58,7 +58,7 @@ TAppConfig TstAppConfig::load(const QByteArray &contents)
     return config;
 }
 
-void TstAppConfig::missingFileGivesDefaults()
+void TestAppConfig::missingFileGivesDefaults()
 {
     const TAppConfig config = load(QByteArray());
     QCOMPARE(config.X, 0);
@@ -78,7 +78,7 @@ void TstAppConfig::missingFileGivesDefaults()
     QCOMPARE(DefaultConfig().DeviceColumns, QStringLiteral("116,80,50,50,70,50,50,50,50,50,50,50,50"));
 }
 
-void TstAppConfig::corrections_data()
+void TestAppConfig::corrections_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("field");
@@ -110,7 +110,7 @@ void TstAppConfig::corrections_data()
         << QByteArray("[Server]\nBannerTimeout=soon\n") << "BannerTimeout" << 15;
 }
 
-void TstAppConfig::corrections()
+void TestAppConfig::corrections()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, field);
@@ -133,7 +133,7 @@ void TstAppConfig::corrections()
     QCOMPARE(values.value(field), expected);
 }
 
-void TstAppConfig::saveWritesEveryKeyInOrder()
+void TestAppConfig::saveWritesEveryKeyInOrder()
 {
     const QString path = write(QByteArray());
     TDM dm(path);
@@ -176,7 +176,7 @@ void TstAppConfig::saveWritesEveryKeyInOrder()
     QCOMPARE(receiver.SmtpPrimaryAccount, DefaultConfig().SmtpPrimaryAccount);
 }
 
-void TstAppConfig::saveKeepsForeignKeysAndLayout()
+void TestAppConfig::saveKeepsForeignKeysAndLayout()
 {
     const QByteArray original = "[application]\r\nwidth=1000\r\nNote=a\\b,c\r\n\r\n[Extra]\r\nKey=Value\r\n";
     const QString path = write(original);
@@ -195,7 +195,7 @@ void TstAppConfig::saveKeepsForeignKeysAndLayout()
     QCOMPARE(ini.readString("Extra", "Key", {}), QStringLiteral("Value"));
 }
 
-void TstAppConfig::passwordCutTo40()
+void TestAppConfig::passwordCutTo40()
 {
     const QByteArray pass45 = "123456789012345678901234567890123456789012345";
     const QString path = write("[Server]\nPASS=" + pass45 + "\nHOST=192.168.100.200.300\n");
@@ -210,7 +210,7 @@ void TstAppConfig::passwordCutTo40()
     QCOMPARE(ini.readRaw("Server", "PASS"), pass45.left(40));
 }
 
-void TstAppConfig::receiverSecrets_data()
+void TestAppConfig::receiverSecrets_data()
 {
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QString>("value");
@@ -229,7 +229,7 @@ void TstAppConfig::receiverSecrets_data()
     QTest::newRow("empty") << QByteArray("") << QString() << QByteArray("");
 }
 
-void TstAppConfig::receiverSecrets()
+void TestAppConfig::receiverSecrets()
 {
     QFETCH(QByteArray, stored);
     QFETCH(QString, value);
@@ -259,7 +259,7 @@ void TstAppConfig::receiverSecrets()
     QCOMPARE(back.FormatCode, value);
 }
 
-void TstAppConfig::codePageFromFile()
+void TestAppConfig::codePageFromFile()
 {
     // "Привет" in windows-1251.
     const QByteArray cyrillic = "\xcf\xf0\xe8\xe2\xe5\xf2";
@@ -269,7 +269,7 @@ void TstAppConfig::codePageFromFile()
     rm::setCodePage(rm::DefaultCodePage);
 }
 
-void TstAppConfig::columnWidths_data()
+void TestAppConfig::columnWidths_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("columns");
@@ -284,7 +284,7 @@ void TstAppConfig::columnWidths_data()
     QTest::newRow("empty") << "" << 3 << QList<int>{};
 }
 
-void TstAppConfig::columnWidths()
+void TestAppConfig::columnWidths()
 {
     QFETCH(QString, text);
     QFETCH(int, columns);
@@ -292,18 +292,18 @@ void TstAppConfig::columnWidths()
     QCOMPARE(ParseColumnWidths(text, columns), expected);
 }
 
-void TstAppConfig::columnWidthsText()
+void TestAppConfig::columnWidthsText()
 {
     QCOMPARE(ColumnWidthsText({116, 80, 50}), QStringLiteral("116,80,50,"));
     QCOMPARE(ParseColumnWidths(ColumnWidthsText({7, 8}), 2), (QList<int>{7, 8}));
 }
 
-void TstAppConfig::failedSaveReportsError()
+void TestAppConfig::failedSaveReportsError()
 {
     TDM dm(m_dir.filePath(QStringLiteral("no/such/folder/rm7300adm.ini")));
     QVERIFY(!dm.SaveConfig(DefaultConfig()));
     QVERIFY(!dm.errorString().isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TstAppConfig)
+QTEST_GUILESS_MAIN(TestAppConfig)
 #include "tst_appconfig.moc"

@@ -8,7 +8,7 @@
 
 // Where the console and its companions find the configuration: beside the program, in a home
 // named by RM7300ADM_HOME, or in the per-user folder when the program is installed system-wide.
-class TstAppPaths : public QObject
+class TestAppPaths : public QObject
 {
     Q_OBJECT
 private slots:
@@ -26,23 +26,23 @@ private:
     QByteArray m_savedHome;
 };
 
-void TstAppPaths::initTestCase()
+void TestAppPaths::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     m_savedHome = qgetenv("RM7300ADM_HOME");
 }
 
-void TstAppPaths::init()
+void TestAppPaths::init()
 {
     qunsetenv("RM7300ADM_HOME");
 }
 
-void TstAppPaths::cleanup()
+void TestAppPaths::cleanup()
 {
     qputenv("RM7300ADM_HOME", m_savedHome);
 }
 
-void TstAppPaths::systemFolders_data()
+void TestAppPaths::systemFolders_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<bool>("system");
@@ -57,7 +57,7 @@ void TstAppPaths::systemFolders_data()
     QTest::newRow("build tree") << QCoreApplication::applicationDirPath() << false;
 }
 
-void TstAppPaths::systemFolders()
+void TestAppPaths::systemFolders()
 {
     QFETCH(QString, folder);
     QFETCH(bool, system);
@@ -67,14 +67,14 @@ void TstAppPaths::systemFolders()
     QCOMPARE(AppPaths::isSystemProgramFolder(folder), system);
 }
 
-void TstAppPaths::installedProgramUsesPerUserFolder()
+void TestAppPaths::installedProgramUsesPerUserFolder()
 {
     const QString file = AppPaths::findConfigFile(QStringLiteral("/usr/bin"));
     QCOMPARE(file, AppPaths::perUserConfigFolder() + QStringLiteral("/rm7300adm.ini"));
     QVERIFY(!QFileInfo::exists(QStringLiteral("/usr/bin/conf")));
 }
 
-void TstAppPaths::folderBesideProgramFoundWithoutCreating()
+void TestAppPaths::folderBesideProgramFoundWithoutCreating()
 {
     QTemporaryDir program;
     const QString file = AppPaths::findConfigFile(program.path());
@@ -82,7 +82,7 @@ void TstAppPaths::folderBesideProgramFoundWithoutCreating()
     QVERIFY(!QDir(program.filePath(QStringLiteral("conf"))).exists());
 }
 
-void TstAppPaths::homeOverridesProgramFolder()
+void TestAppPaths::homeOverridesProgramFolder()
 {
     QTemporaryDir home;
     qputenv("RM7300ADM_HOME", home.path().toLocal8Bit());
@@ -92,7 +92,7 @@ void TstAppPaths::homeOverridesProgramFolder()
     QVERIFY(QDir(home.filePath(QStringLiteral("conf"))).exists());
 }
 
-void TstAppPaths::perUserFolderIsTheConsoles()
+void TestAppPaths::perUserFolderIsTheConsoles()
 {
     const QString name = QCoreApplication::applicationName();
     const QString organization = QCoreApplication::organizationName();
@@ -104,5 +104,5 @@ void TstAppPaths::perUserFolderIsTheConsoles()
     QCOMPARE(AppPaths::perUserConfigFolder(), consoles);
 }
 
-QTEST_GUILESS_MAIN(TstAppPaths)
+QTEST_GUILESS_MAIN(TestAppPaths)
 #include "tst_apppaths.moc"

@@ -7,7 +7,7 @@ Q_DECLARE_METATYPE(TCommandLine::TAction)
 
 // The console's command line: its own options answer at once, Qt's own options pass through, and
 // anything else is a usage error.
-class TstCommandLine : public QObject
+class TestCommandLine : public QObject
 {
     Q_OBJECT
 private slots:
@@ -18,7 +18,7 @@ private slots:
     void versionIsTheProgramsVersion();
 };
 
-void TstCommandLine::actions_data()
+void TestCommandLine::actions_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<TCommandLine::TAction>("action");
@@ -61,7 +61,7 @@ void TstCommandLine::actions_data()
         << error << QStringLiteral("extra");
 }
 
-void TstCommandLine::actions()
+void TestCommandLine::actions()
 {
     QFETCH(QStringList, arguments);
     QFETCH(TCommandLine::TAction, action);
@@ -75,7 +75,7 @@ void TstCommandLine::actions()
     }
 }
 
-void TstCommandLine::helpNamesTheProgramAndItsOptions()
+void TestCommandLine::helpNamesTheProgramAndItsOptions()
 {
     const QString text = ParseCommandLine({ QStringLiteral("rm7300adm"), QStringLiteral("--help") }).Text;
     QVERIFY2(text.startsWith(QLatin1String("Usage: rm7300adm [options]")), qPrintable(text));
@@ -84,7 +84,7 @@ void TstCommandLine::helpNamesTheProgramAndItsOptions()
     QVERIFY(!text.contains(QLatin1String("--platform")));
 }
 
-void TstCommandLine::helpAllListsQtOptions()
+void TestCommandLine::helpAllListsQtOptions()
 {
     const QString text = ParseCommandLine({ QStringLiteral("rm7300adm"), QStringLiteral("--help-all") }).Text;
     for (const char *expected :
@@ -92,12 +92,12 @@ void TstCommandLine::helpAllListsQtOptions()
         QVERIFY2(text.contains(QLatin1String(expected)), expected);
 }
 
-void TstCommandLine::versionIsTheProgramsVersion()
+void TestCommandLine::versionIsTheProgramsVersion()
 {
     const TCommandLine line = ParseCommandLine({ QStringLiteral("rm7300adm"), QStringLiteral("--version") });
     QCOMPARE(line.Text, QStringLiteral("rm7300adm %1\n").arg(GetVersionText(true)));
     QCOMPARE(GetVersionText(true).count(QLatin1Char('.')), 3);
 }
 
-QTEST_GUILESS_MAIN(TstCommandLine)
+QTEST_GUILESS_MAIN(TestCommandLine)
 #include "tst_commandline.moc"

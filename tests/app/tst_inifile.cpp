@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class TstIniFile : public QObject
+class TestIniFile : public QObject
 {
     Q_OBJECT
 private slots:
@@ -30,7 +30,7 @@ static const QByteArray WindowsFile =
     "[Custom]\r\n"
     "Anything = at all , really\r\n";
 
-void TstIniFile::readsWindowsConventions()
+void TestIniFile::readsWindowsConventions()
 {
     TIniFile ini;
     ini.parse(WindowsFile);
@@ -42,7 +42,7 @@ void TstIniFile::readsWindowsConventions()
     QVERIFY(!ini.hasKey("Custom", "width"));
 }
 
-void TstIniFile::leadingBlankLine()
+void TestIniFile::leadingBlankLine()
 {
     const QByteArray file = "\n[Server]\nHOST=10.1.2.3\n";
     TIniFile ini;
@@ -51,7 +51,7 @@ void TstIniFile::leadingBlankLine()
     QCOMPARE(ini.serialize(), file);
 }
 
-void TstIniFile::integers_data()
+void TestIniFile::integers_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("expected");
@@ -69,7 +69,7 @@ void TstIniFile::integers_data()
     QTest::newRow("bare hex prefix") << QByteArray("0x") << 99;
 }
 
-void TstIniFile::integers()
+void TestIniFile::integers()
 {
     QFETCH(QByteArray, text);
     QFETCH(int, expected);
@@ -78,7 +78,7 @@ void TstIniFile::integers()
     QCOMPARE(ini.readInteger("S", "K", 99), expected);
 }
 
-void TstIniFile::untouchedLinesRoundTrip()
+void TestIniFile::untouchedLinesRoundTrip()
 {
     TIniFile ini;
     ini.parse(WindowsFile);
@@ -89,7 +89,7 @@ void TstIniFile::untouchedLinesRoundTrip()
     QCOMPARE(lf.serialize(), QByteArray("[A]\nx=1"));
 }
 
-void TstIniFile::unterminatedLastLineRoundTrip_data()
+void TestIniFile::unterminatedLastLineRoundTrip_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("value");
@@ -99,7 +99,7 @@ void TstIniFile::unterminatedLastLineRoundTrip_data()
     QTest::newRow("no line end") << QByteArray("[A]\r\nx=1") << QByteArray("1");
 }
 
-void TstIniFile::unterminatedLastLineRoundTrip()
+void TestIniFile::unterminatedLastLineRoundTrip()
 {
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, value);
@@ -112,7 +112,7 @@ void TstIniFile::unterminatedLastLineRoundTrip()
     QCOMPARE(again.serialize(), file);
 }
 
-void TstIniFile::writeReplacesInPlaceAndAppends()
+void TestIniFile::writeReplacesInPlaceAndAppends()
 {
     TIniFile ini;
     ini.parse(WindowsFile);
@@ -136,7 +136,7 @@ void TstIniFile::writeReplacesInPlaceAndAppends()
     QCOMPARE(ini.serialize(), expected);
 }
 
-void TstIniFile::valueWithLineBreakStaysOneLine()
+void TestIniFile::valueWithLineBreakStaysOneLine()
 {
     TIniFile ini;
     ini.writeString("S", "K", QStringLiteral("a\r\nb"));
@@ -146,7 +146,7 @@ void TstIniFile::valueWithLineBreakStaysOneLine()
     QVERIFY(!back.hasKey("S", "b"));
 }
 
-void TstIniFile::saveIsOwnerOnlyAndAtomic()
+void TestIniFile::saveIsOwnerOnlyAndAtomic()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("x.ini"));
@@ -160,5 +160,5 @@ void TstIniFile::saveIsOwnerOnlyAndAtomic()
     QVERIFY(!ini.errorString().isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TstIniFile)
+QTEST_GUILESS_MAIN(TestIniFile)
 #include "tst_inifile.moc"

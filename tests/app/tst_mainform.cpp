@@ -18,7 +18,7 @@
 #include <QTest>
 #include <QToolBar>
 
-class TstMainForm : public QObject
+class TestMainForm : public QObject
 {
     Q_OBJECT
 private slots:
@@ -40,15 +40,15 @@ private:
     std::unique_ptr<QTemporaryDir> m_home;
 };
 
-void TstMainForm::init()
+void TestMainForm::init()
 {
     m_home = std::make_unique<QTemporaryDir>();
     qputenv("RM7300ADM_HOME", m_home->path().toLocal8Bit());
     // StartForm connects to the configured server; its failure box must not wait for a click.
-    TBaseForm::setMessageBoxHook([](const QString &, TMsgKind, QMessageBox::StandardButtons) { return QMessageBox::Ok; });
+    SetPromptHook([](TPrompt &) -> std::optional<QMessageBox::StandardButton> { return QMessageBox::Ok; });
 }
 
-void TstMainForm::writeIni(const QByteArray &contents)
+void TestMainForm::writeIni(const QByteArray &contents)
 {
     QDir().mkpath(m_home->filePath(QStringLiteral("conf")));
     QFile file(iniPath());
@@ -56,7 +56,7 @@ void TstMainForm::writeIni(const QByteArray &contents)
     file.write(contents);
 }
 
-void TstMainForm::frame()
+void TestMainForm::frame()
 {
     TMainForm form;
     QCOMPARE(form.windowTitle(), QStringLiteral("RM7300 Administrator - Tavo Broadcast Ltd."));
@@ -74,7 +74,7 @@ void TstMainForm::frame()
     QCOMPARE(form.action(_ac_Exit)->isEnabled(), true);
 }
 
-void TstMainForm::menuAndToolBar()
+void TestMainForm::menuAndToolBar()
 {
     TMainForm form;
     QStringList menus;
@@ -110,7 +110,7 @@ void TstMainForm::menuAndToolBar()
         QVERIFY2(!form.action(static_cast<TActionId>(i))->icon().isNull(), qPrintable(form.action(static_cast<TActionId>(i))->objectName()));
 }
 
-void TstMainForm::statusLogAndPanels()
+void TestMainForm::statusLogAndPanels()
 {
     TMainForm form;
     form.AddStatusLine(QStringLiteral("Connected::0"));
@@ -133,7 +133,7 @@ void TstMainForm::statusLogAndPanels()
     QCOMPARE(form.statusPanelText(2), QStringLiteral("Server Connected"));
 }
 
-void TstMainForm::configWrittenOnlyAtExit()
+void TestMainForm::configWrittenOnlyAtExit()
 {
     {
         TMainForm form;
@@ -163,7 +163,7 @@ void TstMainForm::configWrittenOnlyAtExit()
     QCOMPARE(QFile::permissions(iniPath()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
 }
 
-void TstMainForm::maximizedKeepsPlacement()
+void TestMainForm::maximizedKeepsPlacement()
 {
     writeIni("[Application]\nX=5\nY=6\nWIDTH=900\nHEIGHT=700\nMaximized=1\n");
     {
@@ -183,7 +183,7 @@ void TstMainForm::maximizedKeepsPlacement()
     QCOMPARE(ini.readInteger("Application", "HEIGHT", 0), 700);
 }
 
-void TstMainForm::activePage_data()
+void TestMainForm::activePage_data()
 {
     QTest::addColumn<int>("stored");
     QTest::addColumn<int>("expected");
@@ -193,7 +193,7 @@ void TstMainForm::activePage_data()
     QTest::newRow("negative") << -1 << 0;
 }
 
-void TstMainForm::activePage()
+void TestMainForm::activePage()
 {
     QFETCH(int, stored);
     QFETCH(int, expected);
@@ -205,7 +205,7 @@ void TstMainForm::activePage()
     QCOMPARE(form.pages()->currentIndex(), expected);
 }
 
-void TstMainForm::minimizeWithoutTray()
+void TestMainForm::minimizeWithoutTray()
 {
     TMainForm form;
     form.PrepareForm();
@@ -220,14 +220,14 @@ void TstMainForm::minimizeWithoutTray()
     QVERIFY(!form.isMinimized());
 }
 
-void TstMainForm::unwritableHomeFallsBack_data()
+void TestMainForm::unwritableHomeFallsBack_data()
 {
     QTest::addColumn<QString>("home");
     QTest::newRow("home below a plain file") << QStringLiteral("file/home");
     QTest::newRow("conf a plain file") << QStringLiteral("other");
 }
 
-void TstMainForm::unwritableHomeFallsBack()
+void TestMainForm::unwritableHomeFallsBack()
 {
     QFETCH(QString, home);
     QTemporaryDir xdg;
@@ -259,5 +259,5 @@ void TstMainForm::unwritableHomeFallsBack()
     qunsetenv("XDG_CONFIG_HOME");
 }
 
-QTEST_MAIN(TstMainForm)
+QTEST_MAIN(TestMainForm)
 #include "tst_mainform.moc"

@@ -4,14 +4,14 @@
 #include "DateTimeDouble.h"
 #include "DeviceForm.h"
 #include "FetchAll.h"
-#include "GrpForm.h"
+#include "GroupForm.h"
 #include "IPEdit.h"
 #include "MainForm.h"
 #include "ModalDialogs.h"
 #include "RecordStream.h"
 #include "SelForm.h"
 #include "SettingsForm.h"
-#include "UserForm.h"
+#include "UsrForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,7 +34,7 @@ const QString Password = QStringLiteral("actions-test-secret");
 } // namespace
 
 // The user, device, group, membership and settings actions against the simulator.
-class TstMainFormActions : public QObject
+class TestMainFormActions : public QObject
 {
     Q_OBJECT
 private slots:
@@ -90,7 +90,7 @@ private:
     TModalDialogs m_dialogs;
 };
 
-void TstMainFormActions::init()
+void TestMainFormActions::init()
 {
     m_boxes.clear();
     m_sent.clear();
@@ -98,8 +98,10 @@ void TstMainFormActions::init()
     m_reloadsAtSend = 0;
     m_answer = QMessageBox::Yes;
     m_dialogs.reset();
-    TBaseForm::setMessageBoxHook([this](const QString &text, TMsgKind, QMessageBox::StandardButtons) {
-        m_boxes.append(text);
+    SetPromptHook([this](TPrompt &prompt) -> std::optional<QMessageBox::StandardButton> {
+        if (prompt.Kind != TPrompt::pkMessage || !prompt.Title.isEmpty())
+            return std::nullopt; // the dialogs' own boxes are real
+        m_boxes.append(prompt.Text);
         return m_answer;
     });
     adminsim::startSimulator(m_db, m_sim, Password);
@@ -108,16 +110,16 @@ void TstMainFormActions::init()
     start();
 }
 
-void TstMainFormActions::cleanup()
+void TestMainFormActions::cleanup()
 {
     m_form.reset();
     m_handled.reset();
     m_sim.reset();
     m_db.reset();
-    TBaseForm::setMessageBoxHook({});
+    SetPromptHook({});
 }
 
-void TstMainFormActions::start()
+void TestMainFormActions::start()
 {
     adminsim::startForm(m_form, m_sim->port(), Password);
     QVERIFY(m_form);
@@ -142,13 +144,13 @@ void TstMainFormActions::start()
     m_handled->clear();
 }
 
-void TstMainFormActions::select(QTreeView *view, const QModelIndex &index)
+void TestMainFormActions::select(QTreeView *view, const QModelIndex &index)
 {
     view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_form->updateActions();
 }
 
-QStringList TstMainFormActions::requests() const
+QStringList TestMainFormActions::requests() const
 {
     QStringList codes;
     for (const QList<QVariant> &call : *m_handled)
@@ -156,7 +158,7 @@ QStringList TstMainFormActions::requests() const
     return codes;
 }
 
-void TstMainFormActions::enablingRules_data()
+void TestMainFormActions::enablingRules_data()
 {
     QTest::addColumn<int>("tab");
     QTest::addColumn<int>("selection"); // -1 none, 0 top row, 1 member row
@@ -186,7 +188,7 @@ void TstMainFormActions::enablingRules_data()
     QTest::newRow("rules, list user, offline") << int(TMainForm::tsRules) << 0 << false << always;
 }
 
-void TstMainFormActions::enablingRules()
+void TestMainFormActions::enablingRules()
 {
     QFETCH(int, tab);
     QFETCH(int, selection);
@@ -236,7 +238,7 @@ void TstMainFormActions::enablingRules()
     }
 }
 
-void TstMainFormActions::dependencyChecksSendNothing()
+void TestMainFormActions::dependencyChecksSendNothing()
 {
     TAdminData *data = m_form->adminData();
     // A device that is a member of a group.
@@ -270,7 +272,7 @@ void TstMainFormActions::dependencyChecksSendNothing()
     QVERIFY(requests().isEmpty());
 }
 
-int TstMainFormActions::newFreeDevice()
+int TestMainFormActions::newFreeDevice()
 {
     // New Device: the dialog filled in, ADMINDA and the reload bring the device into the list.
     m_form->pages()->setCurrentIndex(TMainForm::tsDevices);
@@ -299,7 +301,7 @@ int TstMainFormActions::newFreeDevice()
     return found;
 }
 
-void TstMainFormActions::confirmationNoSendsNothing()
+void TestMainFormActions::confirmationNoSendsNothing()
 {
     QVERIFY(newFreeDevice() >= 0);
     for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Cancel}) {
@@ -312,7 +314,7 @@ void TstMainFormActions::confirmationNoSendsNothing()
     QVERIFY(requests().isEmpty());
 }
 
-void TstMainFormActions::deleteOnYes()
+void TestMainFormActions::deleteOnYes()
 {
     QVERIFY(newFreeDevice() >= 0);
     const int before = m_form->adminData()->Devices.Count();
@@ -322,7 +324,7 @@ void TstMainFormActions::deleteOnYes()
     QVERIFY(QTest::qWaitFor([&] { return m_form->adminData()->Devices.Count() == before - 1; }, 5000));
 }
 
-void TstMainFormActions::cloneOpensCopyAndCancelSendsNothing()
+void TestMainFormActions::cloneOpensCopyAndCancelSendsNothing()
 {
     m_form->pages()->setCurrentIndex(TMainForm::tsDevices);
     TAdminLists *lists = m_form->lists();
@@ -355,7 +357,7 @@ void TstMainFormActions::cloneOpensCopyAndCancelSendsNothing()
     QVERIFY(found);
 }
 
-void TstMainFormActions::addThreeDevices()
+void TestMainFormActions::addThreeDevices()
 {
     m_form->pages()->setCurrentIndex(TMainForm::tsGroups);
     TAdminLists *lists = m_form->lists();
@@ -383,7 +385,7 @@ void TstMainFormActions::addThreeDevices()
     QVERIFY(m_boxes.isEmpty());
 }
 
-void TstMainFormActions::addDeviceRefused_data()
+void TestMainFormActions::addDeviceRefused_data()
 {
     QTest::addColumn<bool>("noDevices");
     QTest::addColumn<QString>("box");
@@ -392,7 +394,7 @@ void TstMainFormActions::addDeviceRefused_data()
 }
 
 // With nothing to offer, Add Device says why instead of opening its dialog, and sends nothing.
-void TstMainFormActions::addDeviceRefused()
+void TestMainFormActions::addDeviceRefused()
 {
     QFETCH(bool, noDevices);
     QFETCH(QString, box);
@@ -442,7 +444,7 @@ void TstMainFormActions::addDeviceRefused()
     QVERIFY(requests().isEmpty());
 }
 
-void TstMainFormActions::settingsOkDisconnects()
+void TestMainFormActions::settingsOkDisconnects()
 {
     QVERIFY(m_form->serverConnect()->IsConnected());
     m_dialogs.on<TSettingsForm>(
@@ -457,7 +459,7 @@ void TstMainFormActions::settingsOkDisconnects()
 
 // After the settings dialog's OK the next connection goes to the new host and port with the new
 // password: a second server, on another loopback address, with a password of its own.
-void TstMainFormActions::newServerSettingsReachSession()
+void TestMainFormActions::newServerSettingsReachSession()
 {
     const QString password = QStringLiteral("second-server-secret");
     std::unique_ptr<TAdminDatabase> db;
@@ -483,7 +485,7 @@ void TstMainFormActions::newServerSettingsReachSession()
     QVERIFY(m_boxes.isEmpty());
 }
 
-bool TstMainFormActions::waitForReload(const QString &code)
+bool TestMainFormActions::waitForReload(const QString &code)
 {
     // The window has filled its lists from the fetch that followed the request.
     return QTest::qWaitFor([&] {
@@ -493,7 +495,7 @@ bool TstMainFormActions::waitForReload(const QString &code)
     }, 5000);
 }
 
-TUser *TstMainFormActions::addUser(const QString &name)
+TUser *TestMainFormActions::addUser(const QString &name)
 {
     m_form->pages()->setCurrentIndex(TMainForm::tsUsers);
     m_form->updateActions();
@@ -515,7 +517,7 @@ TUser *TstMainFormActions::addUser(const QString &name)
     return nullptr;
 }
 
-QModelIndex TstMainFormActions::memberIndex() const
+QModelIndex TestMainFormActions::memberIndex() const
 {
     auto *groups = m_form->lists()->groupsModel();
     for (int row = 0; row < groups->rowCount(); ++row) {
@@ -526,7 +528,7 @@ QModelIndex TstMainFormActions::memberIndex() const
     return {};
 }
 
-void TstMainFormActions::newUser()
+void TestMainFormActions::newUser()
 {
     m_form->pages()->setCurrentIndex(TMainForm::tsUsers);
     m_form->updateActions();
@@ -567,14 +569,14 @@ void TstMainFormActions::newUser()
     QVERIFY(m_boxes.isEmpty());
 }
 
-void TstMainFormActions::editUser_data()
+void TestMainFormActions::editUser_data()
 {
     QTest::addColumn<int>("tab");
     QTest::newRow("users tab") << int(TMainForm::tsUsers);
     QTest::newRow("rules tab, lbUsers") << int(TMainForm::tsRules);
 }
 
-void TstMainFormActions::editUser()
+void TestMainFormActions::editUser()
 {
     QFETCH(int, tab);
     TAdminLists *lists = m_form->lists();
@@ -620,7 +622,7 @@ void TstMainFormActions::editUser()
     QVERIFY(m_boxes.isEmpty());
 }
 
-void TstMainFormActions::deleteUserWithRulesSendsNothing()
+void TestMainFormActions::deleteUserWithRulesSendsNothing()
 {
     m_form->pages()->setCurrentIndex(TMainForm::tsUsers);
     TAdminLists *lists = m_form->lists();
@@ -637,7 +639,7 @@ void TstMainFormActions::deleteUserWithRulesSendsNothing()
     QCOMPARE(m_db->count(QStringLiteral("users")), before);
 }
 
-void TstMainFormActions::deleteUserOnYes()
+void TestMainFormActions::deleteUserOnYes()
 {
     TUser *added = addUser(QStringLiteral("Temporary"));
     QVERIFY(added);
@@ -660,14 +662,14 @@ void TstMainFormActions::deleteUserOnYes()
     QVERIFY(!m_form->adminData()->Users.FindByID(expected.ID));
 }
 
-void TstMainFormActions::editDevice_data()
+void TestMainFormActions::editDevice_data()
 {
     QTest::addColumn<bool>("memberRow");
     QTest::newRow("devices tab") << false;
     QTest::newRow("groups tab, member row") << true;
 }
 
-void TstMainFormActions::editDevice()
+void TestMainFormActions::editDevice()
 {
     QFETCH(bool, memberRow);
     TAdminLists *lists = m_form->lists();
@@ -710,7 +712,7 @@ void TstMainFormActions::editDevice()
     QVERIFY(m_boxes.isEmpty());
 }
 
-void TstMainFormActions::newGroup()
+void TestMainFormActions::newGroup()
 {
     m_form->pages()->setCurrentIndex(TMainForm::tsGroups);
     m_form->updateActions();
@@ -734,14 +736,14 @@ void TstMainFormActions::newGroup()
     QVERIFY(found);
 }
 
-void TstMainFormActions::editGroup_data()
+void TestMainFormActions::editGroup_data()
 {
     QTest::addColumn<bool>("locked");
     QTest::newRow("unlocked") << false;
     QTest::newRow("locked on the map") << true;
 }
 
-void TstMainFormActions::editGroup()
+void TestMainFormActions::editGroup()
 {
     QFETCH(bool, locked);
     m_form->pages()->setCurrentIndex(TMainForm::tsGroups);
@@ -799,7 +801,7 @@ void TstMainFormActions::editGroup()
     QCOMPARE(reloaded->MemberCount(), members);
 }
 
-void TstMainFormActions::removeDevice()
+void TestMainFormActions::removeDevice()
 {
     m_form->pages()->setCurrentIndex(TMainForm::tsGroups);
     TAdminLists *lists = m_form->lists();
@@ -825,7 +827,7 @@ void TstMainFormActions::removeDevice()
     QVERIFY(m_boxes.isEmpty());
 }
 
-void TstMainFormActions::deleteGroupWithRulesSendsNothing()
+void TestMainFormActions::deleteGroupWithRulesSendsNothing()
 {
     // An empty group that a rule names, placed on the server directly, then reloaded.
     TGroup group;
@@ -870,5 +872,5 @@ void TstMainFormActions::deleteGroupWithRulesSendsNothing()
     QCOMPARE(m_db->count(QStringLiteral("groups")), before);
 }
 
-QTEST_MAIN(TstMainFormActions)
+QTEST_MAIN(TestMainFormActions)
 #include "tst_mainformactions.moc"

@@ -31,7 +31,7 @@ const QString Serial = u"RM739999"_s;
 } // namespace
 
 // The "Device Settings" action: its rule, what it hands the window and what it sends afterwards.
-class TstMainFormDeviceSettings : public QObject
+class TestMainFormDeviceSettings : public QObject
 {
     Q_OBJECT
 private slots:
@@ -64,12 +64,15 @@ private:
     int m_fetchesTaken = 0; // fetch answers the main window has taken into its containers
 };
 
-void TstMainFormDeviceSettings::init()
+void TestMainFormDeviceSettings::init()
 {
     m_sentDevices.clear();
     m_fetchesTaken = 0;
-    TBaseForm::setMessageBoxHook(
-        [](const QString &, TMsgKind, QMessageBox::StandardButtons) { return QMessageBox::Ok; });
+    SetPromptHook([](TPrompt &prompt) -> std::optional<QMessageBox::StandardButton> {
+        if (prompt.Kind != TPrompt::pkMessage || !prompt.Title.isEmpty())
+            return std::nullopt; // the dialogs' own boxes are real
+        return QMessageBox::Ok;
+    });
     adminsim::startSimulator(m_db, m_sim, Password);
     QVERIFY(m_sim);
     // A receiver nobody answers for: its window stops at "Device Unreachable!" and closes quietly.
@@ -106,16 +109,16 @@ void TstMainFormDeviceSettings::init()
     m_handled->clear();
 }
 
-void TstMainFormDeviceSettings::cleanup()
+void TestMainFormDeviceSettings::cleanup()
 {
     m_form.reset();
     m_handled.reset();
     m_sim.reset();
     m_db.reset();
-    TBaseForm::setMessageBoxHook({});
+    SetPromptHook({});
 }
 
-TDevice *TstMainFormDeviceSettings::testDevice(const QString &serial) const
+TDevice *TestMainFormDeviceSettings::testDevice(const QString &serial) const
 {
     if (!m_form || !m_form->adminData())
         return nullptr;
@@ -126,7 +129,7 @@ TDevice *TstMainFormDeviceSettings::testDevice(const QString &serial) const
     return nullptr;
 }
 
-void TstMainFormDeviceSettings::selectTestDevice(const QString &serial)
+void TestMainFormDeviceSettings::selectTestDevice(const QString &serial)
 {
     m_form->pages()->setCurrentIndex(TMainForm::tsDevices);
     auto *devices = m_form->lists()->devicesModel();
@@ -140,7 +143,7 @@ void TstMainFormDeviceSettings::selectTestDevice(const QString &serial)
     m_form->updateActions();
 }
 
-QStringList TstMainFormDeviceSettings::requests() const
+QStringList TestMainFormDeviceSettings::requests() const
 {
     QStringList codes;
     for (const QList<QVariant> &call : *m_handled)
@@ -148,7 +151,7 @@ QStringList TstMainFormDeviceSettings::requests() const
     return codes;
 }
 
-void TstMainFormDeviceSettings::reload()
+void TestMainFormDeviceSettings::reload()
 {
     // The server has answered long before the window has the data: its decoding runs on a
     // thread of its own, and a loaded machine can take any time over it.
@@ -157,7 +160,7 @@ void TstMainFormDeviceSettings::reload()
     QVERIFY(QTest::qWaitFor([&] { return m_fetchesTaken > taken; }, 10000));
 }
 
-void TstMainFormDeviceSettings::enablingRule_data()
+void TestMainFormDeviceSettings::enablingRule_data()
 {
     QTest::addColumn<int>("tab");
     QTest::addColumn<bool>("row");
@@ -170,7 +173,7 @@ void TstMainFormDeviceSettings::enablingRule_data()
     QTest::newRow("users") << int(TMainForm::tsUsers) << true << true << false;
 }
 
-void TstMainFormDeviceSettings::enablingRule()
+void TestMainFormDeviceSettings::enablingRule()
 {
     QFETCH(int, tab);
     QFETCH(bool, row);
@@ -194,7 +197,7 @@ void TstMainFormDeviceSettings::enablingRule()
     }
 }
 
-void TstMainFormDeviceSettings::handsTheDeviceToTheWindow()
+void TestMainFormDeviceSettings::handsTheDeviceToTheWindow()
 {
     selectTestDevice();
     bool seen = false;
@@ -222,14 +225,14 @@ void TstMainFormDeviceSettings::handsTheDeviceToTheWindow()
     QCOMPARE(testDevice()->Password, u"a-device-password-of-24c"_s);
 }
 
-void TstMainFormDeviceSettings::sendsWhatTheWindowChanged_data()
+void TestMainFormDeviceSettings::sendsWhatTheWindowChanged_data()
 {
     QTest::addColumn<QString>("field");
     for (const char *field : { "password", "data port", "status port", "FTP user", "FTP password" })
         QTest::newRow(field) << QString::fromLatin1(field);
 }
 
-void TstMainFormDeviceSettings::sendsWhatTheWindowChanged()
+void TestMainFormDeviceSettings::sendsWhatTheWindowChanged()
 {
     QFETCH(QString, field);
     selectTestDevice();
@@ -265,7 +268,7 @@ void TstMainFormDeviceSettings::sendsWhatTheWindowChanged()
     QCOMPARE(m_sentDevices.size(), 1);
 }
 
-void TstMainFormDeviceSettings::nothingChangedSendsNothing()
+void TestMainFormDeviceSettings::nothingChangedSendsNothing()
 {
     selectTestDevice();
     m_dialogs.on<TDeviceSettingsForm>(TModalDialogs::Accept, [](TDeviceSettingsForm *) {});
@@ -275,7 +278,7 @@ void TstMainFormDeviceSettings::nothingChangedSendsNothing()
     QVERIFY(requests().isEmpty());
 }
 
-void TstMainFormDeviceSettings::cancelSendsNothing()
+void TestMainFormDeviceSettings::cancelSendsNothing()
 {
     selectTestDevice();
     m_dialogs.on<TDeviceSettingsForm>(TModalDialogs::Reject, [](TDeviceSettingsForm *form) {
@@ -289,7 +292,7 @@ void TstMainFormDeviceSettings::cancelSendsNothing()
     QCOMPARE(testDevice()->DataPort, 1);
 }
 
-void TstMainFormDeviceSettings::reloadWhileOpen_data()
+void TestMainFormDeviceSettings::reloadWhileOpen_data()
 {
     QTest::addColumn<bool>("deleted");
     QTest::newRow("reloaded") << false;
@@ -298,7 +301,7 @@ void TstMainFormDeviceSettings::reloadWhileOpen_data()
 
 // A reload while the window is open frees the record it was opened for; afterwards the device is
 // found again by its ID.
-void TstMainFormDeviceSettings::reloadWhileOpen()
+void TestMainFormDeviceSettings::reloadWhileOpen()
 {
     QFETCH(bool, deleted);
     selectTestDevice();
@@ -328,7 +331,7 @@ void TstMainFormDeviceSettings::reloadWhileOpen()
 
 // The whole road: the window reads a simulated receiver, the operator changes the ports and the
 // password of section "1" and presses OK; the receiver keeps them, and the server gets them.
-void TstMainFormDeviceSettings::savedOnAReceiverReachesTheServer()
+void TestMainFormDeviceSettings::savedOnAReceiverReachesTheServer()
 {
     TReceiverSim receiver([] {
         TReceiverConfig config;
@@ -399,5 +402,5 @@ void TstMainFormDeviceSettings::savedOnAReceiverReachesTheServer()
     QCOMPARE(after.Password, u"changed77"_s);
 }
 
-QTEST_MAIN(TstMainFormDeviceSettings)
+QTEST_MAIN(TestMainFormDeviceSettings)
 #include "tst_mainformdevicesettings.moc"

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class TstMainFormLists : public QObject
+class TestMainFormLists : public QObject
 {
     Q_OBJECT
 private slots:
@@ -23,13 +23,13 @@ private:
     std::unique_ptr<QTemporaryDir> m_home;
 };
 
-void TstMainFormLists::init()
+void TestMainFormLists::init()
 {
     m_home = std::make_unique<QTemporaryDir>();
     qputenv("RM7300ADM_HOME", m_home->path().toLocal8Bit());
 }
 
-void TstMainFormLists::listsInTheirTabs()
+void TestMainFormLists::listsInTheirTabs()
 {
     TMainForm form;
     TAdminLists *lists = form.lists();
@@ -41,7 +41,7 @@ void TstMainFormLists::listsInTheirTabs()
     QCOMPARE(lists->vtrTemplates->parentWidget(), form.page(TMainForm::tsTemplates));
 }
 
-void TstMainFormLists::popupMenus_data()
+void TestMainFormLists::popupMenus_data()
 {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("items");
@@ -65,7 +65,7 @@ void TstMainFormLists::popupMenus_data()
                                           QStringLiteral("_ac_EditUser"), QStringLiteral("_ac_ApplyTemplate")};
 }
 
-void TstMainFormLists::popupMenus()
+void TestMainFormLists::popupMenus()
 {
     QFETCH(QString, menu);
     QFETCH(QStringList, items);
@@ -78,7 +78,7 @@ void TstMainFormLists::popupMenus()
     QCOMPARE(names, items);
 }
 
-void TstMainFormLists::columnWidthsFromAndToConfig()
+void TestMainFormLists::columnWidthsFromAndToConfig()
 {
     TMainForm form;
     form.PrepareForm();
@@ -94,7 +94,7 @@ void TstMainFormLists::columnWidthsFromAndToConfig()
     QCOMPARE(form.config().GroupColumns, QStringLiteral("120,120,120,120,"));
 }
 
-void TstMainFormLists::fillAndClear()
+void TestMainFormLists::fillAndClear()
 {
     TMainForm form;
     TAdminData data;
@@ -110,5 +110,5 @@ void TstMainFormLists::fillAndClear()
     QCOMPARE(form.lists()->usersModel()->rowCount(), 0);
 }
 
-QTEST_MAIN(TstMainFormLists)
+QTEST_MAIN(TestMainFormLists)
 #include "tst_mainformlists.moc"

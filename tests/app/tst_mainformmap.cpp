@@ -31,7 +31,7 @@ QImage sample()
 
 // The map inside the main window: package file at start and exit, the map window's configuration,
 // the map actions, the group balloon and the positions sent to the simulated server.
-class TstMainFormMap : public QObject
+class TestMainFormMap : public QObject
 {
     Q_OBJECT
 private slots:
@@ -78,12 +78,14 @@ private:
     QMessageBox::StandardButton m_answer = QMessageBox::Yes;
 };
 
-void TstMainFormMap::init()
+void TestMainFormMap::init()
 {
     m_boxes.clear();
     m_answer = QMessageBox::Yes;
-    TBaseForm::setMessageBoxHook([this](const QString &text, TMsgKind, QMessageBox::StandardButtons) {
-        m_boxes.append(text);
+    SetPromptHook([this](TPrompt &prompt) -> std::optional<QMessageBox::StandardButton> {
+        if (prompt.Kind != TPrompt::pkMessage || !prompt.Title.isEmpty())
+            return std::nullopt; // the dialogs' own boxes are real
+        m_boxes.append(prompt.Text);
         return m_answer;
     });
     const QString conf = AppPaths::confFolder();
@@ -91,15 +93,15 @@ void TstMainFormMap::init()
         QFile::remove(conf + QLatin1Char('/') + name);
 }
 
-void TstMainFormMap::cleanup()
+void TestMainFormMap::cleanup()
 {
     m_form.reset();
     m_sim.reset();
     m_db.reset();
-    TBaseForm::setMessageBoxHook({});
+    SetPromptHook({});
 }
 
-void TstMainFormMap::startSimulator()
+void TestMainFormMap::startSimulator()
 {
     m_db = std::make_unique<TAdminDatabase>();
     QVERIFY(m_db->open(QString()));
@@ -111,7 +113,7 @@ void TstMainFormMap::startSimulator()
     QVERIFY(m_sim->listen());
 }
 
-void TstMainFormMap::startForm(const std::function<void(TAppConfig &)> &tune)
+void TestMainFormMap::startForm(const std::function<void(TAppConfig &)> &tune)
 {
     if (!m_sim)
         startSimulator();
@@ -135,13 +137,13 @@ void TstMainFormMap::startForm(const std::function<void(TAppConfig &)> &tune)
     QVERIFY(waitForLine(QStringLiteral("Ready:ADMING:200")));
 }
 
-void TstMainFormMap::stopForm()
+void TestMainFormMap::stopForm()
 {
     m_form->close();
     m_form.reset();
 }
 
-void TstMainFormMap::firstRunCreatesThePackage()
+void TestMainFormMap::firstRunCreatesThePackage()
 {
     startForm();
     QFile file(AppPaths::packageFile());
@@ -156,7 +158,7 @@ void TstMainFormMap::firstRunCreatesThePackage()
     QVERIFY(m_boxes.isEmpty());
 }
 
-void TstMainFormMap::newPictureSurvivesARestart()
+void TestMainFormMap::newPictureSurvivesARestart()
 {
     QTemporaryDir dir;
     const QString jpeg = dir.filePath(QStringLiteral("map.jpg"));
@@ -185,7 +187,7 @@ void TstMainFormMap::newPictureSurvivesARestart()
     QVERIFY(m_form->action(_ac_ClearMap)->isEnabled());
 }
 
-void TstMainFormMap::clearMapAsksFirst()
+void TestMainFormMap::clearMapAsksFirst()
 {
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("map.png"));
@@ -207,7 +209,7 @@ void TstMainFormMap::clearMapAsksFirst()
     QCOMPARE(stored.Count(), 0);
 }
 
-void TstMainFormMap::damagedPackageIsReportedAndKept()
+void TestMainFormMap::damagedPackageIsReportedAndKept()
 {
     TItemPackager pack;
     TPackItem *item = pack.Add();
@@ -231,7 +233,7 @@ void TstMainFormMap::damagedPackageIsReportedAndKept()
     QCOMPARE(m_boxes.size(), 1);
 }
 
-void TstMainFormMap::configurationPlacesTheMapWindow()
+void TestMainFormMap::configurationPlacesTheMapWindow()
 {
     startForm([](TAppConfig &config) {
         config.MapWindowTop = 100; // FX
@@ -263,7 +265,7 @@ void TstMainFormMap::configurationPlacesTheMapWindow()
     QCOMPARE(saved.MapZoom, 100);
 }
 
-void TstMainFormMap::closingTheMapSendsAllPositions()
+void TestMainFormMap::closingTheMapSendsAllPositions()
 {
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("map.png"));
@@ -298,7 +300,7 @@ void TstMainFormMap::closingTheMapSendsAllPositions()
     QCOMPARE(map()->Adaptor()->Items(1)->X(), 123);
 }
 
-void TstMainFormMap::balloonAndLocking()
+void TestMainFormMap::balloonAndLocking()
 {
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("map.png"));
@@ -346,5 +348,5 @@ void TstMainFormMap::balloonAndLocking()
     QCOMPARE(marker->X(), x);
 }
 
-QTEST_MAIN(TstMainFormMap)
+QTEST_MAIN(TestMainFormMap)
 #include "tst_mainformmap.moc"

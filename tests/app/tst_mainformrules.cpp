@@ -6,7 +6,7 @@
 #include "Commands.h"
 #include "DialogPrompts.h"
 #include "FetchAll.h"
-#include "GrpForm.h"
+#include "GroupForm.h"
 #include "MainForm.h"
 #include "ModalDialogs.h"
 #include "RecordStream.h"
@@ -49,7 +49,7 @@ QByteArray request(const char *code, const QByteArray &data = {})
 // The rule and template actions of the main window against the simulated server: the requests they
 // send (code and record bytes, before scrambling), their checks, questions and enabled state, and
 // what the server holds after the reload.
-class TstMainFormRules : public QObject
+class TestMainFormRules : public QObject
 {
     Q_OBJECT
 private slots:
@@ -82,6 +82,9 @@ private:
     template <class T> void onModal(std::function<void(T *)> act);
     // Triggers the action and, when it sent anything, waits for the reload it asks for.
     void run(TActionId id);
+    // Answers the shared boxes and the dialogs' boxes with m_answer, and input boxes with
+    // m_input (a real box while it is null).
+    void setPromptAnswers();
     int reloads() const { return memo().count(Ready); }
     QStringList memo() const
     {
@@ -95,39 +98,48 @@ private:
     QStringList m_boxes;
     QStringList m_dialogBoxes;
     QMessageBox::StandardButton m_answer = QMessageBox::Yes;
+    QString m_input;
     TModalDialogs m_dialogs;
 };
 
-void TstMainFormRules::init()
+void TestMainFormRules::init()
 {
     m_sent.clear();
     m_boxes.clear();
     m_dialogBoxes.clear();
     m_answer = QMessageBox::Yes;
     m_dialogs.reset();
-    TBaseForm::setMessageBoxHook([this](const QString &text, TMsgKind, QMessageBox::StandardButtons) {
-        m_boxes.append(text);
-        return m_answer;
-    });
-    SetDialogMessageHook(
-        [this](const QString &text, const QString &title, QMessageBox::Icon, QMessageBox::StandardButtons) {
-            m_dialogBoxes.append(title + QStringLiteral(": ") + text);
-            return m_answer;
-        });
+    setPromptAnswers();
 }
 
-void TstMainFormRules::cleanup()
+void TestMainFormRules::setPromptAnswers()
+{
+    m_input.clear();
+    SetPromptHook([this](TPrompt &prompt) -> std::optional<QMessageBox::StandardButton> {
+        if (prompt.Kind == TPrompt::pkInput) {
+            if (m_input.isNull())
+                return std::nullopt;
+            prompt.Value = m_input;
+            return QMessageBox::Ok;
+        }
+        if (prompt.Title.isEmpty())
+            m_boxes.append(prompt.Text);
+        else
+            m_dialogBoxes.append(prompt.Title + QStringLiteral(": ") + prompt.Text);
+        return m_answer;
+    });
+}
+
+void TestMainFormRules::cleanup()
 {
     m_dialogs.reset();
     m_form.reset();
     m_sim.reset();
     m_db.reset();
-    TBaseForm::setMessageBoxHook({});
-    SetDialogMessageHook({});
-    SetInputQueryHook({});
+    SetPromptHook({});
 }
 
-void TstMainFormRules::seed(bool withGroups)
+void TestMainFormRules::seed(bool withGroups)
 {
     auto execute = [this](const char *code, const TRecordStream &record) {
         QVERIFY(record.ok());
@@ -168,7 +180,7 @@ void TstMainFormRules::seed(bool withGroups)
     execute("ADMINTRA", TemplateRuleRecord(rule(FreshTemplate, East, "1", rtListen)));
 }
 
-void TstMainFormRules::start(bool withGroups)
+void TestMainFormRules::start(bool withGroups)
 {
     m_db = std::make_unique<TAdminDatabase>();
     QVERIFY(m_db->open(QString()));
@@ -201,7 +213,7 @@ void TstMainFormRules::start(bool withGroups)
           };
 }
 
-void TstMainFormRules::selectListItem(QListView *box, qint32 id)
+void TestMainFormRules::selectListItem(QListView *box, qint32 id)
 {
     auto *model = qobject_cast<TNameListModel *>(box->model());
     QVERIFY(model);
@@ -210,7 +222,7 @@ void TstMainFormRules::selectListItem(QListView *box, qint32 id)
     box->selectionModel()->setCurrentIndex(model->index(row, 0), QItemSelectionModel::ClearAndSelect);
 }
 
-void TstMainFormRules::selectRuleRow(TAdminTreeView *list, const QByteArray &value)
+void TestMainFormRules::selectRuleRow(TAdminTreeView *list, const QByteArray &value)
 {
     for (int row = 0; row < list->model()->rowCount(); ++row) {
         list->selectionModel()->setCurrentIndex(
@@ -222,17 +234,17 @@ void TstMainFormRules::selectRuleRow(TAdminTreeView *list, const QByteArray &val
     QFAIL("no such rule row");
 }
 
-template <class T> void TstMainFormRules::onModal(std::function<void(T *)> act)
+template <class T> void TestMainFormRules::onModal(std::function<void(T *)> act)
 {
     m_dialogs.on<T>(TModalDialogs::ByCheck, std::move(act));
 }
 
-void TstMainFormRules::onRuleForm(std::function<void(TRuleForm *)> act)
+void TestMainFormRules::onRuleForm(std::function<void(TRuleForm *)> act)
 {
     onModal<TRuleForm>(std::move(act));
 }
 
-void TstMainFormRules::run(TActionId id)
+void TestMainFormRules::run(TActionId id)
 {
     const int before = reloads();
     const qsizetype sent = m_sent.size();
@@ -246,7 +258,7 @@ void TstMainFormRules::run(TActionId id)
         QTest::qWait(50); // anything sent late would show now
 }
 
-void TstMainFormRules::enabling()
+void TestMainFormRules::enabling()
 {
     start();
     const QList<TActionId> ruleActions { _ac_EditRules, _ac_DeleteRule, _ac_DeleteAllRules };
@@ -283,7 +295,7 @@ void TstMainFormRules::enabling()
     QCOMPARE(enabled(ruleActions), QList<bool>({ false, false, false }));
 }
 
-void TstMainFormRules::okWithoutChangesSendsNothing()
+void TestMainFormRules::okWithoutChangesSendsNothing()
 {
     start();
     m_form->pages()->setCurrentIndex(TMainForm::tsRules);
@@ -303,15 +315,12 @@ void TstMainFormRules::okWithoutChangesSendsNothing()
     QCOMPARE(reloads(), 1);
 }
 
-void TstMainFormRules::aliasChangeIsOneUpdate()
+void TestMainFormRules::aliasChangeIsOneUpdate()
 {
     start();
     m_form->pages()->setCurrentIndex(TMainForm::tsRules);
     selectListItem(m_form->lists()->lbUsers, Alice);
-    SetInputQueryHook([](const QString &, const QString &, QString &text) {
-        text = QStringLiteral("Radio1");
-        return true;
-    });
+    m_input = QStringLiteral("Radio1");
     onRuleForm([](TRuleForm *form) {
         form->lbGroups->setCurrentItem(
             form->lbGroups->findItems(QStringLiteral("West"), Qt::MatchExactly).first());
@@ -328,7 +337,7 @@ void TstMainFormRules::aliasChangeIsOneUpdate()
     QVERIFY(m_boxes.isEmpty());
 }
 
-void TstMainFormRules::removeTwoAddOne()
+void TestMainFormRules::removeTwoAddOne()
 {
     start();
     m_form->pages()->setCurrentIndex(TMainForm::tsRules);
@@ -360,7 +369,7 @@ void TstMainFormRules::removeTwoAddOne()
     QCOMPARE(m_db->count(QStringLiteral("rules")), 2);
 }
 
-void TstMainFormRules::editsOutliveReloadAndClose_data()
+void TestMainFormRules::editsOutliveReloadAndClose_data()
 {
     QTest::addColumn<bool>("closed");
     QTest::newRow("reload") << false;
@@ -370,7 +379,7 @@ void TstMainFormRules::editsOutliveReloadAndClose_data()
 // What the editor changed is sent against the rules it started from, whatever became of the rules
 // in memory while it was open: a reload that brought another rule of the user, or a closed
 // connection that emptied them.
-void TstMainFormRules::editsOutliveReloadAndClose()
+void TestMainFormRules::editsOutliveReloadAndClose()
 {
     QFETCH(bool, closed);
     start();
@@ -407,7 +416,7 @@ void TstMainFormRules::editsOutliveReloadAndClose()
     QVERIFY(!m_form->adminData()->Rules.FindByID(2));
 }
 
-void TstMainFormRules::templateEditsUseTemplateCodes()
+void TestMainFormRules::templateEditsUseTemplateCodes()
 {
     start();
     m_form->pages()->setCurrentIndex(TMainForm::tsTemplates);
@@ -434,7 +443,7 @@ void TstMainFormRules::templateEditsUseTemplateCodes()
     QCOMPARE(m_form->adminData()->TemplateRules.RulesOfOwner(FreshTemplate).size(), 7);
 }
 
-void TstMainFormRules::deleteRule()
+void TestMainFormRules::deleteRule()
 {
     start();
     m_form->pages()->setCurrentIndex(TMainForm::tsRules);
@@ -448,7 +457,7 @@ void TstMainFormRules::deleteRule()
     QVERIFY(!m_form->adminData()->Rules.FindByID(2));
 }
 
-void TstMainFormRules::deleteAllRules_data()
+void TestMainFormRules::deleteAllRules_data()
 {
     QTest::addColumn<qint32>("user");
     QTest::addColumn<int>("answer");
@@ -459,7 +468,7 @@ void TstMainFormRules::deleteAllRules_data()
     QTest::newRow("user without rules") << qint32(Bob) << int(QMessageBox::Yes) << false;
 }
 
-void TstMainFormRules::deleteAllRules()
+void TestMainFormRules::deleteAllRules()
 {
     QFETCH(qint32, user);
     QFETCH(int, answer);
@@ -483,7 +492,7 @@ void TstMainFormRules::deleteAllRules()
     QCOMPARE(m_form->adminData()->Rules.Count(), 0);
 }
 
-void TstMainFormRules::deleteTemplateRules()
+void TestMainFormRules::deleteTemplateRules()
 {
     start();
     m_form->pages()->setCurrentIndex(TMainForm::tsTemplates);
@@ -505,7 +514,7 @@ void TstMainFormRules::deleteTemplateRules()
     QCOMPARE(m_form->adminData()->TemplateRules.Count(), 2);
 }
 
-void TstMainFormRules::deleteTemplateWithRulesIsRefused()
+void TestMainFormRules::deleteTemplateWithRulesIsRefused()
 {
     start();
     m_form->pages()->setCurrentIndex(TMainForm::tsTemplates);
@@ -532,7 +541,7 @@ void TstMainFormRules::deleteTemplateWithRulesIsRefused()
     QVERIFY(!m_form->adminData()->Templates.FindByID(EmptyTemplate));
 }
 
-void TstMainFormRules::noGroups()
+void TestMainFormRules::noGroups()
 {
     start(false);
     m_form->pages()->setCurrentIndex(TMainForm::tsRules);
@@ -554,7 +563,7 @@ void TstMainFormRules::noGroups()
     QCOMPARE(m_sent, QList<QByteArray>());
 }
 
-void TstMainFormRules::newAndRenameTemplate()
+void TestMainFormRules::newAndRenameTemplate()
 {
     start();
     m_form->pages()->setCurrentIndex(TMainForm::tsTemplates);
@@ -587,7 +596,7 @@ void TstMainFormRules::newAndRenameTemplate()
     QCOMPARE(m_form->adminData()->Templates.FindByID(SwappedTemplate)->Name, QStringLiteral("Turned"));
 }
 
-void TstMainFormRules::applyTemplate_data()
+void TestMainFormRules::applyTemplate_data()
 {
     QTest::addColumn<int>("tab");
     QTest::addColumn<QString>("ticked");
@@ -601,7 +610,7 @@ void TstMainFormRules::applyTemplate_data()
     QTest::newRow("new rules, users tab") << int(TMainForm::tsUsers) << QStringLiteral("Fresh") << fresh;
 }
 
-void TstMainFormRules::applyTemplate()
+void TestMainFormRules::applyTemplate()
 {
     QFETCH(int, tab);
     QFETCH(QString, ticked);
@@ -651,5 +660,5 @@ void TstMainFormRules::applyTemplate()
     QCOMPARE(m_form->adminData()->Rules.RulesOfOwner(Alice).size(), 5);
 }
 
-QTEST_MAIN(TstMainFormRules)
+QTEST_MAIN(TestMainFormRules)
 #include "tst_mainformrules.moc"

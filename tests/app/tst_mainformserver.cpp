@@ -4,14 +4,17 @@
 #include "Commands.h"
 #include "FetchAll.h"
 #include "MainForm.h"
+#include "MidWare.h"
 #include "RecordStream.h"
 #include "StatusSweep.h"
+#include "Zlib.h"
 
 #include <QAction>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <memory>
@@ -21,7 +24,7 @@ const QString Password = QStringLiteral("window-test-secret");
 }
 
 // The main window against the simulator: status log lines, third panel, error boxes, reloads.
-class TstMainFormServer : public QObject
+class TestMainFormServer : public QObject
 {
     Q_OBJECT
 private slots:
@@ -41,6 +44,8 @@ private slots:
     void serverTimeouts();
     void connectActionToggles();
     void statesFollowTheSession();
+    void droppedRecordsAreReported_data();
+    void droppedRecordsAreReported();
 
 private:
     void startSimulator(const std::function<void(TAdminSimOptions &)> &tune = {});
@@ -57,34 +62,36 @@ private:
     QStringList m_boxes;
 };
 
-void TstMainFormServer::init()
+void TestMainFormServer::init()
 {
     m_boxes.clear();
-    TBaseForm::setMessageBoxHook([this](const QString &text, TMsgKind kind, QMessageBox::StandardButtons) {
-        if (kind == TMsgKind::mkError)
-            m_boxes.append(text);
+    SetPromptHook([this](TPrompt &prompt) -> std::optional<QMessageBox::StandardButton> {
+        if (prompt.Kind != TPrompt::pkMessage || !prompt.Title.isEmpty())
+            return std::nullopt; // the dialogs' own boxes are real
+        if (prompt.Icon == QMessageBox::Critical)
+            m_boxes.append(prompt.Text);
         return QMessageBox::Ok;
     });
 }
 
-void TstMainFormServer::cleanup()
+void TestMainFormServer::cleanup()
 {
     m_form.reset();
     m_sim.reset();
     m_db.reset();
 }
 
-void TstMainFormServer::startSimulator(const std::function<void(TAdminSimOptions &)> &tune)
+void TestMainFormServer::startSimulator(const std::function<void(TAdminSimOptions &)> &tune)
 {
     adminsim::startSimulator(m_db, m_sim, Password, tune);
 }
 
-void TstMainFormServer::startForm(quint16 port)
+void TestMainFormServer::startForm(quint16 port)
 {
     adminsim::startForm(m_form, port, Password);
 }
 
-void TstMainFormServer::startLoadsEverything()
+void TestMainFormServer::startLoadsEverything()
 {
     startSimulator();
     startForm(m_sim->port());
@@ -101,7 +108,7 @@ void TstMainFormServer::startLoadsEverything()
     QCOMPARE(connect->property("picture").toInt(), 14);
 }
 
-void TstMainFormServer::answerMessages_data()
+void TestMainFormServer::answerMessages_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<int>("status");
@@ -147,7 +154,7 @@ void TstMainFormServer::answerMessages_data()
     QTest::newRow("603") << QStringLiteral("ADMINGRA") << 603 << QStringLiteral("Another Session Underway!") << false;
 }
 
-void TstMainFormServer::answerMessages()
+void TestMainFormServer::answerMessages()
 {
     QFETCH(QString, code);
     QFETCH(int, status);
@@ -180,7 +187,7 @@ void TstMainFormServer::answerMessages()
 
 // A 400 answer to a fetch is processed as data: the stream the previous answer left in the session
 // fills the lists again, here after a close had emptied them.
-void TstMainFormServer::fetchAnswer400IsProcessed()
+void TestMainFormServer::fetchAnswer400IsProcessed()
 {
     startSimulator();
     startForm(m_sim->port());
@@ -196,7 +203,7 @@ void TstMainFormServer::fetchAnswer400IsProcessed()
     QVERIFY(m_boxes.isEmpty());
 }
 
-void TstMainFormServer::wrongPasswordClearsData()
+void TestMainFormServer::wrongPasswordClearsData()
 {
     startSimulator();
     startForm(m_sim->port());
@@ -215,7 +222,7 @@ void TstMainFormServer::wrongPasswordClearsData()
     QCOMPARE(m_form->action(_ac_Connect)->text(), QStringLiteral("Connect"));
 }
 
-void TstMainFormServer::connectFailed()
+void TestMainFormServer::connectFailed()
 {
     quint16 port = 0;
     {
@@ -231,7 +238,7 @@ void TstMainFormServer::connectFailed()
     QCOMPARE(m_form->action(_ac_Connect)->text(), QStringLiteral("Connect"));
 }
 
-void TstMainFormServer::wrongServer()
+void TestMainFormServer::wrongServer()
 {
     startSimulator([](TAdminSimOptions &o) { o.banner = "Welcome to MidWare server"; });
     startForm(m_sim->port());
@@ -244,7 +251,7 @@ void TstMainFormServer::wrongServer()
     QCOMPARE(m_sim->requestCount(), 0);
 }
 
-void TstMainFormServer::unreadableAnswerKeepsData_data()
+void TestMainFormServer::unreadableAnswerKeepsData_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("closes");
@@ -253,7 +260,7 @@ void TstMainFormServer::unreadableAnswerKeepsData_data()
     QTest::newRow("no data field") << QStringLiteral("nodata") << false;
 }
 
-void TstMainFormServer::unreadableAnswerKeepsData()
+void TestMainFormServer::unreadableAnswerKeepsData()
 {
     QFETCH(QString, kind);
     QFETCH(bool, closes);
@@ -287,7 +294,7 @@ void TstMainFormServer::unreadableAnswerKeepsData()
 
 // A connection that ends in the middle of an answer loses nothing shown: the window keeps the last
 // good data until the next connection brings new data.
-void TstMainFormServer::cutAnswerKeepsData()
+void TestMainFormServer::cutAnswerKeepsData()
 {
     startSimulator();
     startForm(m_sim->port());
@@ -317,7 +324,7 @@ void TstMainFormServer::cutAnswerKeepsData()
     QCOMPARE(m_form->adminData()->Users.Count(), 0);
 }
 
-void TstMainFormServer::serverTimeouts_data()
+void TestMainFormServer::serverTimeouts_data()
 {
     QTest::addColumn<bool>("banner");
     QTest::addColumn<QString>("detail");
@@ -327,7 +334,7 @@ void TstMainFormServer::serverTimeouts_data()
                                       "The answer to ADMING did not arrive: nothing was received for 1 s.");
 }
 
-void TstMainFormServer::serverTimeouts()
+void TestMainFormServer::serverTimeouts()
 {
     QFETCH(bool, banner);
     QFETCH(QString, detail);
@@ -351,7 +358,7 @@ void TstMainFormServer::serverTimeouts()
     QCOMPARE(m_form->action(_ac_Connect)->text(), QStringLiteral("Connect"));
 }
 
-void TstMainFormServer::connectActionToggles()
+void TestMainFormServer::connectActionToggles()
 {
     startSimulator();
     startForm(m_sim->port());
@@ -381,7 +388,7 @@ void TstMainFormServer::connectActionToggles()
     QVERIFY(m_form->serverConnect() == nullptr);
 }
 
-void TstMainFormServer::statesFollowTheSession()
+void TestMainFormServer::statesFollowTheSession()
 {
     startSimulator();
     startForm(m_sim->port());
@@ -418,5 +425,65 @@ void TstMainFormServer::statesFollowTheSession()
     QVERIFY(!checkNow->isEnabled());
 }
 
-QTEST_MAIN(TstMainFormServer)
+void TestMainFormServer::droppedRecordsAreReported_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QString>("line"); // the status log line after the load; empty: none
+
+    // Laid out as the server sends them: each record ends with its closing field.
+    QByteArray userRecord;
+    WriteField(userRecord, "ID", QByteArrayView("3"));
+    WriteField(userRecord, "UNAME", QByteArrayView("Three"));
+    WriteDateTimeField(userRecord, "UDTEXPIRE", 3);
+    WriteDateTimeField(userRecord, "UDTCR", 1);
+    WriteDateTimeField(userRecord, "UDTMOD", 2);
+    WriteDateTimeField(userRecord, "UDTLASTCON", 4);
+    QByteArray orphanRecord; // a membership of group 77, which the answer does not hold
+    WriteField(orphanRecord, "GRID", QByteArrayView("9"));
+    WriteField(orphanRecord, "GRGID", QByteArrayView("77"));
+    WriteField(orphanRecord, "GRDID", QByteArrayView("1"));
+    WriteDateTimeField(orphanRecord, "GRDTMOD", 2);
+
+    QTest::newRow("all taken") << userRecord << QString();
+    QTest::newRow("duplicate and orphan")
+        << userRecord + userRecord + orphanRecord
+        << QStringLiteral("Fetch: 2 records left out: 1 duplicated, 1 orphaned, 0 damaged, 0 unfinished");
+    QTest::newRow("cut short") << userRecord + userRecord.first(6)
+                               << QStringLiteral(
+                                      "Fetch: 1 records left out: 0 duplicated, 0 orphaned, 0 damaged, "
+                                      "1 unfinished; the data ended inside a field");
+}
+
+// Records the containers refused are counted in the status log, so the operator knows that not
+// all of the server's data is shown.
+void TestMainFormServer::droppedRecordsAreReported()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QString, line);
+    QByteArray scrambled = stream;
+    ScrambleStream(TServerConnect::ScrambleKey(Password), scrambled);
+    const QByteArray answer = mw::answerLine(200,
+        { { mw::TField { QByteArrayLiteral("ADMING") },
+            mw::TField { rm::zlibCompress(scrambled), mw::mwBlob } } });
+
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    connect(&server, &QTcpServer::newConnection, &server, [&server, answer] {
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            socket->write("RM7300SRV5\r\n");
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, answer] {
+                if (socket->readAll().contains('\n'))
+                    socket->write(answer);
+            });
+        }
+    });
+    startForm(server.serverPort());
+    QVERIFY(waitForLine(QStringLiteral("Ready:ADMING:200")));
+    QCOMPARE(m_form->adminData()->Users.Count(), 1);
+    const QStringList fetchLines = memo().filter(QStringLiteral("Fetch:"));
+    QCOMPARE(fetchLines, line.isEmpty() ? QStringList() : QStringList { line });
+}
+
+QTEST_MAIN(TestMainFormServer)
+
 #include "tst_mainformserver.moc"

@@ -40,7 +40,7 @@ QByteArray randomBytes(qsizetype size)
 
 // Runs the real program: single instance across processes and shutdown on a termination signal,
 // also while a box is open.
-class TstProgram : public QObject
+class TestProgram : public QObject
 {
     Q_OBJECT
 private slots:
@@ -68,7 +68,7 @@ private:
     bool m_answered = false;
 };
 
-void TstProgram::init()
+void TestProgram::init()
 {
     m_home = std::make_unique<QTemporaryDir>();
     qputenv("RM7300ADM_HOME", m_home->path().toLocal8Bit());
@@ -89,7 +89,7 @@ void TstProgram::init()
     });
 }
 
-void TstProgram::cleanup()
+void TestProgram::cleanup()
 {
     m_server.close();
     disconnect(&m_server, nullptr, this, nullptr);
@@ -100,7 +100,7 @@ void TstProgram::cleanup()
     m_clients.clear();
 }
 
-void TstProgram::writeConfig(quint16 port)
+void TestProgram::writeConfig(quint16 port)
 {
     QDir().mkpath(m_home->filePath(QStringLiteral("conf")));
     QFile ini(confPath(QStringLiteral("rm7300adm.ini")));
@@ -108,7 +108,7 @@ void TstProgram::writeConfig(quint16 port)
     ini.write("[Server]\nHOST=127.0.0.1\nPORT=" + QByteArray::number(port) + "\nPASS=secret\n");
 }
 
-bool TstProgram::waitUntilUp(QProcess &program)
+bool TestProgram::waitUntilUp(QProcess &program)
 {
     program.start(QStringLiteral(RM7300ADM_BINARY), {});
     if (!program.waitForStarted(5000))
@@ -125,7 +125,7 @@ bool TstProgram::waitUntilUp(QProcess &program)
     return false;
 }
 
-bool TstProgram::endsAfterSignal(QProcess &program)
+bool TestProgram::endsAfterSignal(QProcess &program)
 {
     program.terminate();
     // Promptly: without an operator to answer any box.
@@ -137,7 +137,7 @@ bool TstProgram::endsAfterSignal(QProcess &program)
     return true;
 }
 
-void TstProgram::secondStartActivatesFirst()
+void TestProgram::secondStartActivatesFirst()
 {
     TSingleInstance first;
     QVERIFY(first.IsFirstInstance());
@@ -154,7 +154,7 @@ void TstProgram::secondStartActivatesFirst()
     QVERIFY(!QFile::exists(m_home->filePath(QStringLiteral("conf/rm7300adm.ini"))));
 }
 
-void TstProgram::terminationSignalSavesConfig()
+void TestProgram::terminationSignalSavesConfig()
 {
     QProcess program;
     QVERIFY(waitUntilUp(program));
@@ -174,7 +174,7 @@ void TstProgram::terminationSignalSavesConfig()
     QVERIFY(QFile::exists(m_home->filePath(QStringLiteral("conf/rm7300adm.ini"))));
 }
 
-void TstProgram::terminationSignalWithServerBoxOpen_data()
+void TestProgram::terminationSignalWithServerBoxOpen_data()
 {
     QTest::addColumn<QByteArray>("banner");
     QTest::addColumn<QByteArray>("answer");
@@ -196,7 +196,7 @@ void TstProgram::terminationSignalWithServerBoxOpen_data()
     QTest::newRow("random bytes") << ok << randomBytes(1024 * 1024);
 }
 
-void TstProgram::terminationSignalWithServerBoxOpen()
+void TestProgram::terminationSignalWithServerBoxOpen()
 {
     // The box is open inside the server session's own calls; the shutdown must wait until they
     // have returned, and still save everything.
@@ -222,7 +222,7 @@ void TstProgram::terminationSignalWithServerBoxOpen()
     QVERIFY(ini.readAll().contains("AUTOLOCK="));
 }
 
-void TstProgram::terminationSignalWithStartupBoxOpen()
+void TestProgram::terminationSignalWithStartupBoxOpen()
 {
     // A damaged package opens a warning box before the window is shown.
     writeConfig(m_server.serverPort());
@@ -251,7 +251,7 @@ void TstProgram::terminationSignalWithStartupBoxOpen()
     QVERIFY(m_clients.isEmpty()); // it never got as far as connecting
 }
 
-void TstProgram::terminationSignalWhenConfigCannotBeWritten()
+void TestProgram::terminationSignalWhenConfigCannotBeWritten()
 {
     // The configuration file's place is taken by a folder: the error goes to standard error
     // instead of a box nobody may be there to close, and the exit code tells.
@@ -268,7 +268,7 @@ void TstProgram::terminationSignalWhenConfigCannotBeWritten()
     QVERIFY(QFile::exists(confPath(QStringLiteral("main.pck"))));
 }
 
-void TstProgram::commandLineAnswersWithoutWindow_data()
+void TestProgram::commandLineAnswersWithoutWindow_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
@@ -286,7 +286,7 @@ void TstProgram::commandLineAnswersWithoutWindow_data()
 }
 
 // With no display to open, a program that made its application object would fail instead.
-void TstProgram::commandLineAnswersWithoutWindow()
+void TestProgram::commandLineAnswersWithoutWindow()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
@@ -309,5 +309,5 @@ void TstProgram::commandLineAnswersWithoutWindow()
     QVERIFY(!QFile::exists(m_home->filePath(QStringLiteral("conf"))));
 }
 
-QTEST_GUILESS_MAIN(TstProgram)
+QTEST_GUILESS_MAIN(TestProgram)
 #include "tst_program.moc"

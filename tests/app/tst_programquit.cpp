@@ -31,7 +31,7 @@ TMainForm *runningForm()
 // The program's message loop, run here in-process: every way of closing the main window ends it,
 // also while the window is hidden in the tray or a box is open, and the settings are saved once
 // every call stack has unwound.
-class TstProgramQuit : public QObject
+class TestProgramQuit : public QObject
 {
     Q_OBJECT
 private slots:
@@ -48,7 +48,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_home;
 };
 
-void TstProgramQuit::init()
+void TestProgramQuit::init()
 {
     m_home = std::make_unique<QTemporaryDir>();
     qputenv("RM7300ADM_HOME", m_home->path().toLocal8Bit());
@@ -63,17 +63,16 @@ void TstProgramQuit::init()
     QFile ini(AppPaths::configFile());
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[Server]\nHOST=127.0.0.1\nPORT=" + QByteArray::number(port) + "\n");
-    TBaseForm::setMessageBoxHook(
-        [](const QString &, TMsgKind, QMessageBox::StandardButtons) { return QMessageBox::Ok; });
+    SetPromptHook([](TPrompt &) -> std::optional<QMessageBox::StandardButton> { return QMessageBox::Ok; });
 }
 
-void TstProgramQuit::cleanup()
+void TestProgramQuit::cleanup()
 {
-    TBaseForm::setMessageBoxHook({});
+    SetPromptHook({});
     TBaseForm::setUnattended(false);
 }
 
-bool TstProgramQuit::runProgram(const std::function<void(TMainForm *)> &step, int &exitCode)
+bool TestProgramQuit::runProgram(const std::function<void(TMainForm *)> &step, int &exitCode)
 {
     bool stuck = false;
     QTimer poll;
@@ -97,7 +96,7 @@ bool TstProgramQuit::runProgram(const std::function<void(TMainForm *)> &step, in
     return !stuck;
 }
 
-void TstProgramQuit::closingHiddenWindowEndsLoop_data()
+void TestProgramQuit::closingHiddenWindowEndsLoop_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("Exit from the tray menu") << QStringLiteral("exit");
@@ -106,7 +105,7 @@ void TstProgramQuit::closingHiddenWindowEndsLoop_data()
     QTest::newRow("SIGHUP") << QStringLiteral("hup");
 }
 
-void TstProgramQuit::closingHiddenWindowEndsLoop()
+void TestProgramQuit::closingHiddenWindowEndsLoop()
 {
     QFETCH(QString, how);
     int exitCode = -1;
@@ -132,13 +131,13 @@ void TstProgramQuit::closingHiddenWindowEndsLoop()
     QVERIFY(QFile::exists(AppPaths::packageFile()));
 }
 
-void TstProgramQuit::signalWithBoxOpen()
+void TestProgramQuit::signalWithBoxOpen()
 {
     // The connection's failure box is open inside the server session's own calls when the
     // signal comes: the box closes, its callers return, and only then is the session freed.
     bool boxOpen = false;
     bool boxClosed = false;
-    TBaseForm::setMessageBoxHook([&](const QString &, TMsgKind, QMessageBox::StandardButtons) {
+    SetPromptHook([&](TPrompt &) -> std::optional<QMessageBox::StandardButton> {
         if (boxOpen)
             return QMessageBox::Ok;
         boxOpen = true;
@@ -156,5 +155,5 @@ void TstProgramQuit::signalWithBoxOpen()
     QVERIFY(QFile(AppPaths::configFile()).size() > 100);
 }
 
-QTEST_MAIN(TstProgramQuit)
+QTEST_MAIN(TestProgramQuit)
 #include "tst_programquit.moc"

@@ -58,7 +58,7 @@ QByteArray field(const QByteArray &name, const QByteArray &data)
 } // namespace
 
 // rm7300ctl fetch against the rm7300sim program, both as the operator runs them.
-class TstCtlFetch : public QObject
+class TestCtlFetch : public QObject
 {
     Q_OBJECT
 private slots:
@@ -85,7 +85,7 @@ private:
     TAdminDatabase m_expected;
 };
 
-void TstCtlFetch::initTestCase()
+void TestCtlFetch::initTestCase()
 {
     QVERIFY(m_expected.open(QString()));
     QVERIFY(m_expected.seedDemo());
@@ -105,13 +105,13 @@ void TstCtlFetch::initTestCase()
     QVERIFY(m_port > 0);
 }
 
-void TstCtlFetch::cleanupTestCase()
+void TestCtlFetch::cleanupTestCase()
 {
     m_sim.kill();
     m_sim.waitForFinished(5000);
 }
 
-QByteArray TstCtlFetch::runCtl(
+QByteArray TestCtlFetch::runCtl(
     const QStringList &args, int &exitCode, QByteArray *errors, const QByteArray &password, quint16 port)
 {
     QProcess ctl;
@@ -135,7 +135,7 @@ QByteArray TstCtlFetch::runCtl(
     return ctl.readAllStandardOutput();
 }
 
-void TstCtlFetch::jsonHoldsEveryRecord()
+void TestCtlFetch::jsonHoldsEveryRecord()
 {
     int code = 0;
     QByteArray errors;
@@ -159,7 +159,7 @@ void TstCtlFetch::jsonHoldsEveryRecord()
     QVERIFY(!errors.contains("fetch-secret"));
 }
 
-void TstCtlFetch::csvTable()
+void TestCtlFetch::csvTable()
 {
     int code = 0;
     const QByteArray out = runCtl({QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--table"),
@@ -177,7 +177,7 @@ void TstCtlFetch::csvTable()
     QVERIFY(errors.contains("--table"));
 }
 
-void TstCtlFetch::wrongPasswordIsAnError()
+void TestCtlFetch::wrongPasswordIsAnError()
 {
     int code = 0;
     QByteArray errors;
@@ -188,7 +188,7 @@ void TstCtlFetch::wrongPasswordIsAnError()
     QVERIFY(!errors.contains("not-it"));
 }
 
-void TstCtlFetch::firstErrorIsReported_data()
+void TestCtlFetch::firstErrorIsReported_data()
 {
     QTest::addColumn<QByteArray>("banner");
     QTest::addColumn<QByteArray>("answer");
@@ -205,7 +205,7 @@ void TstCtlFetch::firstErrorIsReported_data()
         << QByteArray("The server's answer could not be read.");
 }
 
-void TstCtlFetch::firstErrorIsReported()
+void TestCtlFetch::firstErrorIsReported()
 {
     // The close that follows a fault must not hide it, and nothing waits for the time-out.
     QFETCH(QByteArray, banner);
@@ -225,7 +225,7 @@ void TstCtlFetch::firstErrorIsReported()
     QVERIFY(clock.elapsed() < 30000);
 }
 
-void TstCtlFetch::damagedDataIsReported_data()
+void TestCtlFetch::damagedDataIsReported_data()
 {
     QTest::addColumn<QByteArray>("stream");
     QTest::addColumn<QByteArray>("detail");
@@ -244,7 +244,7 @@ void TstCtlFetch::damagedDataIsReported_data()
                                          << QByteArray("1 record(s) left out (1 not closed)") << 1;
 }
 
-void TstCtlFetch::damagedDataIsReported()
+void TestCtlFetch::damagedDataIsReported()
 {
     QFETCH(QByteArray, stream);
     QFETCH(QByteArray, detail);
@@ -262,14 +262,14 @@ void TstCtlFetch::damagedDataIsReported()
     QCOMPARE(root.value(QStringLiteral("users")).toArray().size(), users);
 }
 
-void TstCtlFetch::csvQuoting()
+void TestCtlFetch::csvQuoting()
 {
     TCtlTable table{QStringLiteral("t"), {QStringLiteral("a"), QStringLiteral("b")},
                     {{QStringLiteral("x,y"), QStringLiteral("say \"hi\"\r\nbye")}, {1, QString()}}};
     QCOMPARE(TableToCsv(table), QByteArray("a,b\r\n\"x,y\",\"say \"\"hi\"\"\r\nbye\"\r\n1,\r\n"));
 }
 
-void TstCtlFetch::settingsFromConsoleConfig_data()
+void TestCtlFetch::settingsFromConsoleConfig_data()
 {
     QTest::addColumn<QByteArray>("ini"); // "@PORT@" in it stands for the simulator's port
     QTest::addColumn<QStringList>("args");
@@ -307,7 +307,7 @@ void TstCtlFetch::settingsFromConsoleConfig_data()
 
 // Run as an operator would after using the console: host, port and password as the console keeps
 // them, from the same file the console reads.
-void TstCtlFetch::settingsFromConsoleConfig()
+void TestCtlFetch::settingsFromConsoleConfig()
 {
     QFETCH(QByteArray, ini);
     QFETCH(QStringList, args);
@@ -348,5 +348,5 @@ void TstCtlFetch::settingsFromConsoleConfig()
         QVERIFY(!QDir(home.filePath(QStringLiteral("conf"))).exists());
 }
 
-QTEST_GUILESS_MAIN(TstCtlFetch)
+QTEST_GUILESS_MAIN(TestCtlFetch)
 #include "tst_ctlfetch.moc"

@@ -72,7 +72,7 @@ struct Fixture
 
 } // namespace
 
-class TstMap : public QObject
+class TestMap : public QObject
 {
     Q_OBJECT
 private slots:
@@ -500,5 +500,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstMap)
+QTEST_MAIN(TestMap)
 #include "tst_map.moc"

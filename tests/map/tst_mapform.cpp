@@ -25,7 +25,7 @@ QImage sample(int width = 300, int height = 200)
 
 } // namespace
 
-class TstMapForm : public QObject
+class TestMapForm : public QObject
 {
     Q_OBJECT
 private slots:
@@ -161,5 +161,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstMapForm)
+QTEST_MAIN(TestMapForm)
 #include "tst_mapform.moc"

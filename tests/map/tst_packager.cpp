@@ -57,7 +57,7 @@ QByteArray threeItemFile()
 
 } // namespace
 
-class TstPackager : public QObject
+class TestPackager : public QObject
 {
     Q_OBJECT
 private slots:
@@ -409,5 +409,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstPackager)
+QTEST_GUILESS_MAIN(TestPackager)
 #include "tst_packager.moc"

@@ -91,7 +91,7 @@ QByteArray jpegClaiming(quint16 width, quint16 height)
 
 } // namespace
 
-class TstPicture : public QObject
+class TestPicture : public QObject
 {
     Q_OBJECT
 private slots:
@@ -258,5 +258,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstPicture)
+QTEST_MAIN(TestPicture)
 #include "tst_picture.moc"

@@ -7,7 +7,7 @@
 
 // The program's icon at every size the desktop asks for, and the demo's map with the package the
 // build makes of it.
-class TstArtwork : public QObject
+class TestArtwork : public QObject
 {
     Q_OBJECT
 private slots:
@@ -18,14 +18,14 @@ private slots:
     void demoPackageHoldsTheMap();
 };
 
-void TstArtwork::iconSizes_data()
+void TestArtwork::iconSizes_data()
 {
     QTest::addColumn<int>("side");
     for (int side : { 16, 22, 24, 32, 48, 64, 128, 256 })
         QTest::addRow("%d", side) << side;
 }
 
-void TstArtwork::iconSizes()
+void TestArtwork::iconSizes()
 {
     QFETCH(int, side);
     const QImage icon = Artwork::applicationIconImage(side);
@@ -48,7 +48,7 @@ void TstArtwork::iconSizes()
     QVERIFY2(yellow >= side / 4, qPrintable(QString::number(yellow)));
 }
 
-void TstArtwork::iconHasEverySize()
+void TestArtwork::iconHasEverySize()
 {
     const QList<QSize> sizes = Artwork::applicationIcon().availableSizes();
     for (int side : { 16, 22, 24, 32, 48, 64, 128, 256 })
@@ -56,7 +56,7 @@ void TstArtwork::iconHasEverySize()
 }
 
 // A marker is 20 x 20 pixels around the group's position: all of it lies in the country.
-void TstArtwork::demoGroupsStandOnLand()
+void TestArtwork::demoGroupsStandOnLand()
 {
     const QImage map = Artwork::demoMap();
     const QPainterPath country = Artwork::demoMapCountry();
@@ -68,7 +68,7 @@ void TstArtwork::demoGroupsStandOnLand()
     }
 }
 
-void TstArtwork::demoPackageHoldsTheMap()
+void TestArtwork::demoPackageHoldsTheMap()
 {
     TItemPackager package;
     const TPackLoadResult result = package.LoadFromFile(QStringLiteral(RM_DEMO_PACKAGE));
@@ -80,5 +80,5 @@ void TstArtwork::demoPackageHoldsTheMap()
     QCOMPARE(stored.convertToFormat(QImage::Format_RGB32), Artwork::demoMap());
 }
 
-QTEST_MAIN(TstArtwork)
+QTEST_MAIN(TestArtwork)
 #include "tst_artwork.moc"

@@ -8,6 +8,7 @@
 #include "ServerConnect.h"
 #include "Zlib.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTcpServer>
@@ -177,6 +178,35 @@ public:
     QPointer<QTcpSocket> client;
 };
 
+// Collects the messages of the rm.* logging categories while it lives.
+class TLogCapture
+{
+public:
+    TLogCapture()
+    {
+        s_lines = &lines;
+        m_previous = qInstallMessageHandler(&TLogCapture::handle);
+    }
+    ~TLogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+        QLoggingCategory::setFilterRules(QString());
+    }
+
+    QStringList lines;
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &context, const QString &message)
+    {
+        if (s_lines && context.category && QByteArrayView(context.category).startsWith("rm."))
+            s_lines->append(QString::fromLatin1(context.category) + QLatin1Char(' ') + message);
+    }
+
+    static inline QStringList *s_lines = nullptr;
+    QtMessageHandler m_previous = nullptr;
+};
+
 } // namespace
 
 class TestServerConnect : public QObject
@@ -185,6 +215,7 @@ class TestServerConnect : public QObject
 private slots:
     void goldenFetchRequest();
     void goldenUserUpdateRequest();
+    void requestLogHidesSecrets();
     void connectAndFetch();
     void wrongBanner_data();
     void wrongBanner();
@@ -257,6 +288,41 @@ void TestServerConnect::goldenUserUpdateRequest()
     QByteArray inflated;
     QVERIFY(rm::zlibInflate(records[0][1].data, inflated, 1000));
     QCOMPARE(inflated.toHex(' '), scrambled.toHex(' '));
+}
+
+void TestServerConnect::requestLogHidesSecrets()
+{
+    TUser user;
+    user.ID = 1;
+    user.UID = QStringLiteral("logged-uid");
+    user.Name = QStringLiteral("Logged User");
+    const QByteArray record = UserRecord(user).Stream;
+
+    // Off by default: nothing of the session's reaches the log.
+    {
+        TLogCapture log;
+        Fixture f;
+        QByteArray data = record;
+        f.session.SendRequest(rm::UserUpdateCode, &data);
+        QVERIFY(f.waitForEvents(2));
+        QVERIFY2(log.lines.isEmpty(), qPrintable(log.lines.join(QLatin1Char('\n'))));
+    }
+
+    TLogCapture log;
+    QLoggingCategory::setFilterRules(QStringLiteral("rm.server.debug=true"));
+    Fixture f;
+    QByteArray data = record;
+    f.session.SendRequest(rm::UserUpdateCode, &data);
+    QVERIFY(f.waitForEvents(2));
+    const QString all = log.lines.join(QLatin1Char('\n'));
+    QVERIFY2(all.contains(QStringLiteral("request ADMINUE queued: %1 record bytes").arg(record.size())),
+        qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("answer ADMINUE status")), qPrintable(all));
+    // The request line carries the server password and the scrambled record.
+    QVERIFY(!all.contains(Password));
+    QVERIFY(!all.contains(user.UID));
+    QVERIFY(!all.contains(user.Name));
+    QVERIFY(!all.contains(QString::fromLatin1(data.toHex())));
 }
 
 void TestServerConnect::connectAndFetch()

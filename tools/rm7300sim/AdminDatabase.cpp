@@ -1,6 +1,7 @@
 #include "AdminDatabase.h"
 
 #include "CodePage.h"
+#include "Commands.h"
 #include "DateTimeDouble.h"
 #include "DemoData.h"
 #include "RecordStream.h"
@@ -209,7 +210,7 @@ int TAdminDatabase::TImpl::users(const QString &code, QByteArrayView stream)
     double expire = 0;
     if (!getInt(r, "ID", id))
         return Failed;
-    if (code == QLatin1String("ADMINUD")) {
+    if (code == rm::UserDeleteCode) {
         if (!rowExists(QStringLiteral("users"), id))
             return Failed;
         if (exists(QStringLiteral("SELECT 1 FROM rules WHERE owner_id = ?"), {id}))
@@ -220,7 +221,7 @@ int TAdminDatabase::TImpl::users(const QString &code, QByteArrayView stream)
         || !getText(r, "UGSM", gsm) || !getText(r, "UEMAIL", email) || !getDate(r, "UDTEXPIRE", expire))
         return Failed;
     const double now = rm::nowAsDouble();
-    if (code == QLatin1String("ADMINUA")) {
+    if (code == rm::UserAddCode) {
         if (exists(QStringLiteral("SELECT 1 FROM users WHERE uid = ?"), {uid}))
             return Duplicate;
         return insert(QStringLiteral("INSERT INTO users (uid, name, info, gsm, email, expire, lastcon, created,"
@@ -252,7 +253,7 @@ int TAdminDatabase::TImpl::devices(const QString &code, QByteArrayView stream)
     QByteArray config;
     if (!getInt(r, "DID", id))
         return Failed;
-    if (code == QLatin1String("ADMINDD")) {
+    if (code == rm::DeviceDeleteCode) {
         if (!rowExists(QStringLiteral("devices"), id))
             return Failed;
         if (exists(QStringLiteral("SELECT 1 FROM memberships WHERE device_id = ?"), {id}))
@@ -265,7 +266,7 @@ int TAdminDatabase::TImpl::devices(const QString &code, QByteArrayView stream)
         || !getText(r, "DFTPP", ftpp) || !getBytes(r, "DCONFIG", config, 17))
         return Failed;
     const double now = rm::nowAsDouble();
-    if (code == QLatin1String("ADMINDA")) {
+    if (code == rm::DeviceAddCode) {
         if (exists(QStringLiteral("SELECT 1 FROM devices WHERE serial = ?"), {serial}))
             return Duplicate;
         return insert(QStringLiteral("INSERT INTO devices (ip, dport, sport, name, serial, pass, gsm, ftpu, ftpp,"
@@ -297,7 +298,7 @@ int TAdminDatabase::TImpl::groups(const QString &code, QByteArrayView stream)
     QByteArray config;
     if (!getInt(r, "GID", id))
         return Failed;
-    if (code == QLatin1String("ADMINGRD")) {
+    if (code == rm::GroupDeleteCode) {
         if (!rowExists(QStringLiteral("groups"), id))
             return Failed;
         if (exists(QStringLiteral("SELECT 1 FROM memberships WHERE group_id = ?1 UNION ALL"
@@ -312,7 +313,7 @@ int TAdminDatabase::TImpl::groups(const QString &code, QByteArrayView stream)
         return Failed;
     const int locked = static_cast<unsigned char>(config[0]);
     const double now = rm::nowAsDouble();
-    if (code == QLatin1String("ADMINGRA")) {
+    if (code == rm::GroupAddCode) {
         return insert(QStringLiteral("INSERT INTO groups (name, x, y, config, created, modified)"
                                      " VALUES (?, ?, ?, ?, ?, ?)"),
                       {name, x, y, locked, now, now})
@@ -354,7 +355,7 @@ int TAdminDatabase::TImpl::memberships(const QString &code, QByteArrayView strea
     qint32 id = 0, group = 0, device = 0;
     if (!getInt(r, "GRID", id) || !getInt(r, "GRGID", group) || !getInt(r, "GRDID", device))
         return Failed;
-    if (code == QLatin1String("ADMINGRRD")) {
+    if (code == rm::MembershipDeleteCode) {
         if (!rowExists(QStringLiteral("memberships"), id))
             return Failed;
         return run(QStringLiteral("DELETE FROM memberships WHERE id = ?"), {id}) ? Done : Failed;
@@ -382,7 +383,7 @@ int TAdminDatabase::TImpl::templates(const QString &code, QByteArrayView stream)
     QString name;
     if (!getInt(r, "TID", id))
         return Failed;
-    if (code == QLatin1String("ADMINTD")) {
+    if (code == rm::TemplateDeleteCode) {
         if (!rowExists(QStringLiteral("templates"), id))
             return Failed;
         if (exists(QStringLiteral("SELECT 1 FROM template_rules WHERE owner_id = ?"), {id}))
@@ -392,7 +393,7 @@ int TAdminDatabase::TImpl::templates(const QString &code, QByteArrayView stream)
     if (!getText(r, "TNAME", name))
         return Failed;
     const double now = rm::nowAsDouble();
-    if (code == QLatin1String("ADMINTA"))
+    if (code == rm::TemplateAddCode)
         return insert(QStringLiteral("INSERT INTO templates (name, created, modified) VALUES (?, ?, ?)"),
                       {name, now, now})
                 > 0
@@ -620,24 +621,22 @@ int TAdminDatabase::execute(const QString &code, QByteArrayView stream)
     if (!db.transaction())
         return Failed;
     int status = Failed;
-    if (code == QLatin1String("ADMINUE") || code == QLatin1String("ADMINUA") || code == QLatin1String("ADMINUD"))
+    if (code == rm::UserUpdateCode || code == rm::UserAddCode || code == rm::UserDeleteCode)
         status = d->users(code, stream);
-    else if (code == QLatin1String("ADMINDE") || code == QLatin1String("ADMINDA")
-             || code == QLatin1String("ADMINDD"))
+    else if (code == rm::DeviceUpdateCode || code == rm::DeviceAddCode || code == rm::DeviceDeleteCode)
         status = d->devices(code, stream);
-    else if (code == QLatin1String("ADMINGRA") || code == QLatin1String("ADMINGRE")
-             || code == QLatin1String("ADMINGRD"))
+    else if (code == rm::GroupAddCode || code == rm::GroupUpdateCode || code == rm::GroupDeleteCode)
         status = d->groups(code, stream);
-    else if (code == QLatin1String("ADMINCOOR"))
+    else if (code == rm::CoordinatesCode)
         status = d->coordinates(stream);
-    else if (code == QLatin1String("ADMINGRRA") || code == QLatin1String("ADMINGRRD"))
+    else if (code == rm::MembershipAddCode || code == rm::MembershipDeleteCode)
         status = d->memberships(code, stream);
-    else if (code == QLatin1String("ADMINTA") || code == QLatin1String("ADMINTE")
-             || code == QLatin1String("ADMINTD"))
+    else if (code == rm::TemplateAddCode || code == rm::TemplateUpdateCode || code == rm::TemplateDeleteCode)
         status = d->templates(code, stream);
-    else if (code.startsWith(QLatin1String("ADMINR")) && code.size() == 7)
+    else if (code == rm::RuleUpdateCode || code == rm::RuleAddCode || code == rm::RuleDeleteCode)
         status = d->rules(UserRules, code.back().toLatin1(), stream);
-    else if (code.startsWith(QLatin1String("ADMINTR")) && code.size() == 8)
+    else if (code == rm::TemplateRuleUpdateCode || code == rm::TemplateRuleAddCode
+        || code == rm::TemplateRuleDeleteCode)
         status = d->rules(TemplateRules, code.back().toLatin1(), stream);
     if (status == Done)
         return db.commit() ? Done : Failed;

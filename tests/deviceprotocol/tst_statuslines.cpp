@@ -92,4 +92,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestStatusLines)
-#include "tst_StatusLines.moc"
+#include "tst_statuslines.moc"

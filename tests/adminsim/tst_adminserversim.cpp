@@ -14,7 +14,7 @@
 
 // The simulated administration server's memory bounds: clients that send endless requests or
 // never read their answers cannot make it grow without limit.
-class TstAdminServerSim : public QObject
+class TestAdminServerSim : public QObject
 {
     Q_OBJECT
 private slots:
@@ -31,7 +31,7 @@ private:
     QStringList m_log;
 };
 
-void TstAdminServerSim::init()
+void TestAdminServerSim::init()
 {
     m_db = std::make_unique<TAdminDatabase>();
     QVERIFY(m_db->open(QString()));
@@ -47,13 +47,13 @@ void TstAdminServerSim::init()
     connect(m_sim.get(), &TAdminServerSim::logLine, this, [this](const QString &line) { m_log << line; });
 }
 
-void TstAdminServerSim::cleanup()
+void TestAdminServerSim::cleanup()
 {
     m_sim.reset();
     m_db.reset();
 }
 
-std::unique_ptr<QTcpSocket> TstAdminServerSim::connectClient()
+std::unique_ptr<QTcpSocket> TestAdminServerSim::connectClient()
 {
     auto socket = std::make_unique<QTcpSocket>();
     socket->connectToHost(QHostAddress::LocalHost, m_sim->port());
@@ -62,7 +62,7 @@ std::unique_ptr<QTcpSocket> TstAdminServerSim::connectClient()
     return socket;
 }
 
-void TstAdminServerSim::longLinesShareOneBudget()
+void TestAdminServerSim::longLinesShareOneBudget()
 {
     // Six clients each send a request line of a megabyte that never ends: each is within the
     // line limit, together they are beyond what the server holds for all connections.
@@ -96,7 +96,7 @@ void TstAdminServerSim::longLinesShareOneBudget()
         qPrintable(m_log.join(QLatin1Char('\n'))));
 }
 
-void TstAdminServerSim::unreadAnswersHoldRequestsBack()
+void TestAdminServerSim::unreadAnswersHoldRequestsBack()
 {
     // A client pipelines many requests and reads none of the answers. A plain socket, so that
     // nothing reads on its behalf; the server runs in this thread, so it never blocks.
@@ -155,5 +155,5 @@ void TstAdminServerSim::unreadAnswersHoldRequestsBack()
     QCOMPARE(m_sim->requestCount(), Requests);
 }
 
-QTEST_GUILESS_MAIN(TstAdminServerSim)
-#include "tst_AdminServerSim.moc"
+QTEST_GUILESS_MAIN(TestAdminServerSim)
+#include "tst_adminserversim.moc"

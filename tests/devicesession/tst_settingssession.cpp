@@ -615,4 +615,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestSettingsSession)
-#include "tst_SettingsSession.moc"
+#include "tst_settingssession.moc"

@@ -57,4 +57,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestSmtpResponse)
-#include "tst_SmtpResponse.moc"
+#include "tst_smtpresponse.moc"

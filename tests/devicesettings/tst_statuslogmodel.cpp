@@ -133,4 +133,4 @@ private slots:
 };
 
 QTEST_MAIN(TestStatusLogModel)
-#include "tst_StatusLogModel.moc"
+#include "tst_statuslogmodel.moc"

@@ -1,4 +1,4 @@
-#include "GrpForm.h"
+#include "GroupForm.h"
 
 #include "GroupManager.h"
 

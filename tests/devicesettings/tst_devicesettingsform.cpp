@@ -162,7 +162,7 @@ class TestDeviceSettingsForm : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { SetDialogMessageHook({}); }
+    void cleanup() { SetPromptHook({}); }
 
     void creation()
     {
@@ -277,11 +277,12 @@ private slots:
 
         // Closing a window that changed nothing asks nothing.
         QStringList asked;
-        SetDialogMessageHook(
-            [&asked](const QString &text, const QString &, QMessageBox::Icon, QMessageBox::StandardButtons) {
-                asked.append(text);
-                return QMessageBox::Yes;
-            });
+        SetPromptHook([&asked](TPrompt &prompt) -> std::optional<QMessageBox::StandardButton> {
+            if (prompt.Kind != TPrompt::pkMessage)
+                return std::nullopt; // input boxes are real
+            asked.append(prompt.Text);
+            return QMessageBox::Yes;
+        });
         form->reject();
         QVERIFY(asked.isEmpty());
         QVERIFY(!form->isVisible());
@@ -364,11 +365,12 @@ private slots:
         QCOMPARE(bar.pixelColor(0, 0), QColor(Qt::yellow));
         // Closing before anything is loaded asks nothing.
         QStringList asked;
-        SetDialogMessageHook(
-            [&asked](const QString &text, const QString &, QMessageBox::Icon, QMessageBox::StandardButtons) {
-                asked.append(text);
-                return QMessageBox::No;
-            });
+        SetPromptHook([&asked](TPrompt &prompt) -> std::optional<QMessageBox::StandardButton> {
+            if (prompt.Kind != TPrompt::pkMessage)
+                return std::nullopt; // input boxes are real
+            asked.append(prompt.Text);
+            return QMessageBox::No;
+        });
         form->reject();
         QVERIFY(asked.isEmpty());
         QVERIFY(!form->isVisible());
@@ -504,11 +506,12 @@ private slots:
         if (change)
             form->edSiteName->setText(u"CHANGED"_s);
         QStringList questions;
-        SetDialogMessageHook([&questions, answer](const QString &text, const QString &,
-                                 QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) {
-            questions.append(text);
-            if (icon != QMessageBox::Question
-                || buttons != (QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel))
+        SetPromptHook([&questions, answer](TPrompt &prompt) -> std::optional<QMessageBox::StandardButton> {
+            if (prompt.Kind != TPrompt::pkMessage)
+                return std::nullopt; // input boxes are real
+            questions.append(prompt.Text);
+            if (prompt.Icon != QMessageBox::Question
+                || prompt.Buttons != (QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel))
                 questions.append(u"wrong kind of box"_s);
             return QMessageBox::StandardButton(answer);
         });
@@ -746,8 +749,11 @@ private slots:
         form->edChFreq->setValue(99.95);
         form->edSiteName->setText(u"NEW SITE"_s);
         form->edPass1->setText(u"secret"_s);
-        SetDialogMessageHook([](const QString &, const QString &, QMessageBox::Icon,
-                                 QMessageBox::StandardButtons) { return QMessageBox::Yes; });
+        SetPromptHook([](TPrompt &prompt) -> std::optional<QMessageBox::StandardButton> {
+            if (prompt.Kind != TPrompt::pkMessage)
+                return std::nullopt; // input boxes are real
+            return QMessageBox::Yes;
+        });
         // As each section goes out, the window is still open and counts it.
         QStringList progress;
         connect(form->Session(), &TSettingsSession::saveProgress, form, [&progress, form] {
@@ -850,9 +856,10 @@ private slots:
         if (cut > 0)
             QVERIFY(QFile::resize(file, QFileInfo(file).size() - cut));
         QStringList messages;
-        SetDialogMessageHook([&messages](const QString &text, const QString &, QMessageBox::Icon,
-                                 QMessageBox::StandardButtons) {
-            messages.append(text);
+        SetPromptHook([&messages](TPrompt &prompt) -> std::optional<QMessageBox::StandardButton> {
+            if (prompt.Kind != TPrompt::pkMessage)
+                return std::nullopt; // input boxes are real
+            messages.append(prompt.Text);
             return QMessageBox::Ok;
         });
         QStringList lines;
@@ -978,21 +985,20 @@ private slots:
             form->SetAccessCodes(entry, u"x"_s);
         }
         QStringList asked;
-        SetInputQueryHook([&asked, entry](const QString &caption, const QString &prompt, QString &text) {
-            asked << caption << prompt;
-            if (entry == u"cancel"_s)
-                return false;
-            text = entry;
-            return true;
-        });
         QStringList messages;
-        SetDialogMessageHook([&messages](const QString &text, const QString &, QMessageBox::Icon,
-                                 QMessageBox::StandardButtons) {
-            messages.append(text);
-            return QMessageBox::Ok;
-        });
+        SetPromptHook(
+            [&asked, &messages, entry](TPrompt &prompt) -> std::optional<QMessageBox::StandardButton> {
+                if (prompt.Kind == TPrompt::pkMessage) {
+                    messages.append(prompt.Text);
+                    return QMessageBox::Ok;
+                }
+                asked << prompt.Title << prompt.Text;
+                if (entry == u"cancel"_s)
+                    return QMessageBox::Cancel;
+                prompt.Value = entry;
+                return QMessageBox::Ok;
+            });
         form->findChild<QPushButton *>(button)->click();
-        SetInputQueryHook({});
         QCOMPARE(asked, (QStringList { u"Authentication"_s, u"Enter Password:"_s }));
         QCOMPARE(messages, QStringList { sent ? u"Done."_s : u"Wrong Password!!!"_s });
         const QString effect = button == u"btnReset"_s ? u"reset"_s : u"storage formatted"_s;
@@ -1018,9 +1024,10 @@ private slots:
             }
         });
         QStringList messages;
-        SetDialogMessageHook([&messages](const QString &text, const QString &, QMessageBox::Icon,
-                                 QMessageBox::StandardButtons) {
-            messages.append(text);
+        SetPromptHook([&messages](TPrompt &prompt) -> std::optional<QMessageBox::StandardButton> {
+            if (prompt.Kind != TPrompt::pkMessage)
+                return std::nullopt; // the input box is real: the test reads its echo mode
+            messages.append(prompt.Text);
             return QMessageBox::Ok;
         });
         form->btnFormat->click();
@@ -1042,10 +1049,11 @@ private slots:
         QVERIFY(w.ready());
         TDeviceSettingsForm *form = w.form.get();
         QStringList asked;
-        SetDialogMessageHook([&asked, answer](const QString &text, const QString &, QMessageBox::Icon,
-                                 QMessageBox::StandardButtons buttons) {
-            asked.append(text);
-            if (buttons != (QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel))
+        SetPromptHook([&asked, answer](TPrompt &prompt) -> std::optional<QMessageBox::StandardButton> {
+            if (prompt.Kind != TPrompt::pkMessage)
+                return std::nullopt; // input boxes are real
+            asked.append(prompt.Text);
+            if (prompt.Buttons != (QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel))
                 asked.append(u"wrong buttons"_s);
             return QMessageBox::StandardButton(answer);
         });
@@ -1155,4 +1163,4 @@ private slots:
 };
 
 QTEST_MAIN(TestDeviceSettingsForm)
-#include "tst_DeviceSettingsForm.moc"
+#include "tst_devicesettingsform.moc"

@@ -76,4 +76,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestFirmwareGates)
-#include "tst_FirmwareGates.moc"
+#include "tst_firmwaregates.moc"

@@ -324,4 +324,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestReceiverSim)
-#include "tst_ReceiverSim.moc"
+#include "tst_receiversim.moc"

@@ -112,4 +112,4 @@ private slots:
 };
 
 QTEST_MAIN(TestCustomDeviceForm)
-#include "tst_CustomDeviceForm.moc"
+#include "tst_customdeviceform.moc"

@@ -179,4 +179,4 @@ private slots:
 };
 
 QTEST_MAIN(TestCustomTable)
-#include "tst_CustomTable.moc"
+#include "tst_customtable.moc"

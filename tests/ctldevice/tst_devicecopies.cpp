@@ -465,4 +465,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestDeviceCopies)
-#include "tst_DeviceCopies.moc"
+#include "tst_devicecopies.moc"

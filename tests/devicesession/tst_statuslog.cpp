@@ -206,4 +206,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestStatusLog)
-#include "tst_StatusLog.moc"
+#include "tst_statuslog.moc"

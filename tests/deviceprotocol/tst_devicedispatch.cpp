@@ -191,4 +191,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestDeviceDispatch)
-#include "tst_DeviceDispatch.moc"
+#include "tst_devicedispatch.moc"

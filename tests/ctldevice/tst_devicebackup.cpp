@@ -309,4 +309,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestDeviceBackup)
-#include "tst_DeviceBackup.moc"
+#include "tst_devicebackup.moc"

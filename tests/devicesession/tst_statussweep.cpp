@@ -14,7 +14,7 @@ using namespace Qt::Literals::StringLiterals;
 
 // The background checks of the receivers' status ports against simulated receivers on loopback:
 // free, busy, silent, refusing and answering with another serial.
-class TstStatusSweep : public QObject
+class TestStatusSweep : public QObject
 {
     Q_OBJECT
 private slots:
@@ -37,12 +37,12 @@ private:
     std::vector<std::unique_ptr<TReceiverSim>> m_receivers;
 };
 
-void TstStatusSweep::cleanup()
+void TestStatusSweep::cleanup()
 {
     m_receivers.clear();
 }
 
-TSweepTarget TstStatusSweep::addReceiver(qint32 id, quint8 mode, TReceiverFault fault)
+TSweepTarget TestStatusSweep::addReceiver(qint32 id, quint8 mode, TReceiverFault fault)
 {
     TReceiverConfig config;
     config.serial = u"RM%1"_s.arg(id, 6, 10, QLatin1Char('0'));
@@ -57,7 +57,7 @@ TSweepTarget TstStatusSweep::addReceiver(qint32 id, quint8 mode, TReceiverFault 
     return target;
 }
 
-TSweepTarget TstStatusSweep::refusing(qint32 id)
+TSweepTarget TestStatusSweep::refusing(qint32 id)
 {
     QTcpServer server;
     if (!server.listen(QHostAddress::LocalHost))
@@ -67,7 +67,7 @@ TSweepTarget TstStatusSweep::refusing(qint32 id)
     return { id, u"127.0.0.1"_s, port, u"RM-none"_s };
 }
 
-std::unique_ptr<TStatusSweep> TstStatusSweep::makeSweep()
+std::unique_ptr<TStatusSweep> TestStatusSweep::makeSweep()
 {
     auto sweep = std::make_unique<TStatusSweep>();
     sweep->StepInterval = 10;
@@ -77,7 +77,7 @@ std::unique_ptr<TStatusSweep> TstStatusSweep::makeSweep()
     return sweep;
 }
 
-void TstStatusSweep::statesOfReceivers()
+void TestStatusSweep::statesOfReceivers()
 {
     struct TExpected
     {
@@ -125,7 +125,7 @@ void TstStatusSweep::statesOfReceivers()
     QVERIFY(!sweep->Busy());
 }
 
-void TstStatusSweep::reloadDuringSweep()
+void TestStatusSweep::reloadDuringSweep()
 {
     auto sweep = makeSweep();
     sweep->SetMaxProbes(1);
@@ -147,7 +147,7 @@ void TstStatusSweep::reloadDuringSweep()
     QCOMPARE(sweep->State(4).Mode, 4);
 }
 
-void TstStatusSweep::changedReceiverCheckedAgain()
+void TestStatusSweep::changedReceiverCheckedAgain()
 {
     auto sweep = makeSweep();
     sweep->SetInterval(0); // only the checks the reload asks for
@@ -166,7 +166,7 @@ void TstStatusSweep::changedReceiverCheckedAgain()
     QTRY_COMPARE_WITH_TIMEOUT(sweep->State(1).Kind, TReceiverState::rsSerialMismatch, 10000);
 }
 
-void TstStatusSweep::stopEndsEverything()
+void TestStatusSweep::stopEndsEverything()
 {
     auto sweep = makeSweep();
     QList<TSweepTarget> targets;
@@ -190,7 +190,7 @@ void TstStatusSweep::stopEndsEverything()
     QVERIFY(changed.count() <= 1); // the states forgotten
 }
 
-void TstStatusSweep::interval()
+void TestStatusSweep::interval()
 {
     auto sweep = makeSweep();
     sweep->SetTargets({ addReceiver(1, 0), addReceiver(2, 3) });
@@ -212,7 +212,7 @@ void TstStatusSweep::interval()
     QCOMPARE(sweep->Interval(), 0);
 }
 
-void TstStatusSweep::probesBounded()
+void TestStatusSweep::probesBounded()
 {
     auto sweep = makeSweep();
     sweep->SetMaxProbes(2);
@@ -252,7 +252,7 @@ int threadCount()
 
 // Starting or joining every scanner thread at once held the owner's thread up: they start and
 // end a batch per look at the scanners, and none is left once the sweep has stopped.
-void TstStatusSweep::threadsStartedAndJoinedInBatches()
+void TestStatusSweep::threadsStartedAndJoinedInBatches()
 {
     auto sweep = makeSweep();
     sweep->WaitTimeout = 3000; // the silent receivers keep their probes running meanwhile
@@ -272,5 +272,5 @@ void TstStatusSweep::threadsStartedAndJoinedInBatches()
     QTRY_COMPARE_WITH_TIMEOUT(threadCount(), before, 10000);
 }
 
-QTEST_GUILESS_MAIN(TstStatusSweep)
-#include "tst_StatusSweep.moc"
+QTEST_GUILESS_MAIN(TestStatusSweep)
+#include "tst_statussweep.moc"

@@ -182,4 +182,4 @@ private slots:
 };
 
 QTEST_MAIN(TestSettingsValidation)
-#include "tst_SettingsValidation.moc"
+#include "tst_settingsvalidation.moc"

@@ -265,4 +265,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestDeviceMessages)
-#include "tst_DeviceMessages.moc"
+#include "tst_devicemessages.moc"

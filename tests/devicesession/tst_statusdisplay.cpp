@@ -383,4 +383,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestStatusDisplay)
-#include "tst_StatusDisplay.moc"
+#include "tst_statusdisplay.moc"

@@ -223,4 +223,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestSettingsSections)
-#include "tst_SettingsSections.moc"
+#include "tst_settingssections.moc"

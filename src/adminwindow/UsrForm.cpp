@@ -1,4 +1,4 @@
-#include "UserForm.h"
+#include "UsrForm.h"
 
 #include "DateTimeDouble.h"
 #include "UserManager.h"

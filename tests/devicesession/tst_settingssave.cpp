@@ -331,4 +331,4 @@ private slots:
 };
 
 QTEST_MAIN(TestSettingsSave)
-#include "tst_SettingsSave.moc"
+#include "tst_settingssave.moc"

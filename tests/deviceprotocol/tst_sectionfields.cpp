@@ -338,4 +338,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestSectionFields)
-#include "tst_SectionFields.moc"
+#include "tst_sectionfields.moc"

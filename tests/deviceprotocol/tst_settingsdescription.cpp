@@ -312,4 +312,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestSettingsDescription)
-#include "tst_SettingsDescription.moc"
+#include "tst_settingsdescription.moc"

@@ -1,0 +1,3 @@
+#include "DeviceLinkLog.h"
+
+Q_LOGGING_CATEGORY(lcDeviceLink, "rm.devicelink", QtInfoMsg)
