@@ -40,8 +40,8 @@ void exerciseSection(QByteArray section)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray payload(reinterpret_cast<const char *>(data), qsizetype(size));
-    for (const TSessionView &session :
-         {TSessionView{false, false, {}}, TSessionView{true, false, {}}, TSessionView{true, true, {4, 6}}}) {
+    for (const TSessionView &session : { TSessionView { false, false, {} }, TSessionView { true, false, {} },
+             TSessionView { true, true, { 4, 6 } } }) {
         const TDispatchResult r = dispatchPayload(payload, session);
         for (const TReceivedSection &s : r.sections)
             exerciseSection(s.data);

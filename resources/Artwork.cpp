@@ -18,7 +18,21 @@ QImage blank(int w, int h)
     return image;
 }
 
-enum class Subject { User, Device, Group, Rule, Template, Map, Plug, Unplug, Gear, Exit, Clone, Apply, Remote };
+enum class Subject {
+    User,
+    Device,
+    Group,
+    Rule,
+    Template,
+    Map,
+    Plug,
+    Unplug,
+    Gear,
+    Exit,
+    Clone,
+    Apply,
+    Remote
+};
 enum class Badge { None, Add, Edit, Delete, DeleteAll, Rename, Remove };
 
 void drawSubject(QPainter &p, Subject s)
@@ -135,8 +149,8 @@ void drawBadge(QPainter &p, Badge b)
     case Badge::Edit:
         p.setPen(QPen(QColor(120, 80, 0), 1));
         p.setBrush(QColor(250, 200, 60));
-        p.drawPolygon(QPolygonF({QPointF(9, 15), QPointF(9.5, 12.5), QPointF(14, 8), QPointF(15.5, 9.5),
-                                 QPointF(11, 14)}));
+        p.drawPolygon(QPolygonF(
+            { QPointF(9, 15), QPointF(9.5, 12.5), QPointF(14, 8), QPointF(15.5, 9.5), QPointF(11, 14) }));
         return;
     case Badge::Delete:
     case Badge::DeleteAll:
@@ -207,37 +221,68 @@ QImage trayStrip()
 QImage actionPicture(int index)
 {
     switch (index) {
-    case 1: return picture(Subject::Device, Badge::Add);
-    case 2: return picture(Subject::Device, Badge::Edit);
-    case 3: return picture(Subject::Device, Badge::Delete);
-    case 5: return picture(Subject::User, Badge::Add);
-    case 6: return picture(Subject::User, Badge::Edit);
-    case 7: return picture(Subject::User, Badge::Delete);
-    case 11: return picture(Subject::Rule, Badge::Edit);
-    case 12: return picture(Subject::Rule, Badge::Delete);
-    case 13: return picture(Subject::Plug, Badge::None);
-    case 14: return picture(Subject::Unplug, Badge::None);
-    case 15: return picture(Subject::Exit, Badge::None);
-    case 16: return picture(Subject::Gear, Badge::None);
-    case 17: return picture(Subject::Map, Badge::None);
-    case 18: return picture(Subject::Map, Badge::Add);
-    case 19: return picture(Subject::Map, Badge::Delete);
-    case 21: return picture(Subject::Group, Badge::Add);
-    case 22: return picture(Subject::Group, Badge::Delete);
-    case 23: return picture(Subject::Group, Badge::Edit);
-    case 24: return picture(Subject::Device, Badge::Add);
-    case 25: return picture(Subject::Device, Badge::Remove);
-    case 27: return picture(Subject::Template, Badge::Add);
-    case 28: return picture(Subject::Template, Badge::Delete);
-    case 29: return picture(Subject::Template, Badge::Edit);
-    case 30: return picture(Subject::Rule, Badge::Remove);
-    case 31: return picture(Subject::Template, Badge::Rename);
-    case 32: return picture(Subject::Template, Badge::DeleteAll);
-    case 33: return picture(Subject::Rule, Badge::DeleteAll);
-    case 34: return picture(Subject::Clone, Badge::None);
-    case 35: return picture(Subject::Apply, Badge::None);
-    case 36: return picture(Subject::Remote, Badge::None);
-    default: return QImage();
+    case 1:
+        return picture(Subject::Device, Badge::Add);
+    case 2:
+        return picture(Subject::Device, Badge::Edit);
+    case 3:
+        return picture(Subject::Device, Badge::Delete);
+    case 5:
+        return picture(Subject::User, Badge::Add);
+    case 6:
+        return picture(Subject::User, Badge::Edit);
+    case 7:
+        return picture(Subject::User, Badge::Delete);
+    case 11:
+        return picture(Subject::Rule, Badge::Edit);
+    case 12:
+        return picture(Subject::Rule, Badge::Delete);
+    case 13:
+        return picture(Subject::Plug, Badge::None);
+    case 14:
+        return picture(Subject::Unplug, Badge::None);
+    case 15:
+        return picture(Subject::Exit, Badge::None);
+    case 16:
+        return picture(Subject::Gear, Badge::None);
+    case 17:
+        return picture(Subject::Map, Badge::None);
+    case 18:
+        return picture(Subject::Map, Badge::Add);
+    case 19:
+        return picture(Subject::Map, Badge::Delete);
+    case 21:
+        return picture(Subject::Group, Badge::Add);
+    case 22:
+        return picture(Subject::Group, Badge::Delete);
+    case 23:
+        return picture(Subject::Group, Badge::Edit);
+    case 24:
+        return picture(Subject::Device, Badge::Add);
+    case 25:
+        return picture(Subject::Device, Badge::Remove);
+    case 27:
+        return picture(Subject::Template, Badge::Add);
+    case 28:
+        return picture(Subject::Template, Badge::Delete);
+    case 29:
+        return picture(Subject::Template, Badge::Edit);
+    case 30:
+        return picture(Subject::Rule, Badge::Remove);
+    case 31:
+        return picture(Subject::Template, Badge::Rename);
+    case 32:
+        return picture(Subject::Template, Badge::DeleteAll);
+    case 33:
+        return picture(Subject::Rule, Badge::DeleteAll);
+    case 34:
+        return picture(Subject::Clone, Badge::None);
+    case 35:
+        return picture(Subject::Apply, Badge::None);
+    case 36:
+        return picture(Subject::Remote, Badge::None);
+    default:
+        return QImage();
     }
 }
 
@@ -314,7 +359,7 @@ QImage balloonIcon(const QString &name)
     } else if (name == QLatin1String("WARNING")) {
         p.setPen(QPen(QColor(150, 100, 0), 1));
         p.setBrush(QColor(250, 200, 40));
-        p.drawPolygon(QPolygonF({QPointF(16, 2), QPointF(30.5, 29), QPointF(1.5, 29)}));
+        p.drawPolygon(QPolygonF({ QPointF(16, 2), QPointF(30.5, 29), QPointF(1.5, 29) }));
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::black);
         p.drawRoundedRect(QRectF(14.5, 10, 3, 11), 1.2, 1.2);

@@ -79,9 +79,9 @@ void build(TAdminData &data)
         rule->OwnerID = 1;
         rule->GroupID = 1 + static_cast<int>(random() % Groups);
         rule->RuleType = static_cast<quint8>(random() % 2);
-        rule->Value = rule->RuleType == 0 ? QByteArray::number(8700 + random() % 2100)
-                                          : QByteArray::number(8700 + random() % 1000) + '-'
-                                                + QByteArray::number(9700 + random() % 1100);
+        rule->Value = rule->RuleType == 0
+            ? QByteArray::number(8700 + random() % 2100)
+            : QByteArray::number(8700 + random() % 1000) + '-' + QByteArray::number(9700 + random() % 1100);
         rule->Created = base + (random() % 3000000) / 1000.0;
         data.Rules.Append(std::move(rule));
     }
@@ -149,12 +149,12 @@ int main(int argc, char **argv)
     timer.start();
     build(data);
     std::printf("database built in %.0f ms: %d users, %d devices, %d groups, %d rules of one user\n",
-                msSince(timer), Users, Devices, Groups, Rules);
+        msSince(timer), Users, Devices, Groups, Rules);
 
     QTabWidget tabs;
     tabs.resize(1024, 768);
     QWidget *pages[5];
-    const char *captions[] = {"Users", "Devices", "Groups", "Rules", "User Templates"};
+    const char *captions[] = { "Users", "Devices", "Groups", "Rules", "User Templates" };
     for (int i = 0; i < 5; ++i) {
         pages[i] = new QWidget;
         tabs.addTab(pages[i], QString::fromLatin1(captions[i]));
@@ -173,13 +173,14 @@ int main(int argc, char **argv)
         std::function<void()> fill;
     };
     const Step steps[] = {
-        {"users", lists.vtrUsers, 0, [&] { lists.FillUsers(); }},
-        {"devices", lists.vtrDevices, 1, [&] { lists.FillDevices(); }},
-        {"groups", lists.vtrGroups, 2, [&] { lists.FillGroups(); }},
-        {"rules (1M)", lists.vtrRules, 3, [&] {
-             lists.FillTemplates();
-             lists.RestoreSelection(); // selects the user in lbUsers, which fills the rules
-         }},
+        { "users", lists.vtrUsers, 0, [&] { lists.FillUsers(); } },
+        { "devices", lists.vtrDevices, 1, [&] { lists.FillDevices(); } },
+        { "groups", lists.vtrGroups, 2, [&] { lists.FillGroups(); } },
+        { "rules (1M)", lists.vtrRules, 3,
+            [&] {
+                lists.FillTemplates();
+                lists.RestoreSelection(); // selects the user in lbUsers, which fills the rules
+            } },
     };
     std::printf("\nrefill + first paint (target <= 200 ms):\n");
     double total = 0;
@@ -193,7 +194,7 @@ int main(int argc, char **argv)
         const double ms = msSince(timer);
         total += ms;
         std::printf("  %-12s %8.1f ms  (fill %.1f, paint %.1f; cpu %.1f; %d rows)\n", step.name, ms, fillMs,
-                    ms - fillMs, cpuMsSince(cpu), step.view->model()->rowCount());
+            ms - fillMs, cpuMsSince(cpu), step.view->model()->rowCount());
         // What the window's thread does after the fill while the operator has not typed yet.
         makeFilterCopy(step.view->listModel());
     }
@@ -211,17 +212,17 @@ int main(int argc, char **argv)
         int column;
     };
     const SortCase sorts[] = {
-        {"users text (Name)", lists.vtrUsers, 0, TUserListModel::colName},
-        {"users text (Email)", lists.vtrUsers, 0, TUserListModel::colEmail},
-        {"users date (Created)", lists.vtrUsers, 0, TUserListModel::colCreated},
-        {"devices number (Data Port)", lists.vtrDevices, 1, TDeviceListModel::colDataPort},
-        {"devices address (Stream IP)", lists.vtrDevices, 1, TDeviceListModel::colStreamIP},
-        {"devices text (Serial)", lists.vtrDevices, 1, TDeviceListModel::colSerial},
-        {"groups number (Devices)", lists.vtrGroups, 2, TGroupListModel::colDevices},
-        {"rules text (Group Name)", lists.vtrRules, 3, TRuleListModel::colGroup},
-        {"rules number (Rule Type)", lists.vtrRules, 3, TRuleListModel::colType},
-        {"rules text (Rule Value)", lists.vtrRules, 3, TRuleListModel::colValue},
-        {"rules date (Created)", lists.vtrRules, 3, TRuleListModel::colCreated},
+        { "users text (Name)", lists.vtrUsers, 0, TUserListModel::colName },
+        { "users text (Email)", lists.vtrUsers, 0, TUserListModel::colEmail },
+        { "users date (Created)", lists.vtrUsers, 0, TUserListModel::colCreated },
+        { "devices number (Data Port)", lists.vtrDevices, 1, TDeviceListModel::colDataPort },
+        { "devices address (Stream IP)", lists.vtrDevices, 1, TDeviceListModel::colStreamIP },
+        { "devices text (Serial)", lists.vtrDevices, 1, TDeviceListModel::colSerial },
+        { "groups number (Devices)", lists.vtrGroups, 2, TGroupListModel::colDevices },
+        { "rules text (Group Name)", lists.vtrRules, 3, TRuleListModel::colGroup },
+        { "rules number (Rule Type)", lists.vtrRules, 3, TRuleListModel::colType },
+        { "rules text (Rule Value)", lists.vtrRules, 3, TRuleListModel::colValue },
+        { "rules date (Created)", lists.vtrRules, 3, TRuleListModel::colCreated },
     };
     // BENCH_LISTS_SORT=<part of a case name> runs only the matching sorts (for profiling).
     const QByteArray only = qgetenv("BENCH_LISTS_SORT");
@@ -239,7 +240,8 @@ int main(int argc, char **argv)
             ms[i] = msSince(timer);
             cpuMs[i] = cpuMsSince(cpu);
         }
-        std::printf("  %-30s %8.1f ms %8.1f ms  (cpu %.1f, %.1f)\n", sort.name, ms[0], ms[1], cpuMs[0], cpuMs[1]);
+        std::printf(
+            "  %-30s %8.1f ms %8.1f ms  (cpu %.1f, %.1f)\n", sort.name, ms[0], ms[1], cpuMs[0], cpuMs[1]);
     }
 
     std::printf(
@@ -294,8 +296,9 @@ int main(int argc, char **argv)
     tabs.setCurrentIndex(3);
     timer.restart();
     paint(lists.vtrRules);
-    std::printf("  remember + clear %.1f ms, fills %.1f ms, restore (incl. 1M rules fill) %.1f ms, paint %.1f ms\n",
-                clearMs, fillMs, restoreMs, msSince(timer));
+    std::printf(
+        "  remember + clear %.1f ms, fills %.1f ms, restore (incl. 1M rules fill) %.1f ms, paint %.1f ms\n",
+        clearMs, fillMs, restoreMs, msSince(timer));
     std::printf("  selected rule row %d of %d\n", lists.vtrRules->currentIndex().row(), Rules);
     return 0;
 }

@@ -87,7 +87,7 @@ int main(int argc, char **argv)
     const QByteArray picture = bigPicture();
 
     std::printf("Fetch-all decode of the groups, markers rebuilt and the map refreshed (554 x 400 view):\n");
-    for (int count : {1000, 2500, 5000, 10000, 20000}) {
+    for (int count : { 1000, 2500, 5000, 10000, 20000 }) {
         const QByteArray stream = groupStream(count);
         TAdminData data;
         TArea area;
@@ -106,13 +106,14 @@ int main(int argc, char **argv)
         timer.restart();
         DecodeFetchAll(stream, bare);
         const double decodeOnly = msSince(timer);
-        std::printf("  %6d groups: %8.2f ms (decode alone %6.2f ms), %d markers, %d rebuild(s), %.3f us per group\n",
-                    count, withMap, decodeOnly, markers->Count(), markers->RebuildCount() - 1,
-                    withMap * 1000.0 / count);
+        std::printf(
+            "  %6d groups: %8.2f ms (decode alone %6.2f ms), %d markers, %d rebuild(s), %.3f us per group\n",
+            count, withMap, decodeOnly, markers->Count(), markers->RebuildCount() - 1,
+            withMap * 1000.0 / count);
     }
 
     std::printf("The same without holding the container's reports back (one rebuild per group):\n");
-    for (int count : {500, 1000, 2000}) {
+    for (int count : { 500, 1000, 2000 }) {
         TGroupManager groups;
         TMap map;
         map.SetBufferSize(QSize(554, 400));
@@ -125,7 +126,7 @@ int main(int argc, char **argv)
     }
 
     std::printf("One render of 1000 markers on a 4000 x 3000 picture:\n");
-    for (QSize view : {QSize(554, 400), QSize(1920, 1080), QSize(3840, 2160)}) {
+    for (QSize view : { QSize(554, 400), QSize(1920, 1080), QSize(3840, 2160) }) {
         TGroupManager groups;
         TArea area;
         area.size = view;
@@ -147,8 +148,8 @@ int main(int argc, char **argv)
         }
         groups.EndUpdate();
         std::printf("  view %4d x %4d: fetch, rebuild and first render (every marker drawn): %6.2f ms\n",
-                    view.width(), view.height(), msSince(timer));
-        for (int zoom : {100, 150, 300}) {
+            view.width(), view.height(), msSince(timer));
+        for (int zoom : { 100, 150, 300 }) {
             map.SetZoom(zoom);
             double best = 1e9;
             double worst = 0;

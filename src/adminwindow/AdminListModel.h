@@ -66,7 +66,10 @@ public:
     static constexpr int IndexSlice = 8;
 
     int itemCount() const { return static_cast<int>(m_order.size()); }
-    int itemAt(int row) const { return row >= 0 && row < itemCount() ? m_order[static_cast<size_t>(row)] : -1; }
+    int itemAt(int row) const
+    {
+        return row >= 0 && row < itemCount() ? m_order[static_cast<size_t>(row)] : -1;
+    }
     // The display row of an item, or -1.
     int rowOfItem(int item) const;
     // The top-level item of an index (for a child row: its parent's item), or -1.

@@ -22,8 +22,7 @@ void TGridDelegate::paint(
 
 TListHeader::TListHeader(QWidget *parent)
     : QHeaderView(Qt::Horizontal, parent)
-{
-}
+{ }
 
 void TListHeader::mousePressEvent(QMouseEvent *event)
 {

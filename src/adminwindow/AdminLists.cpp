@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 TAdminLists::TAdminLists(TAdminData *data, QWidget *usersPage, QWidget *devicesPage, QWidget *groupsPage,
-                         QWidget *rulesPage, QWidget *templatesPage, QObject *parent)
+    QWidget *rulesPage, QWidget *templatesPage, QObject *parent)
     : QObject(parent)
     , m_data(nullptr)
     , m_users(new TUserListModel(this))
@@ -39,7 +39,7 @@ TAdminLists::TAdminLists(TAdminData *data, QWidget *usersPage, QWidget *devicesP
     acShowPasswords->setCheckable(true);
     connect(acShowPasswords, &QAction::toggled, m_devices, &TDeviceListModel::SetRevealPasswords);
     // Only the groups list has child rows; the flat lists need no room for expand buttons.
-    for (TAdminTreeView *flat : {vtrUsers, vtrDevices})
+    for (TAdminTreeView *flat : { vtrUsers, vtrDevices })
         flat->setRootIsDecorated(false);
 
     vtrRules = new TAdminTreeView(m_rules, rulesPage);
@@ -54,8 +54,8 @@ TAdminLists::TAdminLists(TAdminData *data, QWidget *usersPage, QWidget *devicesP
     lbTemplates = createListBox(m_listTemplates, templatesPage, "lbTemplates");
     buildSideBySide(templatesPage, QStringLiteral("Templates"), lbTemplates, vtrTemplates);
 
-    for (QAbstractItemView *view : std::initializer_list<QAbstractItemView *>{
-             vtrUsers, vtrDevices, vtrGroups, vtrRules, vtrTemplates, lbUsers, lbTemplates})
+    for (QAbstractItemView *view : std::initializer_list<QAbstractItemView *> {
+             vtrUsers, vtrDevices, vtrGroups, vtrRules, vtrTemplates, lbUsers, lbTemplates })
         watchSelection(view);
 
     // A new choice in a list box shows that owner's rules (by click or by keyboard alike).
@@ -81,7 +81,8 @@ QListView *TAdminLists::createListBox(TNameListModel *model, QWidget *page, cons
     return box;
 }
 
-void TAdminLists::buildSideBySide(QWidget *page, const QString &boxCaption, QListView *box, TAdminTreeView *list)
+void TAdminLists::buildSideBySide(
+    QWidget *page, const QString &boxCaption, QListView *box, TAdminTreeView *list)
 {
     auto *layout = new QHBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -133,7 +134,8 @@ void TAdminLists::setData(TAdminData *data)
 
 void TAdminLists::watchSelection(QAbstractItemView *view)
 {
-    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TAdminLists::selectionChanged);
+    connect(
+        view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TAdminLists::selectionChanged);
     connect(view->model(), &QAbstractItemModel::modelReset, this, &TAdminLists::selectionChanged);
 }
 
@@ -306,12 +308,14 @@ void TAdminLists::RestoreSelection()
 {
     const TRememberedSelection r = m_remembered;
     if (r.UserID != -1) {
-        const int row = m_users->findRow([&](int item) { return m_users->recordOfItem(item)->ID == r.UserID; });
+        const int row
+            = m_users->findRow([&](int item) { return m_users->recordOfItem(item)->ID == r.UserID; });
         if (row >= 0)
             vtrUsers->selectRow(m_users->index(row, 0));
     }
     if (r.DeviceID != -1) {
-        const int row = m_devices->findRow([&](int item) { return m_devices->recordOfItem(item)->ID == r.DeviceID; });
+        const int row
+            = m_devices->findRow([&](int item) { return m_devices->recordOfItem(item)->ID == r.DeviceID; });
         if (row >= 0)
             vtrDevices->selectRow(m_devices->index(row, 0));
     }
@@ -331,7 +335,8 @@ void TAdminLists::RestoreSelection()
             selectListRow(lbTemplates, row); // runs FillTemplateRules
     }
     if (r.TemplateRuleID != -1) {
-        const int row = m_templateRules->rowOfRule(m_data ? m_data->TemplateRules.FindByID(r.TemplateRuleID) : nullptr);
+        const int row
+            = m_templateRules->rowOfRule(m_data ? m_data->TemplateRules.FindByID(r.TemplateRuleID) : nullptr);
         if (row >= 0)
             vtrTemplates->selectRow(m_templateRules->index(row, 0));
     }

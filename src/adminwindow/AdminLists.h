@@ -47,7 +47,7 @@ public:
     // Builds the controls into the pages of the Users, Devices, Groups, Rules and User Templates
     // tabs.
     TAdminLists(TAdminData *data, QWidget *usersPage, QWidget *devicesPage, QWidget *groupsPage,
-                QWidget *rulesPage, QWidget *templatesPage, QObject *parent = nullptr);
+        QWidget *rulesPage, QWidget *templatesPage, QObject *parent = nullptr);
 
     // The containers shown; the lists follow their resets from now on.
     void setData(TAdminData *data);
@@ -93,7 +93,10 @@ public:
     // View option of the devices list: show the password columns in the clear (off at start).
     QAction *acShowPasswords = nullptr;
 
-    QList<TAdminTreeView *> lists() const { return {vtrUsers, vtrDevices, vtrGroups, vtrRules, vtrTemplates}; }
+    QList<TAdminTreeView *> lists() const
+    {
+        return { vtrUsers, vtrDevices, vtrGroups, vtrRules, vtrTemplates };
+    }
     // The quick filter above a list.
     TListFilterEdit *filterEdit(const TAdminTreeView *list) const;
 

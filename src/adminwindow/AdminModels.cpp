@@ -11,7 +11,6 @@
 #include "RuleValues.h"
 #include "UserManager.h"
 
-
 #include <unordered_map>
 
 using ListSort::DoubleKey;
@@ -45,22 +44,30 @@ TUserListModel::TUserListModel(QObject *parent)
                            { "Expire", 100, ckDate }, { "Created", 100, ckDateTime },
                            { "Modified", 100, ckDateTime }, { "Last Conn", 100, ckDateTime } },
         parent)
-{
-}
+{ }
 
 QString TUserListModel::itemText(int item, int column) const
 {
     const TUser &u = *m_records[static_cast<size_t>(item)];
     switch (column) {
-    case colName: return u.Name;
-    case colUID: return u.UID;
-    case colInfo: return u.Info;
-    case colGSM: return u.GSM;
-    case colEmail: return u.Email;
-    case colExpire: return DateText(u.Expire);
-    case colCreated: return DateTimeText(u.Created);
-    case colModified: return DateTimeText(u.Modified);
-    case colLastConn: return DateTimeText(u.LastConnection);
+    case colName:
+        return u.Name;
+    case colUID:
+        return u.UID;
+    case colInfo:
+        return u.Info;
+    case colGSM:
+        return u.GSM;
+    case colEmail:
+        return u.Email;
+    case colExpire:
+        return DateText(u.Expire);
+    case colCreated:
+        return DateTimeText(u.Created);
+    case colModified:
+        return DateTimeText(u.Modified);
+    case colLastConn:
+        return DateTimeText(u.LastConnection);
     }
     return {};
 }
@@ -69,15 +76,24 @@ QVariant TUserListModel::itemValue(int item, int column) const
 {
     const TUser &u = *m_records[static_cast<size_t>(item)];
     switch (column) {
-    case colName: return u.Name;
-    case colUID: return u.UID;
-    case colInfo: return u.Info;
-    case colGSM: return u.GSM;
-    case colEmail: return u.Email;
-    case colExpire: return u.Expire;
-    case colCreated: return u.Created;
-    case colModified: return u.Modified;
-    case colLastConn: return u.LastConnection;
+    case colName:
+        return u.Name;
+    case colUID:
+        return u.UID;
+    case colInfo:
+        return u.Info;
+    case colGSM:
+        return u.GSM;
+    case colEmail:
+        return u.Email;
+    case colExpire:
+        return u.Expire;
+    case colCreated:
+        return u.Created;
+    case colModified:
+        return u.Modified;
+    case colLastConn:
+        return u.LastConnection;
     }
     return {};
 }
@@ -94,15 +110,33 @@ void TUserListModel::sortKeys(int column, std::vector<quint64> &keys) const
     const size_t n = m_records.size();
     auto user = [this](size_t i) -> const TUser & { return *m_records[i]; };
     switch (column) {
-    case colName: return textKeys(n, [&](size_t i) { return QStringView(user(i).Name); }, keys);
-    case colUID: return textKeys(n, [&](size_t i) { return QStringView(user(i).UID); }, keys);
-    case colInfo: return textKeys(n, [&](size_t i) { return QStringView(user(i).Info); }, keys);
-    case colGSM: return textKeys(n, [&](size_t i) { return QStringView(user(i).GSM); }, keys);
-    case colEmail: return textKeys(n, [&](size_t i) { return QStringView(user(i).Email); }, keys);
-    case colExpire: return valueKeys(n, [&](size_t i) { return DoubleKey(user(i).Expire); }, keys);
-    case colCreated: return valueKeys(n, [&](size_t i) { return DoubleKey(user(i).Created); }, keys);
-    case colModified: return valueKeys(n, [&](size_t i) { return DoubleKey(user(i).Modified); }, keys);
-    case colLastConn: return valueKeys(n, [&](size_t i) { return DoubleKey(user(i).LastConnection); }, keys);
+    case colName:
+        return textKeys(
+            n, [&](size_t i) { return QStringView(user(i).Name); }, keys);
+    case colUID:
+        return textKeys(
+            n, [&](size_t i) { return QStringView(user(i).UID); }, keys);
+    case colInfo:
+        return textKeys(
+            n, [&](size_t i) { return QStringView(user(i).Info); }, keys);
+    case colGSM:
+        return textKeys(
+            n, [&](size_t i) { return QStringView(user(i).GSM); }, keys);
+    case colEmail:
+        return textKeys(
+            n, [&](size_t i) { return QStringView(user(i).Email); }, keys);
+    case colExpire:
+        return valueKeys(
+            n, [&](size_t i) { return DoubleKey(user(i).Expire); }, keys);
+    case colCreated:
+        return valueKeys(
+            n, [&](size_t i) { return DoubleKey(user(i).Created); }, keys);
+    case colModified:
+        return valueKeys(
+            n, [&](size_t i) { return DoubleKey(user(i).Modified); }, keys);
+    case colLastConn:
+        return valueKeys(
+            n, [&](size_t i) { return DoubleKey(user(i).LastConnection); }, keys);
     }
 }
 
@@ -115,26 +149,38 @@ TDeviceListModel::TDeviceListModel(QObject *parent)
             { "FTP Password", 0 }, { "Created", 0, ckDateTime }, { "Modified", 0, ckDateTime },
             { "State", 90, ckLive } },
         parent)
-{
-}
+{ }
 
 QString TDeviceListModel::itemText(int item, int column) const
 {
     const TDevice &d = *m_records[static_cast<size_t>(item)];
     switch (column) {
-    case colName: return d.Name;
-    case colIP: return d.IP;
-    case colDataPort: return QString::number(d.DataPort);
-    case colStatusPort: return QString::number(d.StatusPort);
-    case colSerial: return d.Serial;
-    case colPassword: return secret(d.Password);
-    case colGSM: return d.GSM;
-    case colStreamIP: return IPToText(d.Config.StreamIP, false);
-    case colStreamPort: return QString::number(d.Config.StreamPort);
-    case colFTPUser: return d.FTPUser;
-    case colFTPPassword: return secret(d.FTPPassword);
-    case colCreated: return DateTimeText(d.Created);
-    case colModified: return DateTimeText(d.Modified);
+    case colName:
+        return d.Name;
+    case colIP:
+        return d.IP;
+    case colDataPort:
+        return QString::number(d.DataPort);
+    case colStatusPort:
+        return QString::number(d.StatusPort);
+    case colSerial:
+        return d.Serial;
+    case colPassword:
+        return secret(d.Password);
+    case colGSM:
+        return d.GSM;
+    case colStreamIP:
+        return IPToText(d.Config.StreamIP, false);
+    case colStreamPort:
+        return QString::number(d.Config.StreamPort);
+    case colFTPUser:
+        return d.FTPUser;
+    case colFTPPassword:
+        return secret(d.FTPPassword);
+    case colCreated:
+        return DateTimeText(d.Created);
+    case colModified:
+        return DateTimeText(d.Modified);
     case colState:
         return stateOf(item).Text;
     }
@@ -180,7 +226,8 @@ QString TDeviceListModel::itemToolTip(int item, int column) const
     return column == colState ? stateOf(item).ToolTip : QString();
 }
 
-const QString TDeviceListModel::PasswordMask = QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
+const QString TDeviceListModel::PasswordMask
+    = QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
 
 void TDeviceListModel::SetRevealPasswords(bool reveal)
 {
@@ -204,13 +251,20 @@ QVariant TDeviceListModel::itemValue(int item, int column) const
 {
     const TDevice &d = *m_records[static_cast<size_t>(item)];
     switch (column) {
-    case colDataPort: return d.DataPort;
-    case colStatusPort: return d.StatusPort;
-    case colStreamIP: return d.Config.StreamIP;
-    case colStreamPort: return d.Config.StreamPort;
-    case colCreated: return d.Created;
-    case colModified: return d.Modified;
-    default: return itemText(item, column);
+    case colDataPort:
+        return d.DataPort;
+    case colStatusPort:
+        return d.StatusPort;
+    case colStreamIP:
+        return d.Config.StreamIP;
+    case colStreamPort:
+        return d.Config.StreamPort;
+    case colCreated:
+        return d.Created;
+    case colModified:
+        return d.Modified;
+    default:
+        return itemText(item, column);
     }
 }
 
@@ -219,19 +273,45 @@ void TDeviceListModel::sortKeys(int column, std::vector<quint64> &keys) const
     const size_t n = m_records.size();
     auto device = [this](size_t i) -> const TDevice & { return *m_records[i]; };
     switch (column) {
-    case colName: return textKeys(n, [&](size_t i) { return QStringView(device(i).Name); }, keys);
-    case colIP: return textKeys(n, [&](size_t i) { return QStringView(device(i).IP); }, keys);
-    case colSerial: return textKeys(n, [&](size_t i) { return QStringView(device(i).Serial); }, keys);
-    case colPassword: return textKeys(n, [&](size_t i) { return QStringView(secret(device(i).Password)); }, keys);
-    case colGSM: return textKeys(n, [&](size_t i) { return QStringView(device(i).GSM); }, keys);
-    case colFTPUser: return textKeys(n, [&](size_t i) { return QStringView(device(i).FTPUser); }, keys);
-    case colFTPPassword: return textKeys(n, [&](size_t i) { return QStringView(secret(device(i).FTPPassword)); }, keys);
-    case colDataPort: return valueKeys(n, [&](size_t i) { return IntKey(device(i).DataPort); }, keys);
-    case colStatusPort: return valueKeys(n, [&](size_t i) { return IntKey(device(i).StatusPort); }, keys);
-    case colStreamPort: return valueKeys(n, [&](size_t i) { return IntKey(device(i).Config.StreamPort); }, keys);
-    case colStreamIP: return valueKeys(n, [&](size_t i) { return quint64(device(i).Config.StreamIP); }, keys);
-    case colCreated: return valueKeys(n, [&](size_t i) { return DoubleKey(device(i).Created); }, keys);
-    case colModified: return valueKeys(n, [&](size_t i) { return DoubleKey(device(i).Modified); }, keys);
+    case colName:
+        return textKeys(
+            n, [&](size_t i) { return QStringView(device(i).Name); }, keys);
+    case colIP:
+        return textKeys(
+            n, [&](size_t i) { return QStringView(device(i).IP); }, keys);
+    case colSerial:
+        return textKeys(
+            n, [&](size_t i) { return QStringView(device(i).Serial); }, keys);
+    case colPassword:
+        return textKeys(
+            n, [&](size_t i) { return QStringView(secret(device(i).Password)); }, keys);
+    case colGSM:
+        return textKeys(
+            n, [&](size_t i) { return QStringView(device(i).GSM); }, keys);
+    case colFTPUser:
+        return textKeys(
+            n, [&](size_t i) { return QStringView(device(i).FTPUser); }, keys);
+    case colFTPPassword:
+        return textKeys(
+            n, [&](size_t i) { return QStringView(secret(device(i).FTPPassword)); }, keys);
+    case colDataPort:
+        return valueKeys(
+            n, [&](size_t i) { return IntKey(device(i).DataPort); }, keys);
+    case colStatusPort:
+        return valueKeys(
+            n, [&](size_t i) { return IntKey(device(i).StatusPort); }, keys);
+    case colStreamPort:
+        return valueKeys(
+            n, [&](size_t i) { return IntKey(device(i).Config.StreamPort); }, keys);
+    case colStreamIP:
+        return valueKeys(
+            n, [&](size_t i) { return quint64(device(i).Config.StreamIP); }, keys);
+    case colCreated:
+        return valueKeys(
+            n, [&](size_t i) { return DoubleKey(device(i).Created); }, keys);
+    case colModified:
+        return valueKeys(
+            n, [&](size_t i) { return DoubleKey(device(i).Modified); }, keys);
     case colState: {
         std::vector<QString> texts(n);
         for (size_t i = 0; i < n; ++i)
@@ -248,8 +328,7 @@ TGroupListModel::TGroupListModel(QObject *parent)
     : TAdminListModel({ { "Group Name", 120 }, { "Devices", 120 }, { "Created", 120, ckDateTime },
                           { "Modified", 120, ckDateTime } },
         parent)
-{
-}
+{ }
 
 void TGroupListModel::Fill(const TGroupManager &groups, const TDeviceManager &devices)
 {
@@ -257,12 +336,12 @@ void TGroupListModel::Fill(const TGroupManager &groups, const TDeviceManager &de
         m_groups.clear();
         m_groups.reserve(static_cast<size_t>(groups.Count()));
         for (const auto &group : groups) {
-            TGroupRow row{group.get(), {}};
+            TGroupRow row { group.get(), {} };
             for (int i = 0; i < group->MemberCount(); ++i) {
                 const TGroupRule *membership = group->Members(i);
                 TDevice *device = devices.FindByID(membership->DeviceID);
                 if (device)
-                    row.Members.push_back({device, group->FindMemberByDevice(membership->DeviceID)});
+                    row.Members.push_back({ device, group->FindMemberByDevice(membership->DeviceID) });
             }
             m_groups.push_back(std::move(row));
         }
@@ -298,10 +377,14 @@ QString TGroupListModel::itemText(int item, int column) const
 {
     const TGroup &g = *m_groups[static_cast<size_t>(item)].Group;
     switch (column) {
-    case colName: return g.Name;
-    case colDevices: return QString::number(g.MemberCount());
-    case colCreated: return DateTimeText(g.Created);
-    case colModified: return DateTimeText(g.Modified);
+    case colName:
+        return g.Name;
+    case colDevices:
+        return QString::number(g.MemberCount());
+    case colCreated:
+        return DateTimeText(g.Created);
+    case colModified:
+        return DateTimeText(g.Modified);
     }
     return {};
 }
@@ -310,10 +393,14 @@ QVariant TGroupListModel::itemValue(int item, int column) const
 {
     const TGroup &g = *m_groups[static_cast<size_t>(item)].Group;
     switch (column) {
-    case colName: return g.Name;
-    case colDevices: return g.MemberCount();
-    case colCreated: return g.Created;
-    case colModified: return g.Modified;
+    case colName:
+        return g.Name;
+    case colDevices:
+        return g.MemberCount();
+    case colCreated:
+        return g.Created;
+    case colModified:
+        return g.Modified;
     }
     return {};
 }
@@ -335,10 +422,18 @@ void TGroupListModel::sortKeys(int column, std::vector<quint64> &keys) const
     const size_t n = m_groups.size();
     auto group = [this](size_t i) -> const TGroup & { return *m_groups[i].Group; };
     switch (column) {
-    case colName: return textKeys(n, [&](size_t i) { return QStringView(group(i).Name); }, keys);
-    case colDevices: return valueKeys(n, [&](size_t i) { return IntKey(group(i).MemberCount()); }, keys);
-    case colCreated: return valueKeys(n, [&](size_t i) { return DoubleKey(group(i).Created); }, keys);
-    case colModified: return valueKeys(n, [&](size_t i) { return DoubleKey(group(i).Modified); }, keys);
+    case colName:
+        return textKeys(
+            n, [&](size_t i) { return QStringView(group(i).Name); }, keys);
+    case colDevices:
+        return valueKeys(
+            n, [&](size_t i) { return IntKey(group(i).MemberCount()); }, keys);
+    case colCreated:
+        return valueKeys(
+            n, [&](size_t i) { return DoubleKey(group(i).Created); }, keys);
+    case colModified:
+        return valueKeys(
+            n, [&](size_t i) { return DoubleKey(group(i).Modified); }, keys);
     }
 }
 
@@ -348,8 +443,7 @@ TRuleListModel::TRuleListModel(QObject *parent)
     : TAdminListModel({ { "Group Name", 120 }, { "Rule Type", 120 }, { "Rule Value", 120 },
                           { "Created", 120, ckDateTime }, { "Modified", 100, ckDateTime } },
         parent)
-{
-}
+{ }
 
 void TRuleListModel::fill(qint32 ownerID, const TRuleManager &rules, const TGroupManager &groups)
 {
@@ -373,7 +467,7 @@ void TRuleListModel::fill(qint32 ownerID, const TRuleManager &rules, const TGrou
             slot = it->second;
             found = true;
         }
-        m_rules.push_back({m_groupSlots[slot], rule.get(), slot});
+        m_rules.push_back({ m_groupSlots[slot], rule.get(), slot });
     }
     // An owner with few of many rules should not keep room for all of them.
     if (m_rules.size() < m_rules.capacity() / 2)
@@ -392,7 +486,8 @@ void TRuleListModel::FillForUser(TUser *user, const TRuleManager &rules, const T
     });
 }
 
-void TRuleListModel::FillForTemplate(TGroup *templ, const TRuleManager &templateRules, const TGroupManager &groups)
+void TRuleListModel::FillForTemplate(
+    TGroup *templ, const TRuleManager &templateRules, const TGroupManager &groups)
 {
     refill([&] {
         m_user = nullptr;
@@ -436,11 +531,16 @@ QString TRuleListModel::itemText(int item, int column) const
 {
     const TRuleRow &row = m_rules[static_cast<size_t>(item)];
     switch (column) {
-    case colGroup: return row.Group ? row.Group->Name : QString();
-    case colType: return RuleTypeName(row.Rule->RuleType);
-    case colValue: return RuleValueText(*row.Rule);
-    case colCreated: return DateTimeText(row.Rule->Created);
-    case colModified: return DateTimeText(row.Rule->Modified);
+    case colGroup:
+        return row.Group ? row.Group->Name : QString();
+    case colType:
+        return RuleTypeName(row.Rule->RuleType);
+    case colValue:
+        return RuleValueText(*row.Rule);
+    case colCreated:
+        return DateTimeText(row.Rule->Created);
+    case colModified:
+        return DateTimeText(row.Rule->Modified);
     }
     return {};
 }
@@ -449,10 +549,14 @@ QVariant TRuleListModel::itemValue(int item, int column) const
 {
     const TRuleRow &row = m_rules[static_cast<size_t>(item)];
     switch (column) {
-    case colType: return int(row.Rule->RuleType);
-    case colCreated: return row.Rule->Created;
-    case colModified: return row.Rule->Modified;
-    default: return itemText(item, column);
+    case colType:
+        return int(row.Rule->RuleType);
+    case colCreated:
+        return row.Rule->Created;
+    case colModified:
+        return row.Rule->Modified;
+    default:
+        return itemText(item, column);
     }
 }
 
@@ -472,7 +576,8 @@ void TRuleListModel::sortKeys(int column, std::vector<quint64> &keys) const
         return;
     }
     case colType:
-        return valueKeys(n, [&](size_t i) { return quint64(m_rules[i].Rule->RuleType); }, keys);
+        return valueKeys(
+            n, [&](size_t i) { return quint64(m_rules[i].Rule->RuleType); }, keys);
     case colValue: {
         std::vector<const TRule *> rules(n);
         for (size_t i = 0; i < n; ++i)
@@ -481,9 +586,11 @@ void TRuleListModel::sortKeys(int column, std::vector<quint64> &keys) const
         return;
     }
     case colCreated:
-        return valueKeys(n, [&](size_t i) { return DoubleKey(m_rules[i].Rule->Created); }, keys);
+        return valueKeys(
+            n, [&](size_t i) { return DoubleKey(m_rules[i].Rule->Created); }, keys);
     case colModified:
-        return valueKeys(n, [&](size_t i) { return DoubleKey(m_rules[i].Rule->Modified); }, keys);
+        return valueKeys(
+            n, [&](size_t i) { return DoubleKey(m_rules[i].Rule->Modified); }, keys);
     }
 }
 
@@ -491,8 +598,7 @@ void TRuleListModel::sortKeys(int column, std::vector<quint64> &keys) const
 
 TNameListModel::TNameListModel(QObject *parent)
     : QAbstractListModel(parent)
-{
-}
+{ }
 
 void TNameListModel::sortAndReset(std::vector<TItem> items)
 {
@@ -515,7 +621,7 @@ void TNameListModel::FillUsers(const TUserManager &users)
     std::vector<TItem> items;
     items.reserve(static_cast<size_t>(users.Count()));
     for (const auto &user : users)
-        items.push_back({&user->Name, user->ID, user.get(), nullptr});
+        items.push_back({ &user->Name, user->ID, user.get(), nullptr });
     sortAndReset(std::move(items));
 }
 
@@ -524,7 +630,7 @@ void TNameListModel::FillTemplates(const TGroupManager &templates)
     std::vector<TItem> items;
     items.reserve(static_cast<size_t>(templates.Count()));
     for (const auto &templ : templates)
-        items.push_back({&templ->Name, templ->ID, nullptr, templ.get()});
+        items.push_back({ &templ->Name, templ->ID, nullptr, templ.get() });
     sortAndReset(std::move(items));
 }
 

@@ -56,7 +56,17 @@ class TUserListModel : public TRecordListModel<TUser>
 {
     Q_OBJECT
 public:
-    enum Column { colName, colUID, colInfo, colGSM, colEmail, colExpire, colCreated, colModified, colLastConn };
+    enum Column {
+        colName,
+        colUID,
+        colInfo,
+        colGSM,
+        colEmail,
+        colExpire,
+        colCreated,
+        colModified,
+        colLastConn
+    };
     explicit TUserListModel(QObject *parent = nullptr);
     TUser *userAt(const QModelIndex &index) const { return recordAt(index); }
 

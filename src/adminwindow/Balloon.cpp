@@ -23,7 +23,8 @@ int halfRoundedToEven(int length)
 } // namespace
 
 TBalloon::TBalloon(QWidget *owner)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    : QWidget(
+        owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
 {
     setObjectName(QStringLiteral("Balloon"));
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -106,15 +107,17 @@ void TBalloon::computeAnchor()
     if (m_anchorControl) {
         const QPoint topLeft = m_anchorControl->mapToGlobal(QPoint(0, 0));
         const QSize size = m_anchorControl->size();
-        const int xs[] = {topLeft.x(), topLeft.x() + halfRoundedToEven(size.width()), topLeft.x() + size.width()};
-        const int ys[] = {topLeft.y(), topLeft.y() + halfRoundedToEven(size.height()), topLeft.y() + size.height()};
+        const int xs[]
+            = { topLeft.x(), topLeft.x() + halfRoundedToEven(size.width()), topLeft.x() + size.width() };
+        const int ys[]
+            = { topLeft.y(), topLeft.y() + halfRoundedToEven(size.height()), topLeft.y() + size.height() };
         m_anchorX = xs[m_horzAnchor];
         m_anchorY = ys[m_vertAnchor];
     }
     static constexpr TPlacement table[3][3] = {
-        {bpAboveLeft, bpAboveLeft, bpAboveRight},
-        {bpBelowLeft, bpBelowRight, bpAboveRight},
-        {bpBelowLeft, bpBelowRight, bpBelowRight},
+        { bpAboveLeft, bpAboveLeft, bpAboveRight },
+        { bpBelowLeft, bpBelowRight, bpAboveRight },
+        { bpBelowLeft, bpBelowRight, bpBelowRight },
     };
     m_placement = table[m_vertAnchor][m_horzAnchor];
 }
@@ -163,22 +166,22 @@ void TBalloon::Layout()
     case bpAboveLeft:
         topLeft = QPoint(m_anchorX + o - W, m_anchorY - H);
         m_body = QRect(QPoint(0, 0), QPoint(W, H - h + 2));
-        m_tail = QPolygon({QPoint(W - w - o, H - h), QPoint(W - o, H), QPoint(W - o, H - h)});
+        m_tail = QPolygon({ QPoint(W - w - o, H - h), QPoint(W - o, H), QPoint(W - o, H - h) });
         break;
     case bpAboveRight:
         topLeft = QPoint(m_anchorX - o, m_anchorY - H);
         m_body = QRect(QPoint(0, 0), QPoint(W, H - h + 2));
-        m_tail = QPolygon({QPoint(o, H - h), QPoint(o, H), QPoint(o + w, H - h)});
+        m_tail = QPolygon({ QPoint(o, H - h), QPoint(o, H), QPoint(o + w, H - h) });
         break;
     case bpBelowRight:
         topLeft = QPoint(m_anchorX - o, m_anchorY - 2);
         m_body = QRect(QPoint(0, h + 2), QPoint(W, H));
-        m_tail = QPolygon({QPoint(o + w, h + 2), QPoint(o, 2), QPoint(o, h + 2)});
+        m_tail = QPolygon({ QPoint(o + w, h + 2), QPoint(o, 2), QPoint(o, h + 2) });
         break;
     case bpBelowLeft:
         topLeft = QPoint(m_anchorX + o - W, m_anchorY - 2);
         m_body = QRect(QPoint(0, h + 2), QPoint(W, H));
-        m_tail = QPolygon({QPoint(W - o - w, h + 2), QPoint(W - o, 2), QPoint(W - o, h + 2)});
+        m_tail = QPolygon({ QPoint(W - o - w, h + 2), QPoint(W - o, 2), QPoint(W - o, h + 2) });
         break;
     }
     // QRect(QPoint, QPoint) includes its far corner; the body ends where the table says.
@@ -199,7 +202,7 @@ QPainterPath TBalloon::outline() const
 {
     QPainterPath body;
     body.addRoundedRect(QRectF(m_body.left(), m_body.top(), m_body.width() + 1, m_body.height() + 1),
-                        CornerSize / 2.0, CornerSize / 2.0);
+        CornerSize / 2.0, CornerSize / 2.0);
     QPainterPath tail;
     tail.addPolygon(QPolygonF(m_tail));
     tail.closeSubpath();

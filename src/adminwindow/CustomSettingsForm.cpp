@@ -47,11 +47,11 @@ QString TCustomSettingsForm::PlainCaption(const QString &caption)
     return QString(caption).replace(QStringLiteral("&&"), QStringLiteral("&"));
 }
 
-void TCustomSettingsForm::LoadSettings(const TAppConfig &) {}
+void TCustomSettingsForm::LoadSettings(const TAppConfig &) { }
 
-void TCustomSettingsForm::StoreSettings(TAppConfig &) {}
+void TCustomSettingsForm::StoreSettings(TAppConfig &) { }
 
-void TCustomSettingsForm::ResetDefaults(int) {}
+void TCustomSettingsForm::ResetDefaults(int) { }
 
 void TCustomSettingsForm::SelectPage(const QString &caption)
 {
@@ -81,8 +81,9 @@ void TCustomSettingsForm::RemovePage(const QString &caption)
         return;
     const QString wanted = PlainCaption(caption);
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
-        if (QString::compare(m_list->topLevelItem(i)->data(0, CaptionRole).toString(), wanted,
-                             Qt::CaseInsensitive) == 0) {
+        if (QString::compare(
+                m_list->topLevelItem(i)->data(0, CaptionRole).toString(), wanted, Qt::CaseInsensitive)
+            == 0) {
             delete m_list->takeTopLevelItem(i);
             return;
         }
@@ -108,13 +109,13 @@ void TCustomSettingsForm::Loaded()
                 if (!m_pages->isTabVisible(i))
                     continue;
                 const QString plain = PlainCaption(m_pages->tabText(i));
-                auto *item = new QTreeWidgetItem(QStringList{Translate(plain)});
+                auto *item = new QTreeWidgetItem(QStringList { Translate(plain) });
                 item->setData(0, CaptionRole, plain);
                 m_list->addTopLevelItem(item);
             }
         }
         connect(m_list, &QTreeWidget::currentItemChanged, this,
-                [this](QTreeWidgetItem *item) { listItemChanged(item); });
+            [this](QTreeWidgetItem *item) { listItemChanged(item); });
     }
     if (m_pages) {
         m_pages->setCurrentIndex(0);

@@ -165,11 +165,16 @@ TInputError TDevForm::CheckInput() const
 QWidget *TDevForm::FieldWidget(int field) const
 {
     switch (field) {
-    case dfStatusPort: return edSPort;
-    case dfName: return edName;
-    case dfSerial: return edSerial;
-    case dfPassword: return edPassword;
-    case dfStreamPort: return edPortStream;
+    case dfStatusPort:
+        return edSPort;
+    case dfName:
+        return edName;
+    case dfSerial:
+        return edSerial;
+    case dfPassword:
+        return edPassword;
+    case dfStreamPort:
+        return edPortStream;
     }
     return nullptr;
 }

@@ -17,7 +17,7 @@ TInputError ValidateUser(const QString &uid, const QString &name)
     if (uid.size() != UserUIDLength)
         return { ufUID, RM_TRANSLATABLE("UID must be 40 symbols!") };
     if (name.isEmpty())
-        return {ufName, NameMissing};
+        return { ufName, NameMissing };
     return {};
 }
 
@@ -26,11 +26,11 @@ TInputError ValidateDevice(const TDeviceInput &input)
     if (input.DataPort == input.StatusPort)
         return { dfStatusPort, RM_TRANSLATABLE("Data and Status Ports must be different!") };
     if (input.Name.isEmpty())
-        return {dfName, NameMissing};
+        return { dfName, NameMissing };
     if (input.Serial.size() != DeviceSerialLength)
         return { dfSerial, RM_TRANSLATABLE("Serial must be 8 symbols") };
     if (input.Password.isEmpty())
-        return {dfPassword, PasswordMissing};
+        return { dfPassword, PasswordMissing };
     // A stream sent to another address may use any port; only the device's own ports collide.
     if (input.IP == input.StreamIP
         && (input.StreamPort == input.DataPort || input.StreamPort == input.StatusPort))
@@ -41,14 +41,14 @@ TInputError ValidateDevice(const TDeviceInput &input)
 TInputError ValidateGroup(const QString &name)
 {
     if (name.isEmpty())
-        return {gfName, NameMissing};
+        return { gfName, NameMissing };
     return {};
 }
 
 TInputError ValidateServerSettings(const QString &password, const std::optional<QString> &host)
 {
     if (password.isEmpty())
-        return {sfPassword, PasswordMissing};
+        return { sfPassword, PasswordMissing };
     if (host && !IsHostText(*host))
         return { sfHost, QStringLiteral("Please Specify Server Address!") };
     return {};

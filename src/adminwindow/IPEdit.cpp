@@ -193,7 +193,8 @@ TIPEdit::Metrics TIPEdit::metrics(int panelWidth) const
     Metrics m;
     m.border = 2 * frameWidth();
     m.dotWidth = m_dots[0]->width();
-    m.fieldWidth = qMax((panelWidth - m.border - 3 * m.dotWidth) / 4, fm.horizontalAdvance(QStringLiteral("000")));
+    m.fieldWidth
+        = qMax((panelWidth - m.border - 3 * m.dotWidth) / 4, fm.horizontalAdvance(QStringLiteral("000")));
     m.textHeight = fm.height();
     return m;
 }
@@ -208,7 +209,7 @@ QSize TIPEdit::sizeHint() const
 {
     const QSize minimum = minimumSizeHint();
     return QSize(qMax(minimum.width(), 4 * QFontMetrics(font()).horizontalAdvance(QStringLiteral("0000"))),
-                 qMax(minimum.height(), 21));
+        qMax(minimum.height(), 21));
 }
 
 void TIPEdit::resizeEvent(QResizeEvent *event)

@@ -83,8 +83,8 @@ private:
     void layoutFields();
     void focusChanged(QWidget *from, QWidget *to);
 
-    std::array<TIPByteEdit *, 4> m_fields{};
-    std::array<QLabel *, 4> m_dots{};
+    std::array<TIPByteEdit *, 4> m_fields {};
+    std::array<QLabel *, 4> m_dots {};
     bool m_enabled = true;
     bool m_skipClick = false;
     Qt::FocusReason m_focusReason = Qt::OtherFocusReason;

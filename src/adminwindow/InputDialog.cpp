@@ -5,9 +5,9 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 TErrorBalloon::TErrorBalloon(QWidget *owner)
     : m_balloon(new TBalloon(owner))
@@ -47,17 +47,15 @@ QCheckBox *AddShowToggle(QLineEdit *edit, QWidget *parent, const char *name)
     auto *toggle = new QCheckBox(QStringLiteral("Show"), parent);
     toggle->setObjectName(QString::fromLatin1(name));
     toggle->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(toggle, &QCheckBox::toggled, edit, [edit](bool shown) {
-        edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
-    });
+    QObject::connect(toggle, &QCheckBox::toggled, edit,
+        [edit](bool shown) { edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password); });
     return toggle;
 }
 
 TInputDialog::TInputDialog(QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_error(this)
-{
-}
+{ }
 
 void TInputDialog::done(int result)
 {

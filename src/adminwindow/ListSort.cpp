@@ -56,8 +56,8 @@ std::vector<quint32> TextRanks(const std::vector<QStringView> &texts)
     std::vector<Entry> entries(texts.size());
     for (size_t i = 0; i < texts.size(); ++i) {
         const QStringView text = texts[i];
-        entries[i] = {{prefixWord(text, 0), prefixWord(text, 4), prefixWord(text, 8)},
-                      static_cast<quint32>(i), text.size() > 12};
+        entries[i] = { { prefixWord(text, 0), prefixWord(text, 4), prefixWord(text, 8) },
+            static_cast<quint32>(i), text.size() > 12 };
     }
     auto compare = [&texts](const Entry &a, const Entry &b) {
         for (int w = 0; w < 3; ++w) {
@@ -68,7 +68,8 @@ std::vector<quint32> TextRanks(const std::vector<QStringView> &texts)
             return CompareText(texts[a.index].sliced(12), texts[b.index].sliced(12));
         return CompareText(texts[a.index], texts[b.index]);
     };
-    std::sort(entries.begin(), entries.end(), [&compare](const Entry &a, const Entry &b) { return compare(a, b) < 0; });
+    std::sort(entries.begin(), entries.end(),
+        [&compare](const Entry &a, const Entry &b) { return compare(a, b) < 0; });
     std::vector<quint32> ranks(texts.size());
     quint32 rank = 0;
     for (size_t i = 0; i < entries.size(); ++i) {

@@ -30,7 +30,7 @@ bool localeKeepsNumberOrder()
     if (zero.size() != 1 || point.size() != 1 || zero[0].unicode() <= u' ' || zero[0].unicode() > 0xFFF0)
         return false;
     const char16_t z = zero[0].unicode();
-    for (qint32 value : {0, 1, 9, 10, 99, 100, 999, 1000, 9999, 10000, 12345, 87650, 99999}) {
+    for (qint32 value : { 0, 1, 9, 10, 99, 100, 999, 1000, 9999, 10000, 12345, 87650, 99999 }) {
         QString expected;
         const QString digits = QString::number(value).rightJustified(3, u'0');
         for (qsizetype i = 0; i < digits.size(); ++i) {
@@ -85,16 +85,17 @@ std::vector<quint64> RuleValueKeys(const std::vector<const TRule *> &rules)
             qint32 upper = 0;
             if (rule.RuleType == rtRange) {
                 if (at >= 0 && fixedWidthNumber(first, lower) && fixedWidthNumber(second, upper)) {
-                    numbers.push_back({quint64(lower) << 36 | quint64(tailRange) << 34 | quint64(upper), index});
+                    numbers.push_back(
+                        { quint64(lower) << 36 | quint64(tailRange) << 34 | quint64(upper), index });
                     continue;
                 }
             } else if (fixedWidthNumber(first, lower)) {
                 if (second.isEmpty()) {
-                    numbers.push_back({quint64(lower) << 36 | quint64(tailPlain) << 34, index});
+                    numbers.push_back({ quint64(lower) << 36 | quint64(tailPlain) << 34, index });
                 } else {
                     aliased.push_back(static_cast<quint32>(numbers.size()));
                     aliases.push_back(rm::fromAnsi(second) + QStringLiteral(" ]"));
-                    numbers.push_back({quint64(lower) << 36 | quint64(tailAlias) << 34, index});
+                    numbers.push_back({ quint64(lower) << 36 | quint64(tailAlias) << 34, index });
                 }
                 continue;
             }
@@ -102,8 +103,8 @@ std::vector<quint64> RuleValueKeys(const std::vector<const TRule *> &rules)
         others.push_back(index);
     }
     if (!aliases.empty()) {
-        const std::vector<quint32> ranks =
-            ListSort::TextRanks(std::vector<QStringView>(aliases.begin(), aliases.end()));
+        const std::vector<quint32> ranks
+            = ListSort::TextRanks(std::vector<QStringView>(aliases.begin(), aliases.end()));
         for (size_t a = 0; a < aliased.size(); ++a)
             numbers[aliased[a]].key |= ranks[a];
     }
@@ -115,7 +116,8 @@ std::vector<quint64> RuleValueKeys(const std::vector<const TRule *> &rules)
         std::vector<QString> all(others.size());
         for (size_t o = 0; o < others.size(); ++o)
             all[o] = RuleValueText(*rules[others[o]]);
-        const std::vector<quint32> ranks = ListSort::TextRanks(std::vector<QStringView>(all.begin(), all.end()));
+        const std::vector<quint32> ranks
+            = ListSort::TextRanks(std::vector<QStringView>(all.begin(), all.end()));
         quint32 distinct = 0;
         for (quint32 rank : ranks)
             distinct = std::max(distinct, rank + 1);

@@ -80,15 +80,14 @@ void LimitConfigTexts(TAppConfig &config)
 {
     config.ServerPassword.truncate(PasswordCapacity);
     config.ServerHost.truncate(HostCapacity);
-    for (QString *text : {&config.UserColumns, &config.DeviceColumns, &config.GroupColumns,
-                          &config.RuleColumns, &config.TemplateColumns})
+    for (QString *text : { &config.UserColumns, &config.DeviceColumns, &config.GroupColumns,
+             &config.RuleColumns, &config.TemplateColumns })
         text->truncate(ColumnTextCapacity);
 }
 
 TDM::TDM(QString fileName)
     : m_fileName(std::move(fileName))
-{
-}
+{ }
 
 void TDM::LoadConfig(TAppConfig &config)
 {
@@ -198,7 +197,8 @@ bool TDM::SaveConfig(const TAppConfig &source)
     ini.writeRaw(Receiver, "SMTPPASS", scrambledValue(config.SmtpPassword));
     ini.writeRaw(Receiver, "RESETCODE", scrambledValue(config.ResetCode));
     ini.writeRaw(Receiver, "FORMATCODE", scrambledValue(config.FormatCode));
-    ini.writeRaw(Application, "CodePage", config.CodePage.isEmpty() ? QByteArray(rm::DefaultCodePage) : config.CodePage);
+    ini.writeRaw(Application, "CodePage",
+        config.CodePage.isEmpty() ? QByteArray(rm::DefaultCodePage) : config.CodePage);
 
     if (!ini.save(m_fileName)) {
         m_error = ini.errorString();

@@ -26,8 +26,8 @@ struct TAppConfig
     bool MapGray = false;
     int MapWindowWidth = 570;
     int MapWindowHeight = 468;
-    int MapWindowTop = 0;    // key FX
-    int MapWindowLeft = 0;   // key FY
+    int MapWindowTop = 0; // key FX
+    int MapWindowLeft = 0; // key FY
     bool MapAutoLock = true;
     QString UserColumns;
     QString DeviceColumns;

@@ -23,8 +23,8 @@ QString confFolder();
 QString preferredConfFolder();
 // The folder of the settings copy files, created when missing.
 QString logsFolder();
-QString configFile();    // confFolder() + "/rm7300adm.ini"
-QString packageFile();   // confFolder() + "/main.pck"
+QString configFile(); // confFolder() + "/rm7300adm.ini"
+QString packageFile(); // confFolder() + "/main.pck"
 
 // The configuration file the console reads when its program file lies in programFolder, found as
 // confFolder() finds it but without creating anything; for the companion programs, which look

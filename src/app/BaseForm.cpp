@@ -9,8 +9,7 @@ bool unattendedFlag = false;
 
 TBaseForm::TBaseForm(QWidget *parent)
     : QMainWindow(parent)
-{
-}
+{ }
 
 void TBaseForm::setUnattended(bool unattended)
 {
@@ -22,8 +21,8 @@ bool TBaseForm::unattended()
     return unattendedFlag;
 }
 
-QMessageBox::StandardButton TBaseForm::ShowMessageBox(const QString &text, TMsgKind kind,
-                                                      QMessageBox::StandardButtons buttons)
+QMessageBox::StandardButton TBaseForm::ShowMessageBox(
+    const QString &text, TMsgKind kind, QMessageBox::StandardButtons buttons)
 {
     if (unattendedFlag) {
         QTextStream(stderr) << QApplication::applicationName() << ": "
@@ -32,10 +31,18 @@ QMessageBox::StandardButton TBaseForm::ShowMessageBox(const QString &text, TMsgK
     }
     QMessageBox::Icon icon = QMessageBox::Information;
     switch (kind) {
-    case TMsgKind::mkError: icon = QMessageBox::Critical; break;
-    case TMsgKind::mkQuestion: icon = QMessageBox::Question; break;
-    case TMsgKind::mkWarning: icon = QMessageBox::Warning; break;
-    case TMsgKind::mkInformation: icon = QMessageBox::Information; break;
+    case TMsgKind::mkError:
+        icon = QMessageBox::Critical;
+        break;
+    case TMsgKind::mkQuestion:
+        icon = QMessageBox::Question;
+        break;
+    case TMsgKind::mkWarning:
+        icon = QMessageBox::Warning;
+        break;
+    case TMsgKind::mkInformation:
+        icon = QMessageBox::Information;
+        break;
     }
     TPrompt prompt;
     prompt.Text = text;
@@ -43,7 +50,7 @@ QMessageBox::StandardButton TBaseForm::ShowMessageBox(const QString &text, TMsgK
     prompt.Buttons = buttons;
     if (const auto answer = AnswerByHook(prompt))
         return *answer;
-    QMessageBox box(icon, QApplication::applicationDisplayName(), text, buttons,
-                    QApplication::activeWindow());
+    QMessageBox box(
+        icon, QApplication::applicationDisplayName(), text, buttons, QApplication::activeWindow());
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }

@@ -15,14 +15,14 @@ class TBaseForm : public QMainWindow
 public:
     explicit TBaseForm(QWidget *parent = nullptr);
 
-    virtual void PrepareForm() {}
-    virtual void StartForm() {}
-    virtual void SaveForm() {}
+    virtual void PrepareForm() { }
+    virtual void StartForm() { }
+    virtual void SaveForm() { }
 
     // Shows a modal box with the text, icon and buttons; returns the button pressed. Tests answer
     // it through the prompt hook (SetPromptHook), where it is the prompt with an empty title.
-    static QMessageBox::StandardButton ShowMessageBox(const QString &text, TMsgKind kind,
-                                                      QMessageBox::StandardButtons buttons);
+    static QMessageBox::StandardButton ShowMessageBox(
+        const QString &text, TMsgKind kind, QMessageBox::StandardButtons buttons);
 
     // Once set, no box waits for an operator any more: its text goes to standard error and the
     // answer is NoButton. Set when the program is told to end by a termination signal.

@@ -48,7 +48,7 @@ void TIniFile::parse(const QByteArray &contents)
 {
     m_lines.clear();
     m_eol = contents.contains("\r\n") ? QByteArrayLiteral("\r\n")
-            : contents.contains('\n') ? QByteArrayLiteral("\n")
+        : contents.contains('\n')     ? QByteArrayLiteral("\n")
                                       : defaultEol();
     m_endsWithEol = contents.isEmpty() || contents.endsWith('\n');
 

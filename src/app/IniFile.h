@@ -39,9 +39,9 @@ public:
 private:
     struct Line
     {
-        QByteArray text;       // the line as it stands, without its line end
-        QByteArray section;    // for a header, the section name; empty otherwise
-        QByteArray key;        // for a key line, the trimmed key; empty otherwise
+        QByteArray text; // the line as it stands, without its line end
+        QByteArray section; // for a header, the section name; empty otherwise
+        QByteArray key; // for a key line, the trimmed key; empty otherwise
         bool isHeader = false;
     };
 

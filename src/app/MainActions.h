@@ -40,12 +40,12 @@ enum TActionId {
 
 struct TActionInfo
 {
-    const char *name;       // object name, e.g. "_ac_NewUser"
-    const char *category;   // empty for none
+    const char *name; // object name, e.g. "_ac_NewUser"
+    const char *category; // empty for none
     const char *caption;
     const char *menuCaption; // caption with its access key in the menu bar
     const char *hint;
-    int picture;            // index in the action image list
+    int picture; // index in the action image list
 };
 
 const TActionInfo &ActionInfo(TActionId id);

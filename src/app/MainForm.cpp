@@ -29,7 +29,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const char *const PageCaptions[] = {"Users", "Devices", "Groups", "Rules", "User Templates", "Status"};
+const char *const PageCaptions[] = { "Users", "Devices", "Groups", "Rules", "User Templates", "Status" };
 const QString Caption = QStringLiteral("RM7300 Administrator");
 const QString Company = QStringLiteral("Tavo Broadcast Ltd.");
 } // namespace
@@ -128,7 +128,7 @@ void TMainForm::createMenuAndToolBar()
             menu->addAction(item);
         }
     }
-    for (TActionId id : {_ac_Settings, _ac_Exit}) {
+    for (TActionId id : { _ac_Settings, _ac_Exit }) {
         auto *item = new QAction(QString::fromLatin1(ActionInfo(id).menuCaption), bar);
         item->setObjectName(action(id)->objectName() + QStringLiteral("_menu"));
         item->setStatusTip(action(id)->statusTip());
@@ -158,7 +158,8 @@ void TMainForm::createPages()
     pcMain->setObjectName(QStringLiteral("pcMain"));
     for (int i = 0; i < PageCount; ++i) {
         auto *page = new QWidget(pcMain);
-        page->setObjectName(QStringLiteral("ts") + QString::fromLatin1(PageCaptions[i]).remove(QLatin1Char(' ')));
+        page->setObjectName(
+            QStringLiteral("ts") + QString::fromLatin1(PageCaptions[i]).remove(QLatin1Char(' ')));
         pcMain->addTab(page, QString::fromLatin1(PageCaptions[i]));
     }
 
@@ -183,7 +184,7 @@ void TMainForm::createStatusBar()
     QStatusBar *bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBar1"));
     bar->setSizeGripEnabled(true);
-    const int widths[] = {300, 100, 50};
+    const int widths[] = { 300, 100, 50 };
     for (int i = 0; i < 3; ++i) {
         auto *label = new QLabel(bar);
         label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
@@ -341,7 +342,7 @@ void TMainForm::SaveForm()
         m_saveFailed = true;
         ShowMessageBox(QStringLiteral("The settings could not be saved to \"%1\": %2")
                            .arg(DM->fileName(), DM->errorString()),
-                       TMsgKind::mkError, QMessageBox::Ok);
+            TMsgKind::mkError, QMessageBox::Ok);
     }
 }
 

@@ -24,8 +24,8 @@
 namespace {
 bool confirmed(const QString &text)
 {
-    return TBaseForm::ShowMessageBox(text, TMsgKind::mkQuestion,
-                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)
+    return TBaseForm::ShowMessageBox(
+               text, TMsgKind::mkQuestion, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)
         == QMessageBox::Yes;
 }
 
@@ -347,7 +347,8 @@ void TMainForm::_ac_AddDeviceExecute()
     int index = 0;
     for (const auto &device : m_data->Devices) {
         if (!row.Group->FindMemberByDevice(device->ID))
-            form.AddEntry(device->Name + QLatin1Char(':') + device->IP, &deviceIDs[static_cast<size_t>(index++)]);
+            form.AddEntry(
+                device->Name + QLatin1Char(':') + device->IP, &deviceIDs[static_cast<size_t>(index++)]);
     }
     if (form.EntryCount() == 0) {
         errorBox(QStringLiteral("No Free Devices!"));

@@ -19,8 +19,8 @@ constexpr TActionId Separator = ActionCount;
 
 void TMainForm::createLists()
 {
-    m_lists = new TAdminLists(nullptr, page(tsUsers), page(tsDevices), page(tsGroups), page(tsRules),
-                              page(tsTemplates), this);
+    m_lists = new TAdminLists(
+        nullptr, page(tsUsers), page(tsDevices), page(tsGroups), page(tsRules), page(tsTemplates), this);
     connect(m_lists, &TAdminLists::selectionChanged, this, &TMainForm::updateActions);
 
     auto makeMenu = [this](const char *name, TMenuItems items) {
@@ -34,21 +34,22 @@ void TMainForm::createLists()
         }
         return menu;
     };
-    QMenu *popUsers = makeMenu("popUsers", {_ac_NewUser, _ac_EditUser, _ac_ApplyTemplate, _ac_DeleteUser});
-    QMenu *popDevices = makeMenu(
-        "popDevices", {_ac_NewDevice, _ac_EditDevice, _ac_DeviceSettings, _ac_CloneDevice, _ac_DeleteDevice});
+    QMenu *popUsers = makeMenu("popUsers", { _ac_NewUser, _ac_EditUser, _ac_ApplyTemplate, _ac_DeleteUser });
+    QMenu *popDevices = makeMenu("popDevices",
+        { _ac_NewDevice, _ac_EditDevice, _ac_DeviceSettings, _ac_CloneDevice, _ac_DeleteDevice });
     // The devices list's view option that reveals the password columns.
     popDevices->addSeparator();
     popDevices->addAction(m_lists->acShowPasswords);
     createStateSweep();
     popDevices->addAction(acCheckNow);
-    QMenu *popGroups = makeMenu("popGroups", {_ac_NewGroup, _ac_EditGroup, _ac_DeleteGroup, Separator, _ac_AddDevice,
-                                              _ac_RemoveDevice, Separator, _ac_EditDevice});
-    QMenu *popRules = makeMenu(
-        "popRules", {_ac_EditRules, _ac_DeleteRule, _ac_DeleteAllRules, Separator, _ac_EditUser, _ac_ApplyTemplate});
-    QMenu *popTemplates = makeMenu("popTemplates", {_ac_NewTemplate, _ac_RenameTemplate, _ac_EditTemplate,
-                                                    _ac_DeleteTemplateRule, _ac_DeleteTemplate,
-                                                    _ac_DeleteAllTemplateRules});
+    QMenu *popGroups = makeMenu("popGroups",
+        { _ac_NewGroup, _ac_EditGroup, _ac_DeleteGroup, Separator, _ac_AddDevice, _ac_RemoveDevice, Separator,
+            _ac_EditDevice });
+    QMenu *popRules = makeMenu("popRules",
+        { _ac_EditRules, _ac_DeleteRule, _ac_DeleteAllRules, Separator, _ac_EditUser, _ac_ApplyTemplate });
+    QMenu *popTemplates = makeMenu("popTemplates",
+        { _ac_NewTemplate, _ac_RenameTemplate, _ac_EditTemplate, _ac_DeleteTemplateRule, _ac_DeleteTemplate,
+            _ac_DeleteAllTemplateRules });
 
     // The row under the pointer is selected first, so that the menu acts on it.
     auto attachMenu = [this](QAbstractItemView *view, QMenu *menu) {
@@ -85,8 +86,8 @@ void TMainForm::createLists()
 
 QList<QString *> TMainForm::listColumnTexts()
 {
-    return {&Config.UserColumns, &Config.DeviceColumns, &Config.GroupColumns, &Config.RuleColumns,
-            &Config.TemplateColumns};
+    return { &Config.UserColumns, &Config.DeviceColumns, &Config.GroupColumns, &Config.RuleColumns,
+        &Config.TemplateColumns };
 }
 
 void TMainForm::ApplyListColumns()

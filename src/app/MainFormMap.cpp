@@ -32,16 +32,18 @@ void TMainForm::createPackage()
     const TPackLoadResult result = m_package->LoadFromFile(path);
     if (result.Status == TPackLoad::plDamaged) {
         // Reported once; the file itself is kept beside the new one when the program ends.
-        const QString text = QStringLiteral("The map package \"%1\" is damaged (%2). %3 item(s) read before the "
-                                            "damage are kept; the damaged file will be kept as a .bad copy.")
-                                 .arg(path, result.Error)
-                                 .arg(result.Loaded);
+        const QString text
+            = QStringLiteral("The map package \"%1\" is damaged (%2). %3 item(s) read before the "
+                             "damage are kept; the damaged file will be kept as a .bad copy.")
+                  .arg(path, result.Error)
+                  .arg(result.Loaded);
         AddStatusLine(text);
         ShowMessageBox(text, TMsgKind::mkWarning, QMessageBox::Ok);
     } else if (result.Foreign) {
-        AddStatusLine(QStringLiteral("The map package \"%1\" is not a package of this program; it will be kept "
-                                     "as a .bad copy.")
-                          .arg(path));
+        AddStatusLine(
+            QStringLiteral("The map package \"%1\" is not a package of this program; it will be kept "
+                           "as a .bad copy.")
+                .arg(path));
     }
 }
 
@@ -53,8 +55,8 @@ void TMainForm::savePackage()
     QString error;
     if (!m_package->SaveToFile(path, &error)) {
         m_saveFailed = true;
-        ShowMessageBox(QStringLiteral("The map could not be saved to \"%1\": %2").arg(path, error), TMsgKind::mkError,
-                       QMessageBox::Ok);
+        ShowMessageBox(QStringLiteral("The map could not be saved to \"%1\": %2").arg(path, error),
+            TMsgKind::mkError, QMessageBox::Ok);
     }
     m_package.reset();
 }
@@ -63,7 +65,8 @@ void TMainForm::createMapForm()
 {
     m_mapForm = std::make_unique<TMapForm>(this);
     m_mapForm->PictureFolder = AppPaths::pictureFolder();
-    m_mapForm->OnError = [](const QString &message) { ShowMessageBox(message, TMsgKind::mkError, QMessageBox::Ok); };
+    m_mapForm->OnError
+        = [](const QString &message) { ShowMessageBox(message, TMsgKind::mkError, QMessageBox::Ok); };
     m_mapForm->SetMap(std::make_unique<TMap>());
     m_map = m_mapForm->Map();
 
@@ -151,7 +154,8 @@ void TMainForm::MapItemEnter(TMap *map, TMapItem *item, int x, int y)
     m_mapForm->lbDeviceLock->setText(item->Locked() ? QStringLiteral("Unlock") : QStringLiteral("Lock"));
     m_lockItem = item;
     m_lockGeneration = markers->Generation();
-    m_mapForm->lbDeviceName->setText(group ? GroupDeviceLines(*group, adminData()->Devices).join(QLatin1Char('\n')) : QString());
+    m_mapForm->lbDeviceName->setText(
+        group ? GroupDeviceLines(*group, adminData()->Devices).join(QLatin1Char('\n')) : QString());
     m_groupBalloon->SetCaption(group ? group->Name : QString());
     m_groupBalloon->Hide();
     m_groupBalloon->Show();
@@ -191,7 +195,7 @@ void TMainForm::_ac_NewMapExecute()
     if (!m_mapForm)
         return;
     if (ShowMessageBox(QStringLiteral("Existing Map will be Lost!\r\nAre You Sure?"), TMsgKind::mkWarning,
-                       QMessageBox::Yes | QMessageBox::No)
+            QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes)
         m_mapForm->btnOpenMapClick();
 }
@@ -201,7 +205,7 @@ void TMainForm::_ac_ClearMapExecute()
     if (!m_mapForm)
         return;
     if (ShowMessageBox(QStringLiteral("Map Will be Lost Permanently!\r\nAre You Sure?"), TMsgKind::mkWarning,
-                       QMessageBox::Yes | QMessageBox::No)
+            QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
     m_package->Remove(m_package->Find(MapItemName)).reset();

@@ -36,8 +36,8 @@ void TMainForm::createServerSession()
     // The receivers' checks follow the devices; the lists follow the containers themselves.
     connect(m_data.get(), &TAdminData::resetDone, this, &TMainForm::followStates);
     FillLists(m_data.get());
-    connect(action(_ac_Connect), &QAction::triggered, this, &TMainForm::_ac_ConnectExecute,
-            Qt::UniqueConnection);
+    connect(
+        action(_ac_Connect), &QAction::triggered, this, &TMainForm::_ac_ConnectExecute, Qt::UniqueConnection);
 }
 
 void TMainForm::releaseServerSession()
@@ -60,7 +60,8 @@ void TMainForm::ClearAll()
 
 void TMainForm::OnServerEvent(TServerState state, const QString &code, qint32 value)
 {
-    AddStatusLine(ServerStateText(state) + QLatin1Char(':') + code + QLatin1Char(':') + QString::number(value));
+    AddStatusLine(
+        ServerStateText(state) + QLatin1Char(':') + code + QLatin1Char(':') + QString::number(value));
     switch (state) {
     case ssConnected:
         SetServerStatusText(QStringLiteral("Server Connected"));
@@ -121,7 +122,7 @@ void TMainForm::StatusHandling(const QString &code, qint32 value)
     // server's.
     if (code == QLatin1String("E") && (value == seBadAnswer || value == seBadData) && m_server) {
         ShowMessageBox(ServerErrorText(value) + QStringLiteral("\r\n") + m_server->LastErrorText(),
-                       TMsgKind::mkError, QMessageBox::Ok);
+            TMsgKind::mkError, QMessageBox::Ok);
     }
 }
 

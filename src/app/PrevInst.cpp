@@ -27,8 +27,8 @@ QString TSingleInstance::defaultName()
     QString name = QStringLiteral("RM7300ADMTAVO_ONEINSTANCE-") + userName();
     const QString home = qEnvironmentVariable("RM7300ADM_HOME");
     if (!home.isEmpty()) {
-        const QByteArray digest = QCryptographicHash::hash(QDir(home).absolutePath().toUtf8(),
-                                                           QCryptographicHash::Sha1);
+        const QByteArray digest
+            = QCryptographicHash::hash(QDir(home).absolutePath().toUtf8(), QCryptographicHash::Sha1);
         name += QLatin1Char('-') + QString::fromLatin1(digest.toHex().left(12));
     }
     return name;
@@ -37,8 +37,7 @@ QString TSingleInstance::defaultName()
 TSingleInstance::TSingleInstance(QString name, QObject *parent)
     : QObject(parent)
     , m_name(std::move(name))
-{
-}
+{ }
 
 TSingleInstance::~TSingleInstance()
 {
@@ -67,7 +66,7 @@ bool TSingleInstance::IsFirstInstance()
     if (!m_server->listen(m_name)) {
         // Without the socket a second copy could not reach us; we still run as the only copy.
         qWarning("single instance: cannot listen on %s: %s", qPrintable(m_name),
-                 qPrintable(m_server->errorString()));
+            qPrintable(m_server->errorString()));
     }
     connect(m_server, &QLocalServer::newConnection, this, &TSingleInstance::onNewConnection);
     return true;

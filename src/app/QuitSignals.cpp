@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 namespace {
-int signalPipe[2] = {-1, -1};
+int signalPipe[2] = { -1, -1 };
 volatile std::sig_atomic_t signalled = 0;
 
 void onSignal(int sig)
@@ -38,8 +38,7 @@ TQuitSignals::TQuitSignals(QObject *parent)
     m_notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         char buffer[16];
-        while (::read(signalPipe[1], buffer, sizeof buffer) > 0) {
-        }
+        while (::read(signalPipe[1], buffer, sizeof buffer) > 0) { }
         signalled = 0;
         emit quitRequested();
     });
@@ -47,7 +46,7 @@ TQuitSignals::TQuitSignals(QObject *parent)
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+    for (int sig : { SIGINT, SIGTERM, SIGHUP })
         ::sigaction(sig, &action, nullptr);
 }
 
@@ -55,15 +54,14 @@ TQuitSignals::~TQuitSignals()
 {
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+    for (int sig : { SIGINT, SIGTERM, SIGHUP })
         ::sigaction(sig, &action, nullptr);
     signalled = 0;
 }
 #else
 TQuitSignals::TQuitSignals(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 TQuitSignals::~TQuitSignals() = default;
 #endif

@@ -18,7 +18,7 @@ std::optional<TIPv4> ipv4FromText(QStringView text)
     const auto parts = text.trimmed().split(QLatin1Char('.'));
     if (parts.size() != 4)
         return std::nullopt;
-    TIPv4 address{};
+    TIPv4 address {};
     for (int i = 0; i < 4; ++i) {
         const QStringView part = parts[i];
         if (part.isEmpty() || part.size() > 3)
@@ -67,7 +67,7 @@ TIPv4 ipv4(QByteArrayView data, qsizetype offset)
 {
     if (!fits(data, offset, 4))
         return {};
-    return {u8(data, offset), u8(data, offset + 1), u8(data, offset + 2), u8(data, offset + 3)};
+    return { u8(data, offset), u8(data, offset + 1), u8(data, offset + 2), u8(data, offset + 3) };
 }
 
 void setU32le(QByteArray &data, qsizetype offset, quint32 value)

@@ -163,7 +163,7 @@ TDispatchResult dispatchPayload(QByteArrayView payload, const TSessionView &sess
 
 TSerialCheck checkSerial(const QString &received, const QString &expected, bool authenticated)
 {
-    return {received == expected, authenticated};
+    return { received == expected, authenticated };
 }
 
 } // namespace rm

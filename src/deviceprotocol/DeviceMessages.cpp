@@ -21,7 +21,7 @@ QByteArray zeroed(TMessageCode code, qsizetype length)
 
 std::array<quint8, 6> mac(QByteArrayView data, qsizetype offset)
 {
-    std::array<quint8, 6> out{};
+    std::array<quint8, 6> out {};
     for (size_t i = 0; i < out.size(); ++i)
         out[i] = bytes::u8(data, offset + qsizetype(i));
     return out;
@@ -191,8 +191,8 @@ std::optional<TVersionMessage> decodeVersion(QByteArrayView payload)
 {
     if (!hasLayout(payload, mcVersion, VersionLength))
         return std::nullopt;
-    return TVersionMessage{bytes::text(payload, 1, 9), bytes::text(payload, 10, 9), bytes::text(payload, 32, 9),
-                           bytes::text(payload, 41, 9)};
+    return TVersionMessage { bytes::text(payload, 1, 9), bytes::text(payload, 10, 9),
+        bytes::text(payload, 32, 9), bytes::text(payload, 41, 9) };
 }
 
 QByteArray encodeVersion(const TVersionMessage &version)
@@ -209,7 +209,7 @@ std::optional<TTestStatus> decodeTestStatus(QByteArrayView payload)
 {
     if (!hasLayout(payload, mcTestStatus, 4))
         return std::nullopt;
-    return TTestStatus{bytes::u8(payload, 1), bytes::u8(payload, 2), bytes::u8(payload, 3)};
+    return TTestStatus { bytes::u8(payload, 1), bytes::u8(payload, 2), bytes::u8(payload, 3) };
 }
 
 QByteArray encodeTestStatus(const TTestStatus &status)
@@ -225,7 +225,7 @@ std::optional<TDeliveryResults> decodeDeliveryResults(QByteArrayView payload)
 {
     if (!hasLayout(payload, mcDeliveryResults, 6))
         return std::nullopt;
-    return TDeliveryResults{bytes::u8(payload, 1), bytes::u16be(payload, 2), bytes::u16be(payload, 4)};
+    return TDeliveryResults { bytes::u8(payload, 1), bytes::u16be(payload, 2), bytes::u16be(payload, 4) };
 }
 
 QByteArray encodeDeliveryResults(const TDeliveryResults &results)
@@ -241,8 +241,8 @@ std::optional<TNetworkMessage> decodeNetwork(QByteArrayView payload)
 {
     if (!hasLayout(payload, mcNetwork, NetworkLength))
         return std::nullopt;
-    return TNetworkMessage{bytes::ipv4(payload, 1), bytes::ipv4(payload, 5), bytes::ipv4(payload, 9),
-                           bytes::ipv4(payload, 13), bytes::u8(payload, 17) != 0, bytes::ipv4(payload, 18)};
+    return TNetworkMessage { bytes::ipv4(payload, 1), bytes::ipv4(payload, 5), bytes::ipv4(payload, 9),
+        bytes::ipv4(payload, 13), bytes::u8(payload, 17) != 0, bytes::ipv4(payload, 18) };
 }
 
 QByteArray encodeNetwork(const TNetworkMessage &network)

@@ -17,8 +17,8 @@
 namespace rm {
 
 enum TMessageCode : quint8 {
-    mcSerial = 1,            // receiver: serial number
-    mcPassword = 2,          // console: password; receiver: authentication result
+    mcSerial = 1, // receiver: serial number
+    mcPassword = 2, // console: password; receiver: authentication result
     mcSettingsRequest = 5,
     mcSection1 = 6,
     mcEmailSection = 7,
@@ -28,18 +28,18 @@ enum TMessageCode : quint8 {
     mcChannel = 20,
     mcKeepAlive = 21,
     mcStatus = 22,
-    mcMac = 23,              // console: MAC request; receiver: MAC
+    mcMac = 23, // console: MAC request; receiver: MAC
     mcReset = 25,
-    mcVersion = 31,          // console: version request; receiver: firmware version
+    mcVersion = 31, // console: version request; receiver: firmware version
     mcTestRequest = 32,
     mcTestStatus = 33,
     mcDeliveryResults = 34,
     mcSetTime = 35,
-    mcNetwork = 36,          // console: network request; receiver: network
+    mcNetwork = 36, // console: network request; receiver: network
     mcSnmp = 37,
     mcFormat = 40,
     mcSetWan = 41,
-    mcIfMute = 42,           // console: IF mute request; receiver: section "IFM"
+    mcIfMute = 42, // console: IF mute request; receiver: section "IFM"
     mcWriteIfMute = 43,
     mcStatusLog = 97,
 };
@@ -95,8 +95,8 @@ struct TStatusMessage
     quint8 gsmStrength = 0;
     quint8 gsmBitErrorRate = 0;
     QString gsmOperator;
-    TIPv4 ftpClientIp{};
-    std::array<quint8, 6> ftpClientMac{};
+    TIPv4 ftpClientIp {};
+    std::array<quint8, 6> ftpClientMac {};
     quint16 ftpClientPort = 0;
     // Present only when the firmware has it and the payload holds all of it.
     bool hasFanBlock = false;
@@ -154,12 +154,12 @@ QByteArray encodeDeliveryResults(const TDeliveryResults &results);
 
 struct TNetworkMessage
 {
-    TIPv4 ip{};
-    TIPv4 mask{};
-    TIPv4 gateway{};
-    TIPv4 dns{};
+    TIPv4 ip {};
+    TIPv4 mask {};
+    TIPv4 gateway {};
+    TIPv4 dns {};
     bool dhcp = false;
-    TIPv4 wan{};
+    TIPv4 wan {};
 };
 inline constexpr qsizetype NetworkLength = 22;
 std::optional<TNetworkMessage> decodeNetwork(QByteArrayView payload);

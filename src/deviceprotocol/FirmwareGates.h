@@ -19,23 +19,23 @@ struct TFirmware
 
     static TFirmware fromVersion(QStringView version)
     {
-        return {VersionPart(version, 0), VersionPart(version, 1)};
+        return { VersionPart(version, 0), VersionPart(version, 1) };
     }
 };
 
 // One function per feature that depends on the firmware. The minor comparisons hold whatever the
 // major version is.
-bool gateSession(TFirmware fw);          // the session at all
-bool gateMaintenance(TFirmware fw);      // test request, reset, format, network request
-bool gateMailReplyCodes(TFirmware fw);   // reply codes in the delivery results
-bool gateFtpClientFields(TFirmware fw);  // FTP client address, MAC and port in the status
-bool gateSnmp(TFirmware fw);             // section "SNMP", trap result, per-channel route boxes
+bool gateSession(TFirmware fw); // the session at all
+bool gateMaintenance(TFirmware fw); // test request, reset, format, network request
+bool gateMailReplyCodes(TFirmware fw); // reply codes in the delivery results
+bool gateFtpClientFields(TFirmware fw); // FTP client address, MAC and port in the status
+bool gateSnmp(TFirmware fw); // section "SNMP", trap result, per-channel route boxes
 bool gateEmailAccountOptions(TFirmware fw); // e-mail port, SSL and authentication bytes
-bool gateFanBlock(TFirmware fw);         // fan block in the status
-bool gateIfMute(TFirmware fw);           // section "IFM"
-bool gateWanChange(TFirmware fw);        // the WAN address may be changed
-bool gateWanReadOnly(TFirmware fw);      // the WAN address is shown but not changeable
-bool gateStatusLog(TFirmware fw);        // status log page
-bool gateNewAlarmRoutes(TFirmware fw);   // channel alarm-route bits in the new layout
+bool gateFanBlock(TFirmware fw); // fan block in the status
+bool gateIfMute(TFirmware fw); // section "IFM"
+bool gateWanChange(TFirmware fw); // the WAN address may be changed
+bool gateWanReadOnly(TFirmware fw); // the WAN address is shown but not changeable
+bool gateStatusLog(TFirmware fw); // status log page
+bool gateNewAlarmRoutes(TFirmware fw); // channel alarm-route bits in the new layout
 
 } // namespace rm

@@ -51,16 +51,46 @@ void setSwitch(QByteArray &section, TSwitchField field, bool on)
 const QStringList &timeZoneTexts()
 {
     static const QStringList texts = {
-        QStringLiteral("-12.00"), QStringLiteral("-11.00"), QStringLiteral("-10.00"), QStringLiteral("-9.30"),
-        QStringLiteral("-9.00"),  QStringLiteral("-8.00"),  QStringLiteral("-7.00"),  QStringLiteral("-6.00"),
-        QStringLiteral("-5.00"),  QStringLiteral("-4.30"),  QStringLiteral("-4.00"),  QStringLiteral("-3.30"),
-        QStringLiteral("-3.00"),  QStringLiteral("-2.00"),  QStringLiteral("-1.00"),  QStringLiteral(" 0.00"),
-        QStringLiteral("+1.00"),  QStringLiteral("+2.00"),  QStringLiteral("+3.00"),  QStringLiteral("+3.30"),
-        QStringLiteral("+4.00"),  QStringLiteral("+4.30"),  QStringLiteral("+5.00"),  QStringLiteral("+5.30"),
-        QStringLiteral("+5.45"),  QStringLiteral("+6.00"),  QStringLiteral("+6.30"),  QStringLiteral("+7.00"),
-        QStringLiteral("+8.00"),  QStringLiteral("+8.45"),  QStringLiteral("+9.00"),  QStringLiteral("+9.30"),
-        QStringLiteral("+10.00"), QStringLiteral("+10.30"), QStringLiteral("+11.00"), QStringLiteral("+11.30"),
-        QStringLiteral("+12.00"), QStringLiteral("+12.45"), QStringLiteral("+13.00"), QStringLiteral("+14.00"),
+        QStringLiteral("-12.00"),
+        QStringLiteral("-11.00"),
+        QStringLiteral("-10.00"),
+        QStringLiteral("-9.30"),
+        QStringLiteral("-9.00"),
+        QStringLiteral("-8.00"),
+        QStringLiteral("-7.00"),
+        QStringLiteral("-6.00"),
+        QStringLiteral("-5.00"),
+        QStringLiteral("-4.30"),
+        QStringLiteral("-4.00"),
+        QStringLiteral("-3.30"),
+        QStringLiteral("-3.00"),
+        QStringLiteral("-2.00"),
+        QStringLiteral("-1.00"),
+        QStringLiteral(" 0.00"),
+        QStringLiteral("+1.00"),
+        QStringLiteral("+2.00"),
+        QStringLiteral("+3.00"),
+        QStringLiteral("+3.30"),
+        QStringLiteral("+4.00"),
+        QStringLiteral("+4.30"),
+        QStringLiteral("+5.00"),
+        QStringLiteral("+5.30"),
+        QStringLiteral("+5.45"),
+        QStringLiteral("+6.00"),
+        QStringLiteral("+6.30"),
+        QStringLiteral("+7.00"),
+        QStringLiteral("+8.00"),
+        QStringLiteral("+8.45"),
+        QStringLiteral("+9.00"),
+        QStringLiteral("+9.30"),
+        QStringLiteral("+10.00"),
+        QStringLiteral("+10.30"),
+        QStringLiteral("+11.00"),
+        QStringLiteral("+11.30"),
+        QStringLiteral("+12.00"),
+        QStringLiteral("+12.45"),
+        QStringLiteral("+13.00"),
+        QStringLiteral("+14.00"),
     };
     return texts;
 }
@@ -99,8 +129,8 @@ TAlarmRoutes alarmRoutes(QByteArrayView section, bool newLayout)
 {
     const qsizetype at = channel::RoutesOffset;
     if (newLayout)
-        return {bytes::bit(section, at, 0), bytes::bit(section, at, 1), bytes::bit(section, at, 2)};
-    return {bytes::bit(section, at, 1), bytes::bit(section, at, 2), false};
+        return { bytes::bit(section, at, 0), bytes::bit(section, at, 1), bytes::bit(section, at, 2) };
+    return { bytes::bit(section, at, 1), bytes::bit(section, at, 2), false };
 }
 
 void setAlarmRoutes(QByteArray &section, const TAlarmRoutes &routes, bool newLayout)
@@ -123,23 +153,23 @@ int alarmTypeIndex(QByteArrayView section)
 
 void setAlarmTypeIndex(QByteArray &section, int index)
 {
-    setAlarmRoutes(section, {(index & 1) != 0, (index & 2) != 0, false}, false);
+    setAlarmRoutes(section, { (index & 1) != 0, (index & 2) != 0, false }, false);
 }
 
 const QStringList &alarmTypeTexts()
 {
-    static const QStringList texts = {QStringLiteral("Off"), QStringLiteral("GSM"), QStringLiteral("Email"),
-                                      QStringLiteral("GSM+Email")};
+    static const QStringList texts = { QStringLiteral("Off"), QStringLiteral("GSM"), QStringLiteral("Email"),
+        QStringLiteral("GSM+Email") };
     return texts;
 }
 
 TDelay delayFromCode(int code, bool secondsBit)
 {
     if (!secondsBit)
-        return {code, false};
+        return { code, false };
     if (code < 60)
-        return {code, true};
-    return {code - 59, false};
+        return { code, true };
+    return { code - 59, false };
 }
 
 int delayToCode(int value, bool unitSeconds, bool secondsBit)
@@ -152,7 +182,9 @@ int delayToCode(int value, bool unitSeconds, bool secondsBit)
 QString delayText(int code, bool secondsBit)
 {
     const TDelay delay = delayFromCode(code, secondsBit);
-    return QStringLiteral("%1 %2.").arg(delay.value).arg(delay.seconds ? QStringLiteral("sec") : QStringLiteral("min"));
+    return QStringLiteral("%1 %2.")
+        .arg(delay.value)
+        .arg(delay.seconds ? QStringLiteral("sec") : QStringLiteral("min"));
 }
 
 TIPv4 snmpManagerIp(QByteArrayView section)

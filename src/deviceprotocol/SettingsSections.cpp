@@ -6,8 +6,8 @@
 namespace rm {
 namespace {
 
-const char *const EmailNames[EmailSectionCount] = {"2To1", "2Serv1", "2User1", "2Pass1",
-                                                   "2To2", "2Serv2", "2User2", "2Pass2"};
+const char *const EmailNames[EmailSectionCount]
+    = { "2To1", "2Serv1", "2User1", "2Pass1", "2To2", "2Serv2", "2User2", "2Pass2" };
 
 bool isEmailText(int index)
 {
@@ -17,14 +17,15 @@ bool isEmailText(int index)
 QList<TSectionInfo> buildTable()
 {
     QList<TSectionInfo> table;
-    table.append({QStringLiteral("1"), mcSection1, mcSection1, -1, 100});
+    table.append({ QStringLiteral("1"), mcSection1, mcSection1, -1, 100 });
     for (int i = 0; i < EmailSectionCount; ++i)
-        table.append({QLatin1String(EmailNames[i]), mcEmailSection, mcEmailSection, i, isEmailText(i) ? 121 : 20});
-    table.append({QStringLiteral("3"), mcSection3, mcSection3, -1, 76});
+        table.append(
+            { QLatin1String(EmailNames[i]), mcEmailSection, mcEmailSection, i, isEmailText(i) ? 121 : 20 });
+    table.append({ QStringLiteral("3"), mcSection3, mcSection3, -1, 76 });
     for (int i = 0; i < ChannelCount; ++i)
-        table.append({channelSectionName(i), mcChannel, mcChannel, i, ChannelSize});
-    table.append({QStringLiteral("SNMP"), mcSnmp, mcSnmp, -1, 21});
-    table.append({QStringLiteral("IFM"), mcIfMute, mcWriteIfMute, -1, 2});
+        table.append({ channelSectionName(i), mcChannel, mcChannel, i, ChannelSize });
+    table.append({ QStringLiteral("SNMP"), mcSnmp, mcSnmp, -1, 21 });
+    table.append({ QStringLiteral("IFM"), mcIfMute, mcWriteIfMute, -1, 2 });
     return table;
 }
 
@@ -81,7 +82,7 @@ QStringList saveOrder()
     names.append(QStringLiteral("3"));
     for (int i = 0; i < ChannelCount; ++i)
         names.append(channelSectionName(i));
-    names.append({QStringLiteral("SNMP"), QStringLiteral("IFM"), QStringLiteral("1")});
+    names.append({ QStringLiteral("SNMP"), QStringLiteral("IFM"), QStringLiteral("1") });
     return names;
 }
 
@@ -145,7 +146,7 @@ QList<TReceivedSection> decodeSections(QByteArrayView payload)
     case mcSnmp:
     case mcIfMute:
         if (payload.size() > 1)
-            out.append({singleSectionName(messageCode(payload)), payload.sliced(1).toByteArray()});
+            out.append({ singleSectionName(messageCode(payload)), payload.sliced(1).toByteArray() });
         break;
     case mcEmailSection: {
         if (payload.size() <= 2)
@@ -156,7 +157,7 @@ QList<TReceivedSection> decodeSections(QByteArrayView payload)
         QByteArray data = payload.sliced(2).toByteArray();
         if (isEmailText(index))
             data.back() = '\0';
-        out.append({emailSectionName(index), data});
+        out.append({ emailSectionName(index), data });
         break;
     }
     case mcChannel: {
@@ -167,7 +168,7 @@ QList<TReceivedSection> decodeSections(QByteArrayView payload)
             const qsizetype offset = 2 + k * ChannelSize;
             if (first + k >= ChannelCount || offset + ChannelSize > payload.size())
                 break;
-            out.append({channelSectionName(first + k), payload.sliced(offset, ChannelSize).toByteArray()});
+            out.append({ channelSectionName(first + k), payload.sliced(offset, ChannelSize).toByteArray() });
         }
         break;
     }
@@ -224,7 +225,7 @@ std::optional<TReceivedSection> decodeSectionWrite(QByteArrayView payload)
             return std::nullopt;
         if (info.index >= 0 && static_cast<quint8>(payload[1]) != info.index)
             continue;
-        return TReceivedSection{info.name, payload.sliced(header).toByteArray()};
+        return TReceivedSection { info.name, payload.sliced(header).toByteArray() };
     }
     return std::nullopt;
 }

@@ -4,8 +4,8 @@
 
 namespace rm {
 
-TSmtpAccount readSmtpAccount(QByteArrayView serverSection, QByteArrayView userSection,
-                             QByteArrayView passwordSection)
+TSmtpAccount readSmtpAccount(
+    QByteArrayView serverSection, QByteArrayView userSection, QByteArrayView passwordSection)
 {
     TSmtpAccount account;
     account.server = getText(serverSection, email::Text);
@@ -26,13 +26,13 @@ bool isDefaultAccount(const TSmtpAccount &account, const TSmtpDefaults &defaults
 
 TSmtpAccount defaultAccount(const TSmtpDefaults &defaults, int which)
 {
-    return {defaults.server, defaults.accountAddress(which), defaults.password,
-            defaults.port, defaults.useSsl, defaults.authenticate};
+    return { defaults.server, defaults.accountAddress(which), defaults.password, defaults.port,
+        defaults.useSsl, defaults.authenticate };
 }
 
 TSmtpAccount clearedAccount()
 {
-    return {QString(), QString(), QString(), 25, false, false};
+    return { QString(), QString(), QString(), 25, false, false };
 }
 
 } // namespace rm

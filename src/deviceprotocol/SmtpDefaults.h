@@ -39,8 +39,8 @@ struct TSmtpAccount
     bool authenticate = false;
 };
 
-TSmtpAccount readSmtpAccount(QByteArrayView serverSection, QByteArrayView userSection,
-                             QByteArrayView passwordSection);
+TSmtpAccount readSmtpAccount(
+    QByteArrayView serverSection, QByteArrayView userSection, QByteArrayView passwordSection);
 // Whether the account holds exactly the default values (the "Use Defaults" box is then checked).
 bool isDefaultAccount(const TSmtpAccount &account, const TSmtpDefaults &defaults, int which);
 // What checking ("Use Defaults" on) or unchecking it puts into the account.

@@ -58,10 +58,11 @@ std::optional<TStatusLogLine> parseStatusLogLine(QStringView line)
 
 QString formatStatusLogLine(const TStatusLogLine &line)
 {
-    static const char letters[] = {'S', 'A', 'I', 'R', 'T'};
+    static const char letters[] = { 'S', 'A', 'I', 'R', 'T' };
     const QChar letter = QLatin1Char(line.type <= ltTest ? letters[line.type] : 'S');
-    return QString(letter) + QStringLiteral("%1").arg(qAbs(line.key) % 1000, 3, 10, QLatin1Char('0')) + QLatin1Char(' ')
-        + line.time.toString(QStringLiteral("dd.MM.yy  HH:mm:ss")) + QStringLiteral("  ") + line.text;
+    return QString(letter) + QStringLiteral("%1").arg(qAbs(line.key) % 1000, 3, 10, QLatin1Char('0'))
+        + QLatin1Char(' ') + line.time.toString(QStringLiteral("dd.MM.yy  HH:mm:ss")) + QStringLiteral("  ")
+        + line.text;
 }
 
 } // namespace rm

@@ -10,7 +10,7 @@ std::optional<TStatusPortAnswer> decodeStatusPortAnswer(QByteArrayView answer)
 {
     if (answer.size() < StatusPortAnswerLength)
         return std::nullopt;
-    return TStatusPortAnswer{bytes::u8(answer, 0), bytes::text(answer, 5, SerialLength)};
+    return TStatusPortAnswer { bytes::u8(answer, 0), bytes::text(answer, 5, SerialLength) };
 }
 
 QByteArray encodeStatusPortAnswer(const TStatusPortAnswer &answer)

@@ -10,7 +10,7 @@ QStringList GroupDeviceLines(const TGroup &group, const TDeviceManager &devices)
         const TDevice *device = devices.FindByID(group.Members(i)->DeviceID);
         if (device)
             lines << device->Name + QStringLiteral(": ") + device->IP + QStringLiteral(" [ ") + device->Serial
-                         + QStringLiteral(" ]");
+                    + QStringLiteral(" ]");
     }
     return lines;
 }

@@ -166,7 +166,7 @@ QPoint TMap::ItemCenter(const TMapItem &item) const
 {
     const double z = Scale();
     return QPoint(static_cast<int>(item.X() * z) - static_cast<int>(m_offsetX * z),
-                  static_cast<int>(item.Y() * z) - static_cast<int>(m_offsetY * z));
+        static_cast<int>(item.Y() * z) - static_cast<int>(m_offsetY * z));
 }
 
 TMapItem *TMap::ItemAt(int x, int y) const
@@ -232,23 +232,24 @@ void TMap::Render()
         const QRectF inside = from.intersected(QRectF(source.rect()));
         if (!inside.isEmpty()) {
             const QRectF to((inside.x() - from.x()) * z, (inside.y() - from.y()) * z, inside.width() * z,
-                            inside.height() * z);
+                inside.height() * z);
             p.drawImage(to, source, inside);
         }
         if (m_offsetX > 0) {
-            const QPoint left[] = {{14, 8}, {20, 2}, {20, 6}, {26, 6}, {26, 10}, {20, 10}, {20, 14}};
+            const QPoint left[]
+                = { { 14, 8 }, { 20, 2 }, { 20, 6 }, { 26, 6 }, { 26, 10 }, { 20, 10 }, { 20, 14 } };
             DrawArrow(p, left);
         }
         if (m_offsetY > 0) {
-            const QPoint up[] = {{8, 14}, {14, 20}, {10, 20}, {10, 26}, {6, 26}, {6, 20}, {2, 20}};
+            const QPoint up[]
+                = { { 8, 14 }, { 14, 20 }, { 10, 20 }, { 10, 26 }, { 6, 26 }, { 6, 20 }, { 2, 20 } };
             DrawArrow(p, up);
         }
         const QString zoom = QStringLiteral("%1%").arg(m_zoom);
         const int tw = metrics.horizontalAdvance(zoom);
         const int th = metrics.height();
-        auto text = [&](int x, int y) {
-            p.drawText(QRect(x, y, tw, th), Qt::AlignLeft | Qt::AlignTop, zoom);
-        };
+        auto text
+            = [&](int x, int y) { p.drawText(QRect(x, y, tw, th), Qt::AlignLeft | Qt::AlignTop, zoom); };
         p.setPen(Qt::black);
         text(w - tw - 3, 4);
         text(w - tw - 5, 4);
@@ -357,7 +358,8 @@ void TMap::MouseMove(int x, int y)
             return;
         m_hovered = item;
         if (item && OnItemEnter) {
-            const QPoint c(static_cast<int>(z * (item->X() - m_offsetX)), static_cast<int>(z * (item->Y() - m_offsetY)));
+            const QPoint c(
+                static_cast<int>(z * (item->X() - m_offsetX)), static_cast<int>(z * (item->Y() - m_offsetY)));
             const QPoint screen = m_area ? m_area->AreaToScreen(c) : c;
             OnItemEnter(this, item, screen.x(), screen.y());
         }

@@ -80,13 +80,14 @@ TMapForm::TMapForm(QWidget *parent)
     MapBox = new TMapPaintBox(this);
     MapBox->setObjectName(QStringLiteral("MapBox"));
 
-    btnGrayScale = makeButton("btnGrayScale", 4, QStringLiteral("Color / Grayscale"), picture([](QPainter &p) {
-        p.setPen(QPen(Qt::black, 1));
-        p.setBrush(QColor(230, 60, 60));
-        p.drawPie(QRectF(1.5, 1.5, 13, 13), 90 * 16, 180 * 16);
-        p.setBrush(QColor(128, 128, 128));
-        p.drawPie(QRectF(1.5, 1.5, 13, 13), 270 * 16, 180 * 16);
-    }));
+    btnGrayScale
+        = makeButton("btnGrayScale", 4, QStringLiteral("Color / Grayscale"), picture([](QPainter &p) {
+              p.setPen(QPen(Qt::black, 1));
+              p.setBrush(QColor(230, 60, 60));
+              p.drawPie(QRectF(1.5, 1.5, 13, 13), 90 * 16, 180 * 16);
+              p.setBrush(QColor(128, 128, 128));
+              p.drawPie(QRectF(1.5, 1.5, 13, 13), 270 * 16, 180 * 16);
+          }));
     btnGrayScale->setCheckable(true);
     btnOpenMap = makeButton("btnOpenMap", 32, QStringLiteral("Load New Map"), picture([](QPainter &p) {
         p.setPen(QColor(120, 90, 20));
@@ -120,8 +121,7 @@ TMapForm::TMapForm(QWidget *parent)
     connect(btnAutoLock, &QToolButton::clicked, this, &TMapForm::btnAutoLockClick);
 
     ChoosePicture = [](QWidget *owner, const QString &folder) {
-        return QFileDialog::getOpenFileName(
-            owner, QStringLiteral("Load New Map"), folder,
+        return QFileDialog::getOpenFileName(owner, QStringLiteral("Load New Map"), folder,
             QStringLiteral("All pictures (*.bmp *.jpg *.jpeg *.png *.ico *.wmf *.emf);;"
                            "Bitmaps (*.bmp);;JPEG images (*.jpg *.jpeg);;PNG images (*.png);;"
                            "Icons (*.ico);;Metafiles (*.wmf *.emf);;All files (*)"));
@@ -156,7 +156,7 @@ void TMapForm::layoutControls()
     const int h = height();
     MapBox->setGeometry(0, 0, w, std::max(0, h - ButtonRowHeight));
     // The buttons keep their distance to the lower left corner.
-    for (QToolButton *button : {btnGrayScale, btnOpenMap, btnZoomIn, btnZoom100, btnZoomOut, btnAutoLock})
+    for (QToolButton *button : { btnGrayScale, btnOpenMap, btnZoomIn, btnZoom100, btnZoomOut, btnAutoLock })
         button->move(button->x(), h - 26);
 }
 

@@ -82,7 +82,8 @@ const QImage &TNamedMapItem::LockImage()
     static const QImage image = [] {
         QImage key(5, 9, QImage::Format_ARGB32_Premultiplied);
         key.fill(qRgb(255, 0, 0));
-        const int yellow[][2] = {{2, 1}, {1, 2}, {3, 2}, {2, 3}, {2, 4}, {2, 5}, {3, 5}, {2, 6}, {2, 7}, {3, 7}};
+        const int yellow[][2] = { { 2, 1 }, { 1, 2 }, { 3, 2 }, { 2, 3 }, { 2, 4 }, { 2, 5 }, { 3, 5 },
+            { 2, 6 }, { 2, 7 }, { 3, 7 } };
         for (const auto &p : yellow)
             key.setPixel(p[0], p[1], qRgb(255, 255, 0));
         return key;

@@ -51,7 +51,7 @@ private:
     bool m_locked = false;
     QRgb m_color = qRgb(255, 255, 255);
     mutable QImage m_bitmaps[2];
-    mutable bool m_drawn[2] = {false, false};
+    mutable bool m_drawn[2] = { false, false };
 };
 
 // A 20 x 20 marker with a name shown in a label beside it.

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr char Signature[4] = {'P', 'A', 'C', 'K'};
+constexpr char Signature[4] = { 'P', 'A', 'C', 'K' };
 
 bool isBlank(char c)
 {
@@ -70,8 +70,7 @@ TPackItem::TPackItem()
     : Created(rm::nowAsDouble())
     , Modified(Created)
     , m_name(NameSize, ' ')
-{
-}
+{ }
 
 void TPackItem::SetName(const QString &name)
 {
@@ -151,8 +150,7 @@ QByteArray TItemPackager::Compress(QByteArrayView data) const
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     QByteArray out(static_cast<qsizetype>(size), Qt::Uninitialized);
     const int rc = compress2(reinterpret_cast<Bytef *>(out.data()), &size,
-                             reinterpret_cast<const Bytef *>(data.data()),
-                             static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION);
+        reinterpret_cast<const Bytef *>(data.data()), static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION);
     if (rc != Z_OK)
         return QByteArray();
     out.truncate(static_cast<qsizetype>(size));
@@ -167,7 +165,7 @@ bool TItemPackager::Decompress(
             *error = why;
         return false;
     };
-    z_stream z{};
+    z_stream z {};
     if (inflateInit(&z) != Z_OK)
         return fail(QStringLiteral("the decompressor could not start"));
     z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(block.data()));
@@ -243,9 +241,8 @@ TPackLoadResult TItemPackager::LoadFromStream(QByteArrayView file)
         return result;
     }
     if (file.size() < HeaderSize)
-        return damaged(QStringLiteral("the header is cut short (%1 of %2 bytes)")
-                           .arg(file.size())
-                           .arg(HeaderSize));
+        return damaged(
+            QStringLiteral("the header is cut short (%1 of %2 bytes)").arg(file.size()).arg(HeaderSize));
 
     const quint32 nextId = getU32(file, 8);
     const quint64 indexOffset = getU32(file, 12);

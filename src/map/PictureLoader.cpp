@@ -102,19 +102,21 @@ TPictureLoad LoadPictureFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {QImage(), QStringLiteral("Cannot open \"%1\": %2").arg(path, file.errorString())};
+        return { QImage(), QStringLiteral("Cannot open \"%1\": %2").arg(path, file.errorString()) };
     return LoadPictureData(file.readAll(), QFileInfo(path).fileName());
 }
 
 TPictureLoad LoadPictureData(const QByteArray &data, const QString &fileName)
 {
-    const QString name = fileName.isEmpty() ? QStringLiteral("the picture") : QStringLiteral("\"%1\"").arg(fileName);
+    const QString name
+        = fileName.isEmpty() ? QStringLiteral("the picture") : QStringLiteral("\"%1\"").arg(fileName);
     if (data.isEmpty())
-        return {QImage(), QStringLiteral("%1 is empty").arg(name)};
+        return { QImage(), QStringLiteral("%1 is empty").arg(name) };
     if (IsEnhancedMetafile(data)) {
-        return {QImage(), QStringLiteral("%1 is an enhanced metafile (EMF), which can only be read on Windows; "
-                                         "save the map as WMF, BMP, JPEG or PNG")
-                              .arg(name)};
+        return { QImage(),
+            QStringLiteral("%1 is an enhanced metafile (EMF), which can only be read on Windows; "
+                           "save the map as WMF, BMP, JPEG or PNG")
+                .arg(name) };
     }
     if (IsWindowsMetafile(data)) {
         TPictureLoad metafile = ReadWindowsMetafile(data);

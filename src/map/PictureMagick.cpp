@@ -37,7 +37,7 @@ TPictureLoad ReadWindowsMetafile(const QByteArray &data)
         const size_t width = image.columns();
         const size_t height = image.rows();
         if (width == 0 || height == 0)
-            return {QImage(), QStringLiteral("the metafile holds no picture")};
+            return { QImage(), QStringLiteral("the metafile holds no picture") };
         if (!PictureSizeError(qint64(width), qint64(height)).isEmpty())
             return { QImage(), tooLarge };
         QImage picture(int(width), int(height), QImage::Format_ARGB32);
@@ -45,7 +45,7 @@ TPictureLoad ReadWindowsMetafile(const QByteArray &data)
         // order that matches the machine.
         const char *order = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "BGRA" : "ARGB";
         image.write(0, 0, width, height, order, Magick::CharPixel, picture.bits());
-        return {picture, QString()};
+        return { picture, QString() };
     } catch (const Magick::ErrorResourceLimit &) {
         return { QImage(), tooLarge };
     } catch (const Magick::Exception &e) {
@@ -54,7 +54,7 @@ TPictureLoad ReadWindowsMetafile(const QByteArray &data)
         const std::string_view what(e.what());
         if (what.find("resources exhausted") != what.npos || what.find("exceeds limit") != what.npos)
             return { QImage(), tooLarge };
-        return {QImage(), QString::fromLocal8Bit(e.what())};
+        return { QImage(), QString::fromLocal8Bit(e.what()) };
     }
 }
 

@@ -11,8 +11,9 @@ bool HaveMetafileReader()
 
 TPictureLoad ReadWindowsMetafile(const QByteArray &)
 {
-    return {QImage(), QStringLiteral("Windows metafiles (WMF) cannot be read: this build has no metafile "
-                                     "reader (ImageMagick); save the map as BMP, JPEG or PNG")};
+    return { QImage(),
+        QStringLiteral("Windows metafiles (WMF) cannot be read: this build has no metafile "
+                       "reader (ImageMagick); save the map as BMP, JPEG or PNG") };
 }
 
 } // namespace rm

@@ -9,8 +9,8 @@ namespace {
 struct TMessages
 {
     const QString *code;
-    const char *failed;     // 201
-    const char *duplicate;  // 202
+    const char *failed; // 201
+    const char *duplicate; // 202
     const char *dependants; // 203
 };
 
@@ -60,7 +60,7 @@ const QStringList &ChangeCodes()
 
 const QStringList &FunctionCodes()
 {
-    static const QStringList codes = QStringList{FetchAllCode, FetchAllAltCode} + ChangeCodes();
+    static const QStringList codes = QStringList { FetchAllCode, FetchAllAltCode } + ChangeCodes();
     return codes;
 }
 
@@ -101,10 +101,14 @@ QString AnswerMessage(const QString &code, int status)
 QString SessionEndMessage(int status)
 {
     switch (status) {
-    case asWrongPassword: return QStringLiteral("Wrong Password!");
-    case asRemoteRestricted: return QStringLiteral("Remote Access Restricted!");
-    case asSessionUnderway: return QStringLiteral("Another Session Underway!");
-    default: return {};
+    case asWrongPassword:
+        return QStringLiteral("Wrong Password!");
+    case asRemoteRestricted:
+        return QStringLiteral("Remote Access Restricted!");
+    case asSessionUnderway:
+        return QStringLiteral("Another Session Underway!");
+    default:
+        return {};
     }
 }
 

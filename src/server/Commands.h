@@ -52,7 +52,7 @@ const QStringList &FunctionCodes();
 // The 21 change codes, in the order the server documents them.
 const QStringList &ChangeCodes();
 bool IsFunctionCode(const QString &code);
-bool IsFetchCode(const QString &code);   // ADMING or ADMINGA
+bool IsFetchCode(const QString &code); // ADMING or ADMINGA
 // A successful answer to these codes is followed by a reload (ADMING).
 bool IsReloadCode(const QString &code);
 // Rule and template-rule codes: their senders reload themselves after the last request.

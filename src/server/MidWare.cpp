@@ -13,18 +13,34 @@ void appendEscaped(QByteArray &out, QByteArrayView data)
 {
     for (char c : data) {
         switch (c) {
-        case EscSep: out.append(EscSep).append(EscSep); break;
-        case FldSep: out.append(EscSep).append('F'); break;
-        case RecSep: out.append(EscSep).append('R'); break;
-        case '\r': out.append(EscSep).append('C'); break;
-        case '\n': out.append(EscSep).append('L'); break;
-        case '\0': out.append(EscSep).append('N'); break;
-        default: out.append(c);
+        case EscSep:
+            out.append(EscSep).append(EscSep);
+            break;
+        case FldSep:
+            out.append(EscSep).append('F');
+            break;
+        case RecSep:
+            out.append(EscSep).append('R');
+            break;
+        case '\r':
+            out.append(EscSep).append('C');
+            break;
+        case '\n':
+            out.append(EscSep).append('L');
+            break;
+        case '\0':
+            out.append(EscSep).append('N');
+            break;
+        default:
+            out.append(c);
         }
     }
 }
 
-bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool isUpper(char c)
+{
+    return c >= 'A' && c <= 'Z';
+}
 
 bool isMetadataLetter(char c)
 {
@@ -319,17 +335,17 @@ TLineView splitLineView(QByteArrayView text)
 {
     const qsizetype space = text.indexOf(' ');
     if (space < 0)
-        return {text, QByteArrayView()};
+        return { text, QByteArrayView() };
     qsizetype pos = space;
     while (pos < text.size() && text[pos] == ' ')
         ++pos;
-    return {text.first(space), text.sliced(pos)};
+    return { text.first(space), text.sliced(pos) };
 }
 
 TLineParts splitLine(QByteArrayView text)
 {
     const TLineView view = splitLineView(text);
-    return {view.head.toByteArray(), view.buffer.toByteArray()};
+    return { view.head.toByteArray(), view.buffer.toByteArray() };
 }
 
 bool isDatagram(QByteArrayView text)
@@ -361,8 +377,7 @@ bool parseStatus(QByteArrayView head, int &status)
 
 TLineReader::TLineReader(qsizetype maxLineLength)
     : m_max(maxLineLength)
-{
-}
+{ }
 
 void TLineReader::append(QByteArrayView bytes)
 {

@@ -18,7 +18,7 @@ enum TFieldType : int { mwString = 0, mwBlob = 1 };
 
 struct TField
 {
-    QByteArray data;   // unescaped bytes
+    QByteArray data; // unescaped bytes
     int type = mwString;
 
     bool operator==(const TField &) const = default;
@@ -145,7 +145,7 @@ public:
 
 private:
     QByteArray m_buffer;
-    qsizetype m_start = 0;   // first byte not yet returned
+    qsizetype m_start = 0; // first byte not yet returned
     qsizetype m_scanned = 0; // bytes from m_start already known to hold no LF
     qsizetype m_max;
     bool m_failed = false;

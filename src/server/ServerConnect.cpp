@@ -27,11 +27,16 @@ constexpr qsizetype MaxStatusLength = 11;
 qint32 winsockError(QAbstractSocket::SocketError error)
 {
     switch (error) {
-    case QAbstractSocket::ConnectionRefusedError: return seRefused;
-    case QAbstractSocket::HostNotFoundError: return seHostNotFound;
-    case QAbstractSocket::SocketTimeoutError: return seTimedOut;
-    case QAbstractSocket::NetworkError: return seConnectionReset;
-    default: return seClosedPrematurely;
+    case QAbstractSocket::ConnectionRefusedError:
+        return seRefused;
+    case QAbstractSocket::HostNotFoundError:
+        return seHostNotFound;
+    case QAbstractSocket::SocketTimeoutError:
+        return seTimedOut;
+    case QAbstractSocket::NetworkError:
+        return seConnectionReset;
+    default:
+        return seClosedPrematurely;
     }
 }
 
@@ -40,14 +45,22 @@ qint32 winsockError(QAbstractSocket::SocketError error)
 QString ServerStateText(TServerState state)
 {
     switch (state) {
-    case ssUnknown: return QStringLiteral("Unknown");
-    case ssConnected: return QStringLiteral("Connected");
-    case ssConnectFailed: return QStringLiteral("Connect Failed");
-    case ssClosed: return QStringLiteral("Close");
-    case ssReady: return QStringLiteral("Ready");
-    case ssRequestFail: return QStringLiteral("Request Fail");
-    case ssFail: return QStringLiteral("Fail");
-    case ssWrongServer: return QStringLiteral("Wrong Server");
+    case ssUnknown:
+        return QStringLiteral("Unknown");
+    case ssConnected:
+        return QStringLiteral("Connected");
+    case ssConnectFailed:
+        return QStringLiteral("Connect Failed");
+    case ssClosed:
+        return QStringLiteral("Close");
+    case ssReady:
+        return QStringLiteral("Ready");
+    case ssRequestFail:
+        return QStringLiteral("Request Fail");
+    case ssFail:
+        return QStringLiteral("Fail");
+    case ssWrongServer:
+        return QStringLiteral("Wrong Server");
     }
     return QStringLiteral("Unknown");
 }
@@ -55,15 +68,24 @@ QString ServerStateText(TServerState state)
 QString ServerErrorText(qint32 error)
 {
     switch (error) {
-    case seClosedPrematurely: return QStringLiteral("The connection closed before the answer arrived.");
-    case seAddressInvalid: return QStringLiteral("The server address or port is not usable.");
-    case seConnectionReset: return QStringLiteral("The connection was reset.");
-    case seTimedOut: return QStringLiteral("The connection timed out.");
-    case seRefused: return QStringLiteral("The server refused the connection.");
-    case seHostNotFound: return QStringLiteral("The server's host name was not found.");
-    case seBadAnswer: return QStringLiteral("The server's answer could not be read.");
-    case seBadData: return QStringLiteral("The server's data could not be unpacked.");
-    default: return QStringLiteral("Error %1.").arg(error);
+    case seClosedPrematurely:
+        return QStringLiteral("The connection closed before the answer arrived.");
+    case seAddressInvalid:
+        return QStringLiteral("The server address or port is not usable.");
+    case seConnectionReset:
+        return QStringLiteral("The connection was reset.");
+    case seTimedOut:
+        return QStringLiteral("The connection timed out.");
+    case seRefused:
+        return QStringLiteral("The server refused the connection.");
+    case seHostNotFound:
+        return QStringLiteral("The server's host name was not found.");
+    case seBadAnswer:
+        return QStringLiteral("The server's answer could not be read.");
+    case seBadData:
+        return QStringLiteral("The server's data could not be unpacked.");
+    default:
+        return QStringLiteral("Error %1.").arg(error);
     }
 }
 
@@ -127,14 +149,15 @@ QByteArray TServerConnect::ScrambleKey(const QString &password)
     return rm::toAnsi(password).left(MaxKeyLength);
 }
 
-QByteArray TServerConnect::BuildRequest(const QString &functionCode, const QString &password, QByteArray *data)
+QByteArray TServerConnect::BuildRequest(
+    const QString &functionCode, const QString &password, QByteArray *data)
 {
-    mw::TRecord record{mw::TField{rm::toAnsi(password), mw::mwString}};
+    mw::TRecord record { mw::TField { rm::toAnsi(password), mw::mwString } };
     if (data) {
         ScrambleStream(ScrambleKey(password), *data);
-        record.append(mw::TField{rm::zlibCompress(*data), mw::mwBlob});
+        record.append(mw::TField { rm::zlibCompress(*data), mw::mwBlob });
     }
-    return mw::requestLine(functionCode.toLatin1(), {record});
+    return mw::requestLine(functionCode.toLatin1(), { record });
 }
 
 void TServerConnect::SendRequest(const QString &functionCode, QByteArray *data)
@@ -142,7 +165,7 @@ void TServerConnect::SendRequest(const QString &functionCode, QByteArray *data)
     TEntry entry(*this);
     if (OnBeforeRequest)
         OnBeforeRequest(this, functionCode, data);
-    m_queue.push_back(TPending{functionCode, BuildRequest(functionCode, Password, data)});
+    m_queue.push_back(TPending { functionCode, BuildRequest(functionCode, Password, data) });
     // The line carries the password and the scrambled record: only the code and sizes are logged.
     qCDebug(lcServer, "request %s queued: %lld record bytes, %lld bytes on the line",
         qPrintable(functionCode), static_cast<long long>(data ? data->size() : 0),

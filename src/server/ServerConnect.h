@@ -33,13 +33,13 @@ QString ServerStateText(TServerState state);
 // the server know; the two answer faults are our own.
 enum TServerError : qint32 {
     seClosedPrematurely = 10004, // the connection closed before the answer
-    seAddressInvalid = 10049,    // no usable port
+    seAddressInvalid = 10049, // no usable port
     seConnectionReset = 10054,
     seTimedOut = 10060,
     seRefused = 10061,
     seHostNotFound = 11001,
     seBadAnswer = 20001, // an answer line that is not status + record buffer
-    seBadData = 20002,   // a fetch-all answer whose data is missing, corrupt or too large
+    seBadData = 20002, // a fetch-all answer whose data is missing, corrupt or too large
 };
 // One line for an error number: what happened, for the operator.
 QString ServerErrorText(qint32 error);
@@ -184,13 +184,13 @@ private:
     QTcpSocket *m_socket = nullptr;
     mw::TLineReader m_reader;
     std::deque<TPending> m_queue; // not sent yet
-    int m_onWire = 0;             // sent, answer not arrived (at most one)
+    int m_onWire = 0; // sent, answer not arrived (at most one)
     QString m_wireCode; // the function code of the request on the wire
     QTimer m_waitTimer;
     TWait m_waiting = wtNone;
     int m_depth = 0;
     std::vector<QTcpSocket *> m_retired; // closed while a call was running; freed after it
-    bool m_connected = false;     // the current socket reached the connected state
+    bool m_connected = false; // the current socket reached the connected state
     bool m_bannerOk = false;
     quint64 m_generation = 0; // changes with every connection opened or closed
     bool m_reading = false;

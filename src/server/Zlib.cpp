@@ -11,8 +11,7 @@ QByteArray zlibCompress(QByteArrayView data)
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     QByteArray out(static_cast<qsizetype>(size), Qt::Uninitialized);
     const int rc = compress2(reinterpret_cast<Bytef *>(out.data()), &size,
-                             reinterpret_cast<const Bytef *>(data.data()), static_cast<uLong>(data.size()),
-                             Z_DEFAULT_COMPRESSION);
+        reinterpret_cast<const Bytef *>(data.data()), static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION);
     if (rc != Z_OK)
         return {};
     out.truncate(static_cast<qsizetype>(size));

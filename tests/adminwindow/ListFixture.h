@@ -61,7 +61,8 @@ inline void addMember(TGroup *group, qint32 id, qint32 deviceID)
     group->AddMember(member);
 }
 
-inline TRule *addRule(TRuleManager &rules, qint32 id, qint32 owner, qint32 group, quint8 type, const QByteArray &value)
+inline TRule *addRule(
+    TRuleManager &rules, qint32 id, qint32 owner, qint32 group, quint8 type, const QByteArray &value)
 {
     auto rule = std::make_unique<TRule>();
     rule->ID = id;

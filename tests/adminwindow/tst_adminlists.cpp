@@ -81,9 +81,9 @@ void TestAdminLists::fillAndClear()
     QCOMPARE(m_lists->lbUsers->width(), 134);
 
     m_lists->ClearLists();
-    for (QAbstractItemModel *model : std::initializer_list<QAbstractItemModel *>{
-             m_lists->usersModel(), m_lists->devicesModel(), m_lists->groupsModel(), m_lists->rulesModel(),
-             m_lists->templateRulesModel(), m_lists->listUsersModel(), m_lists->listTemplatesModel()})
+    for (QAbstractItemModel *model : std::initializer_list<QAbstractItemModel *> { m_lists->usersModel(),
+             m_lists->devicesModel(), m_lists->groupsModel(), m_lists->rulesModel(),
+             m_lists->templateRulesModel(), m_lists->listUsersModel(), m_lists->listTemplatesModel() })
         QCOMPARE(model->rowCount(), 0);
 }
 
@@ -225,7 +225,8 @@ void TestAdminLists::headerLeftClickOnlySorts()
     TAdminTreeView *view = m_lists->vtrUsers;
     view->resize(800, 300);
     QHeaderView *header = view->header();
-    const QPoint created(header->sectionViewportPosition(TUserListModel::colCreated) + 10, header->height() / 2);
+    const QPoint created(
+        header->sectionViewportPosition(TUserListModel::colCreated) + 10, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::RightButton, {}, created);
     QCOMPARE(view->listModel()->sortColumn(), 0);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, created);
@@ -240,11 +241,11 @@ void TestAdminLists::headerLeftClickOnlySorts()
 void TestAdminLists::columnWidths()
 {
     TAdminTreeView *users = m_lists->vtrUsers;
-    QCOMPARE(users->columnWidths().mid(0, 3), QList<int>({116, 50, 100}));
-    users->applyColumnWidths({90, -1, 30});
-    QCOMPARE(users->columnWidths().mid(0, 3), QList<int>({90, 50, 30}));
+    QCOMPARE(users->columnWidths().mid(0, 3), QList<int>({ 116, 50, 100 }));
+    users->applyColumnWidths({ 90, -1, 30 });
+    QCOMPARE(users->columnWidths().mid(0, 3), QList<int>({ 90, 50, 30 }));
     QCOMPARE(m_lists->vtrDevices->columnWidths().value(1), 80);
-    QCOMPARE(m_lists->vtrRules->columnWidths(), QList<int>({120, 120, 120, 120, 100}));
+    QCOMPARE(m_lists->vtrRules->columnWidths(), QList<int>({ 120, 120, 120, 120, 100 }));
 }
 
 QTEST_MAIN(TestAdminLists)

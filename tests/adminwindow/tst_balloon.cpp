@@ -28,9 +28,9 @@ void TestBalloon::placementTable_data()
     QTest::addColumn<int>("horz");
     QTest::addColumn<int>("placement");
     const TBalloon::TPlacement table[3][3] = {
-        {TBalloon::bpAboveLeft, TBalloon::bpAboveLeft, TBalloon::bpAboveRight},
-        {TBalloon::bpBelowLeft, TBalloon::bpBelowRight, TBalloon::bpAboveRight},
-        {TBalloon::bpBelowLeft, TBalloon::bpBelowRight, TBalloon::bpBelowRight},
+        { TBalloon::bpAboveLeft, TBalloon::bpAboveLeft, TBalloon::bpAboveRight },
+        { TBalloon::bpBelowLeft, TBalloon::bpBelowRight, TBalloon::bpAboveRight },
+        { TBalloon::bpBelowLeft, TBalloon::bpBelowRight, TBalloon::bpBelowRight },
     };
     for (int v = 0; v < 3; ++v) {
         for (int h = 0; h < 3; ++h)
@@ -128,7 +128,8 @@ void TestBalloon::errorBalloonAboveField()
     QVERIFY(!balloon.isActiveWindow());
 
     const QPoint fieldTop = field->mapToGlobal(QPoint(0, 0));
-    const int half = field->width() / 2 + ((field->width() % 2 == 1 && (field->width() / 2) % 2 == 1) ? 1 : 0);
+    const int half
+        = field->width() / 2 + ((field->width() % 2 == 1 && (field->width() / 2) % 2 == 1) ? 1 : 0);
     QCOMPARE(balloon.AnchorX(), fieldTop.x() + half);
     QCOMPARE(balloon.AnchorY(), fieldTop.y());
     QCOMPARE(balloon.Placement(), TBalloon::bpAboveLeft);
@@ -142,7 +143,9 @@ void TestBalloon::errorBalloonAboveField()
     // Middle anchors put the body below the point, extending to the right.
     balloon.SetVertAnchor(1);
     QCOMPARE(balloon.Placement(), TBalloon::bpBelowRight);
-    QCOMPARE(balloon.AnchorY(), fieldTop.y() + field->height() / 2 + ((field->height() % 2 == 1 && (field->height() / 2) % 2 == 1) ? 1 : 0));
+    QCOMPARE(balloon.AnchorY(),
+        fieldTop.y() + field->height() / 2
+            + ((field->height() % 2 == 1 && (field->height() / 2) % 2 == 1) ? 1 : 0));
     QVERIFY(balloon.geometry().top() >= balloon.AnchorY() - 2);
 }
 

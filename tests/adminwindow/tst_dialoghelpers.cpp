@@ -92,7 +92,8 @@ void TestDialogHelpers::translate()
     QCOMPARE(Translate(QString()), QString());
 #ifdef RM_TEST_LOCALE_FOLDER
     SetTranslationFolder(QStringLiteral(RM_TEST_LOCALE_FOLDER));
-    QCOMPARE(Translate(QStringLiteral("Empty Group First!")), QStringLiteral("Zuerst die Gruppe leeren – bitte!"));
+    QCOMPARE(
+        Translate(QStringLiteral("Empty Group First!")), QStringLiteral("Zuerst die Gruppe leeren – bitte!"));
     QCOMPARE(Translate(QStringLiteral("No Groups Defined!")), QStringLiteral("No Groups Defined!"));
     SetTranslationFolder(QStringLiteral("/nonexistent"));
     QCOMPARE(Translate(QStringLiteral("Empty Group First!")), QStringLiteral("Empty Group First!"));

@@ -2,12 +2,12 @@
 #include "DeviceForm.h"
 #include "DeviceManager.h"
 #include "DialogValidation.h"
-#include "GroupManager.h"
 #include "GroupForm.h"
+#include "GroupManager.h"
 #include "IPEdit.h"
 #include "SelForm.h"
-#include "UsrForm.h"
 #include "UserManager.h"
+#include "UsrForm.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -69,9 +69,10 @@ void TestDialogs::userRules_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("field");
     QTest::addColumn<QString>("message");
-    QTest::newRow("39-char UID before empty name") << QString(39, QLatin1Char('a')) << QString() << int(ufUID)
-                                                  << "UID must be 40 symbols!";
-    QTest::newRow("41-char UID") << QString(41, QLatin1Char('a')) << "Bob" << int(ufUID) << "UID must be 40 symbols!";
+    QTest::newRow("39-char UID before empty name")
+        << QString(39, QLatin1Char('a')) << QString() << int(ufUID) << "UID must be 40 symbols!";
+    QTest::newRow("41-char UID") << QString(41, QLatin1Char('a')) << "Bob" << int(ufUID)
+                                 << "UID must be 40 symbols!";
     QTest::newRow("empty name") << Uid40 << QString() << int(ufName) << "Please Specify Name!";
     QTest::newRow("blank name accepted") << Uid40 << "  " << -1 << QString();
     QTest::newRow("any UID characters") << QString(40, QLatin1Char('#')) << "Bob" << -1 << QString();
@@ -102,8 +103,8 @@ void TestDialogs::deviceRules_data()
     in.Name.clear();
     in.Serial.clear();
     in.Password.clear();
-    QTest::newRow("equal ports before everything") << in << int(dfStatusPort)
-                                                   << "Data and Status Ports must be different!";
+    QTest::newRow("equal ports before everything")
+        << in << int(dfStatusPort) << "Data and Status Ports must be different!";
     in = goodDevice();
     in.Name.clear();
     in.Serial = QStringLiteral("1");
@@ -119,11 +120,11 @@ void TestDialogs::deviceRules_data()
     in = goodDevice();
     in.StreamIP = in.IP;
     in.StreamPort = in.StatusPort;
-    QTest::newRow("same address, stream = status port") << in << int(dfStreamPort)
-                                                        << "Stream Port must be different from Data and Status Ports!";
+    QTest::newRow("same address, stream = status port")
+        << in << int(dfStreamPort) << "Stream Port must be different from Data and Status Ports!";
     in.StreamPort = in.DataPort;
-    QTest::newRow("same address, stream = data port") << in << int(dfStreamPort)
-                                                      << "Stream Port must be different from Data and Status Ports!";
+    QTest::newRow("same address, stream = data port")
+        << in << int(dfStreamPort) << "Stream Port must be different from Data and Status Ports!";
     in.StreamPort = 6000;
     QTest::newRow("same address, other port") << in << -1 << QString();
     in = goodDevice();
@@ -291,16 +292,17 @@ void TestDialogs::deviceStreamButtons()
 void TestDialogs::devicePortsOutsideEditorRange_data()
 {
     QTest::addColumn<QList<int>>("ports"); // data, status and stream port of the record
-    QTest::addColumn<QString>("changed");  // the editor the operator sets to 6000, if any
+    QTest::addColumn<QString>("changed"); // the editor the operator sets to 6000, if any
     QTest::addColumn<QList<int>>("stored");
     QTest::newRow("no streaming port, renamed only")
-        << QList<int>{5000, 5001, 0} << QString() << QList<int>{5000, 5001, 0};
-    QTest::newRow("low ports kept") << QList<int>{80, 502, 0} << QString() << QList<int>{80, 502, 0};
-    QTest::newRow("beyond 65535 kept") << QList<int>{70000, 5001, 5002} << QString() << QList<int>{70000, 5001, 5002};
+        << QList<int> { 5000, 5001, 0 } << QString() << QList<int> { 5000, 5001, 0 };
+    QTest::newRow("low ports kept") << QList<int> { 80, 502, 0 } << QString() << QList<int> { 80, 502, 0 };
+    QTest::newRow("beyond 65535 kept")
+        << QList<int> { 70000, 5001, 5002 } << QString() << QList<int> { 70000, 5001, 5002 };
     QTest::newRow("stream port set by the operator")
-        << QList<int>{5000, 5001, 0} << QStringLiteral("edPortStream") << QList<int>{5000, 5001, 6000};
+        << QList<int> { 5000, 5001, 0 } << QStringLiteral("edPortStream") << QList<int> { 5000, 5001, 6000 };
     QTest::newRow("data port set by the operator")
-        << QList<int>{80, 502, 0} << QStringLiteral("edDPort") << QList<int>{6000, 502, 0};
+        << QList<int> { 80, 502, 0 } << QStringLiteral("edDPort") << QList<int> { 6000, 502, 0 };
 }
 
 // The editors take 1024 to 65535; a record holding a port outside that range shows it clamped
@@ -329,7 +331,7 @@ void TestDialogs::devicePortsOutsideEditorRange()
     QVERIFY(!form.isVisible());
     TDevice out = device;
     form.StoreDevice(out);
-    QCOMPARE(QList<int>({out.DataPort, out.StatusPort, out.Config.StreamPort}), stored);
+    QCOMPARE(QList<int>({ out.DataPort, out.StatusPort, out.Config.StreamPort }), stored);
     QCOMPARE(out.Name, QStringLiteral("Tx2"));
 }
 
@@ -357,7 +359,8 @@ void TestDialogs::passwordsMaskedWithShowToggle()
 {
     TDevForm form;
     form.edPassword->setText(QStringLiteral("pw"));
-    for (auto [edit, toggle] : {std::pair{form.edPassword, form.cbShowPassword}, std::pair{form.edFTPP, form.cbShowFTPPassword}}) {
+    for (auto [edit, toggle] : { std::pair { form.edPassword, form.cbShowPassword },
+             std::pair { form.edFTPP, form.cbShowFTPPassword } }) {
         QCOMPARE(edit->echoMode(), QLineEdit::Password);
         QVERIFY(!toggle->isChecked());
         toggle->setChecked(true);
@@ -399,7 +402,7 @@ void TestDialogs::selectionSortedAndTicked()
     QVERIFY(form.Checked<int>().isEmpty());
     form.clbSelection->item(2)->setCheckState(Qt::Checked);
     form.clbSelection->item(0)->setCheckState(Qt::Checked);
-    QCOMPARE(form.Checked<int>(), (QList<int *>{&a, &c}));
+    QCOMPARE(form.Checked<int>(), (QList<int *> { &a, &c }));
 }
 
 QTEST_MAIN(TestDialogs)

@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 class TestIPEdit : public QObject
@@ -34,12 +34,18 @@ void TestIPEdit::writeText_data()
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("full") << QStringLiteral("0.0.0.0") << QStringLiteral("192.168.1.20") << QStringLiteral("192.168.1.20");
-    QTest::newRow("two parts keep the rest") << QStringLiteral("9.9.9.9") << QStringLiteral("10.1") << QStringLiteral("10.1.9.9");
-    QTest::newRow("trimmed") << QStringLiteral("0.0.0.0") << QStringLiteral("  1.2.3.4 ") << QStringLiteral("1.2.3.4");
-    QTest::newRow("modulo 256") << QStringLiteral("0.0.0.0") << QStringLiteral("300.256.1.2") << QStringLiteral("44.0.1.2");
-    QTest::newRow("extra parts ignored") << QStringLiteral("0.0.0.0") << QStringLiteral("1.2.3.4.5") << QStringLiteral("1.2.3.4");
-    QTest::newRow("not a number") << QStringLiteral("7.7.7.7") << QStringLiteral("a.2") << QStringLiteral("0.2.7.7");
+    QTest::newRow("full") << QStringLiteral("0.0.0.0") << QStringLiteral("192.168.1.20")
+                          << QStringLiteral("192.168.1.20");
+    QTest::newRow("two parts keep the rest")
+        << QStringLiteral("9.9.9.9") << QStringLiteral("10.1") << QStringLiteral("10.1.9.9");
+    QTest::newRow("trimmed") << QStringLiteral("0.0.0.0") << QStringLiteral("  1.2.3.4 ")
+                             << QStringLiteral("1.2.3.4");
+    QTest::newRow("modulo 256") << QStringLiteral("0.0.0.0") << QStringLiteral("300.256.1.2")
+                                << QStringLiteral("44.0.1.2");
+    QTest::newRow("extra parts ignored")
+        << QStringLiteral("0.0.0.0") << QStringLiteral("1.2.3.4.5") << QStringLiteral("1.2.3.4");
+    QTest::newRow("not a number") << QStringLiteral("7.7.7.7") << QStringLiteral("a.2")
+                                  << QStringLiteral("0.2.7.7");
 }
 
 void TestIPEdit::writeText()

@@ -81,7 +81,8 @@ void TestListModels::modelsPassTester()
     devices.Fill(m_data->Devices);
     groups.Fill(m_data->Groups, m_data->Devices);
     rules.FillForUser(m_data->Users.FindByID(2), m_data->Rules, m_data->Groups);
-    for (TAdminListModel *model : std::initializer_list<TAdminListModel *>{&users, &devices, &groups, &rules}) {
+    for (TAdminListModel *model :
+        std::initializer_list<TAdminListModel *> { &users, &devices, &groups, &rules }) {
         for (int c = 0; c < model->columnCount(); ++c) {
             model->HeaderClick(c);
             model->HeaderClick(c);
@@ -100,18 +101,21 @@ void TestListModels::userCells()
     QCOMPARE(users.columnCount(), 9);
     QCOMPARE(users.headerData(8, Qt::Horizontal).toString(), QStringLiteral("Last Conn"));
     // Sorted by name: Alice, bob, carl.
-    QCOMPARE(column(users, 0), QStringList({QStringLiteral("Alice"), QStringLiteral("bob"), QStringLiteral("carl")}));
+    QCOMPARE(column(users, 0),
+        QStringList({ QStringLiteral("Alice"), QStringLiteral("bob"), QStringLiteral("carl") }));
     QCOMPARE(users.index(0, TUserListModel::colInfo).data().toString(), QStringLiteral("admin"));
     QCOMPARE(users.index(1, TUserListModel::colInfo).data().toString(), QStringLiteral("N/A"));
     QCOMPARE(users.index(1, TUserListModel::colUID).data().toString(), QStringLiteral("uid1"));
     const QDateTime created = rm::doubleToDateTime(day(2024, 3, 1));
     const QLocale locale;
     QCOMPARE(users.index(1, TUserListModel::colCreated).data().toString(),
-             locale.toString(created.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-                 + locale.toString(created.time(), QLocale::ShortFormat));
+        locale.toString(created.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+            + locale.toString(created.time(), QLocale::ShortFormat));
     QCOMPARE(users.index(1, TUserListModel::colExpire).data().toString(),
-             locale.toString(rm::doubleToDateTime(m_data->Users.FindByID(1)->Expire).date(), QLocale::ShortFormat));
-    QCOMPARE(users.index(1, TUserListModel::colCreated).data(TAdminListModel::RawValueRole).toDouble(), day(2024, 3, 1));
+        locale.toString(
+            rm::doubleToDateTime(m_data->Users.FindByID(1)->Expire).date(), QLocale::ShortFormat));
+    QCOMPARE(users.index(1, TUserListModel::colCreated).data(TAdminListModel::RawValueRole).toDouble(),
+        day(2024, 3, 1));
     QCOMPARE(users.userAt(users.index(2, 3))->ID, 3);
 }
 
@@ -120,7 +124,8 @@ void TestListModels::expiredInRed()
     TUserListModel users;
     users.Fill(m_data->Users);
     // Alice expired yesterday.
-    QCOMPARE(users.index(0, TUserListModel::colExpire).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    QCOMPARE(
+        users.index(0, TUserListModel::colExpire).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
     QVERIFY(!users.index(0, TUserListModel::colName).data(Qt::ForegroundRole).isValid());
     QVERIFY(!users.index(1, TUserListModel::colExpire).data(Qt::ForegroundRole).isValid());
 }
@@ -134,7 +139,8 @@ void TestListModels::deviceCells()
     QCOMPARE(devices.index(1, TDeviceListModel::colStreamIP).data().toString(), QStringLiteral("10.0.0.1"));
     QCOMPARE(devices.index(2, TDeviceListModel::colStreamIP).data().toString(), QStringLiteral("0.0.0.0"));
     QCOMPARE(devices.index(1, TDeviceListModel::colDataPort).data().toString(), QStringLiteral("400"));
-    QCOMPARE(devices.index(1, TDeviceListModel::colDataPort).data(TAdminListModel::RawValueRole).toInt(), 400);
+    QCOMPARE(
+        devices.index(1, TDeviceListModel::colDataPort).data(TAdminListModel::RawValueRole).toInt(), 400);
     QCOMPARE(devices.index(0, TDeviceListModel::colSerial).data().toString(), QStringLiteral("N/A"));
 }
 
@@ -145,16 +151,19 @@ void TestListModels::devicePasswordsMasked()
     TDeviceListModel devices;
     devices.Fill(m_data->Devices);
     QVERIFY(!devices.RevealPasswords());
-    QCOMPARE(devices.index(0, TDeviceListModel::colPassword).data().toString(), TDeviceListModel::PasswordMask);
-    QCOMPARE(devices.index(0, TDeviceListModel::colFTPPassword).data().toString(), TDeviceListModel::PasswordMask);
+    QCOMPARE(
+        devices.index(0, TDeviceListModel::colPassword).data().toString(), TDeviceListModel::PasswordMask);
+    QCOMPARE(
+        devices.index(0, TDeviceListModel::colFTPPassword).data().toString(), TDeviceListModel::PasswordMask);
     QCOMPARE(devices.index(0, TDeviceListModel::colPassword).data(TAdminListModel::RawValueRole).toString(),
-             TDeviceListModel::PasswordMask);
+        TDeviceListModel::PasswordMask);
     QCOMPARE(devices.index(1, TDeviceListModel::colPassword).data().toString(), QStringLiteral("N/A"));
     QSignalSpy changed(&devices, &QAbstractItemModel::dataChanged);
     devices.SetRevealPasswords(true);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(devices.index(0, TDeviceListModel::colPassword).data().toString(), QStringLiteral("pw1"));
-    QCOMPARE(devices.index(0, TDeviceListModel::colFTPPassword).data().toString(), QStringLiteral("ftp-secret"));
+    QCOMPARE(
+        devices.index(0, TDeviceListModel::colFTPPassword).data().toString(), QStringLiteral("ftp-secret"));
     QCOMPARE(m_data->Devices.Items(0)->Password, QStringLiteral("pw1"));
 }
 
@@ -163,7 +172,7 @@ void TestListModels::groupMembers()
     TGroupListModel groups;
     groups.Fill(m_data->Groups, m_data->Devices);
     // "east" before "North": case does not count.
-    QCOMPARE(column(groups, 0), QStringList({QStringLiteral("east"), QStringLiteral("North")}));
+    QCOMPARE(column(groups, 0), QStringList({ QStringLiteral("east"), QStringLiteral("North") }));
     const QModelIndex north = groups.index(1, 0);
     QCOMPARE(groups.index(1, TGroupListModel::colDevices).data().toString(), QStringLiteral("3"));
     QCOMPARE(groups.rowCount(north), 2);
@@ -180,7 +189,8 @@ void TestListModels::groupMembers()
     // After a sort the member rows follow their group.
     groups.HeaderClick(TGroupListModel::colName);
     QCOMPARE(groups.index(0, 0).data().toString(), QStringLiteral("North"));
-    QCOMPARE(groups.index(1, TGroupListModel::colDevices, groups.index(0, 0)).data().toString(), QStringLiteral("Tx2"));
+    QCOMPARE(groups.index(1, TGroupListModel::colDevices, groups.index(0, 0)).data().toString(),
+        QStringLiteral("Tx2"));
     QCOMPARE(groups.parent(groups.index(1, 0, groups.index(0, 0))).row(), 0);
 }
 
@@ -191,16 +201,18 @@ void TestListModels::ruleCells()
     QCOMPARE(rules.rowCount(), 3);
     QCOMPARE(rules.headerData(4, Qt::Horizontal).toString(), QStringLiteral("Modified"));
     // The rule of the missing group shows N/A and sorts as an empty name, first.
-    QCOMPARE(column(rules, 0), QStringList({QStringLiteral("N/A"), QStringLiteral("east"), QStringLiteral("North")}));
+    QCOMPARE(column(rules, 0),
+        QStringList({ QStringLiteral("N/A"), QStringLiteral("east"), QStringLiteral("North") }));
     QCOMPARE(rules.index(0, TRuleListModel::colValue).data().toString(), QStringLiteral("107.95 MHz"));
     QCOMPARE(rules.index(1, TRuleListModel::colType).data().toString(), QStringLiteral("Allow RDS"));
     QCOMPARE(rules.index(1, TRuleListModel::colValue).data().toString(), QStringLiteral("N/A"));
-    QCOMPARE(rules.index(2, TRuleListModel::colValue).data().toString(), RuleValueText(*m_data->Rules.FindByID(1000)));
+    QCOMPARE(rules.index(2, TRuleListModel::colValue).data().toString(),
+        RuleValueText(*m_data->Rules.FindByID(1000)));
     QCOMPARE(rules.user()->ID, 2);
 
     TRuleListModel templateRules;
     templateRules.FillForTemplate(m_data->Templates.FindByID(20), m_data->TemplateRules, m_data->Groups);
-    QCOMPARE(column(templateRules, 1), QStringList({QStringLiteral("Allow Listen")}));
+    QCOMPARE(column(templateRules, 1), QStringList({ QStringLiteral("Allow Listen") }));
     QCOMPARE(templateRules.templ()->ID, 20);
 }
 
@@ -214,11 +226,14 @@ void TestListModels::colours()
     QCOMPARE(groups.index(0, 1).data(Qt::BackgroundRole).value<QColor>(), TAdminListModel::EvenRowColor());
     QVERIFY(!groups.index(1, 1).data(Qt::BackgroundRole).isValid());
     QVERIFY(!groups.index(0, 1, north).data(Qt::BackgroundRole).isValid());
-    QCOMPARE(groups.index(1, 1, north).data(Qt::BackgroundRole).value<QColor>(), TAdminListModel::OddChildColor());
+    QCOMPARE(
+        groups.index(1, 1, north).data(Qt::BackgroundRole).value<QColor>(), TAdminListModel::OddChildColor());
     // The sort column is grey in every row.
     for (int row = 0; row < 2; ++row)
-        QCOMPARE(groups.index(row, 0).data(Qt::BackgroundRole).value<QColor>(), TAdminListModel::SortColumnColor());
-    QCOMPARE(groups.index(1, 0, north).data(Qt::BackgroundRole).value<QColor>(), TAdminListModel::SortColumnColor());
+        QCOMPARE(groups.index(row, 0).data(Qt::BackgroundRole).value<QColor>(),
+            TAdminListModel::SortColumnColor());
+    QCOMPARE(groups.index(1, 0, north).data(Qt::BackgroundRole).value<QColor>(),
+        TAdminListModel::SortColumnColor());
 }
 
 void TestListModels::sortByColumnKind_data()
@@ -228,19 +243,20 @@ void TestListModels::sortByColumnKind_data()
     QTest::addColumn<QStringList>("ascending"); // names in order
     QTest::addColumn<QStringList>("descending"); // empty: the reverse of ascending
     QTest::newRow("user text") << u"users"_s << int(TUserListModel::colName)
-                               << QStringList{u"Alice"_s, u"bob"_s, u"carl"_s} << QStringList();
+                               << QStringList { u"Alice"_s, u"bob"_s, u"carl"_s } << QStringList();
     QTest::newRow("user date") << u"users"_s << int(TUserListModel::colCreated)
-                               << QStringList{u"Alice"_s, u"bob"_s, u"carl"_s} << QStringList();
+                               << QStringList { u"Alice"_s, u"bob"_s, u"carl"_s } << QStringList();
     QTest::newRow("device number") << u"devices"_s << int(TDeviceListModel::colDataPort)
-                                   << QStringList{u"Tx2"_s, u"Tx1"_s, u"Tx3"_s} << QStringList();
+                                   << QStringList { u"Tx2"_s, u"Tx1"_s, u"Tx3"_s } << QStringList();
     // Unsigned: 200.0.0.1 comes after 10.0.0.1.
     QTest::newRow("device stream address") << u"devices"_s << int(TDeviceListModel::colStreamIP)
-                                           << QStringList{u"Tx3"_s, u"Tx2"_s, u"Tx1"_s} << QStringList();
+                                           << QStringList { u"Tx3"_s, u"Tx2"_s, u"Tx1"_s } << QStringList();
     // Equal keys keep their fill order in both directions.
     QTest::newRow("rule type") << u"rules"_s << int(TRuleListModel::colType)
-                               << QStringList{u"8750"_s, u"10795"_s, u"1"_s} << QStringList{u"1"_s, u"8750"_s, u"10795"_s};
+                               << QStringList { u"8750"_s, u"10795"_s, u"1"_s }
+                               << QStringList { u"1"_s, u"8750"_s, u"10795"_s };
     QTest::newRow("rule value") << u"rules"_s << int(TRuleListModel::colValue)
-                                << QStringList{u"1"_s, u"8750"_s, u"10795"_s} << QStringList();
+                                << QStringList { u"1"_s, u"8750"_s, u"10795"_s } << QStringList();
 }
 
 void TestListModels::sortByColumnKind()
@@ -294,7 +310,7 @@ void TestListModels::headerClicksFlipAndMoveBand()
     QCOMPARE(users.sortOrder(), Qt::AscendingOrder);
     QCOMPARE(users.userAt(users.index(0, 0))->ID, 2); // oldest first
     QCOMPARE(users.index(0, TUserListModel::colCreated).data(Qt::BackgroundRole).value<QColor>(),
-             TAdminListModel::SortColumnColor());
+        TAdminListModel::SortColumnColor());
     QCOMPARE(users.index(1, TUserListModel::colName).data(Qt::BackgroundRole).isValid(), false);
     QVERIFY(!changed.isEmpty());
     users.HeaderClick(TUserListModel::colCreated);
@@ -303,7 +319,7 @@ void TestListModels::headerClicksFlipAndMoveBand()
     users.HeaderClick(TUserListModel::colName);
     QCOMPARE(users.sortOrder(), Qt::AscendingOrder);
     QCOMPARE(users.index(1, TUserListModel::colName).data(Qt::BackgroundRole).value<QColor>(),
-             TAdminListModel::SortColumnColor());
+        TAdminListModel::SortColumnColor());
     // A refill keeps the sort column and direction.
     users.HeaderClick(TUserListModel::colName);
     users.Fill(m_data->Users);
@@ -332,7 +348,7 @@ void TestListModels::stableForEqualKeys()
         addUser(data, i + 1, i % 2 ? QStringLiteral("same") : QStringLiteral("SAME"), day(2024, 1, 1), 0);
     TUserListModel users;
     users.Fill(data.Users);
-    for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+    for (Qt::SortOrder order : { Qt::AscendingOrder, Qt::DescendingOrder }) {
         users.sort(TUserListModel::colCreated, order);
         for (int row = 0; row < 6; ++row)
             QCOMPARE(users.userAt(users.index(row, 0))->ID, row + 1);
@@ -343,19 +359,19 @@ void TestListModels::valueSortFollowsShownText()
 {
     TAdminData data;
     build(data);
-    const QList<QByteArray> values = {"8750-10800", "10000-8800", "9000", "9000\tZed", "9000\talpha", "x-1", "8700-9000",
-                                      "12345678-1", "-5-9000", "abc", "10795"};
+    const QList<QByteArray> values = { "8750-10800", "10000-8800", "9000", "9000\tZed", "9000\talpha", "x-1",
+        "8700-9000", "12345678-1", "-5-9000", "abc", "10795" };
     qint32 id = 5000;
     for (const QByteArray &value : values)
         addRule(data.Rules, id++, 3, 10, value.contains('-') ? 1 : 0, value);
     addRule(data.Rules, id++, 3, 10, 5, "1");
     TRuleListModel rules;
     rules.FillForUser(data.Users.FindByID(3), data.Rules, data.Groups);
-    for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+    for (Qt::SortOrder order : { Qt::AscendingOrder, Qt::DescendingOrder }) {
         rules.sort(TRuleListModel::colValue, order);
         for (int row = 1; row < rules.rowCount(); ++row) {
             const int c = ListSort::CompareText(RuleValueText(*rules.ruleAt(rules.index(row - 1, 0))),
-                                                RuleValueText(*rules.ruleAt(rules.index(row, 0))));
+                RuleValueText(*rules.ruleAt(rules.index(row, 0))));
             QVERIFY2(order == Qt::AscendingOrder ? c <= 0 : c >= 0, qPrintable(QString::number(row)));
         }
     }
@@ -370,12 +386,12 @@ void TestListModels::compareTextFoldsOnlyAtoZ()
     // Folding goes to upper case: "_" (0x5F) sorts after every letter.
     QVERIFY(CompareText(u"_", u"z") > 0);
     QVERIFY(CompareText(u"é", u"É") != 0);
-    const std::vector<QStringView> texts = {u"b", u"A", u"a", u"", u"B"};
-    QCOMPARE(ListSort::TextRanks(texts), (std::vector<quint32>{2, 1, 1, 0, 2}));
+    const std::vector<QStringView> texts = { u"b", u"A", u"a", u"", u"B" };
+    QCOMPARE(ListSort::TextRanks(texts), (std::vector<quint32> { 2, 1, 1, 0, 2 }));
     // Texts that agree beyond the part compared as numbers.
-    const std::vector<QStringView> longer = {u"abcdefghijklmnoZ", u"ABCDEFGHIJKLMNOa", u"abcdefghijkl",
-                                             u"abcdefghijklmnoa", u"abcdefghijk"};
-    QCOMPARE(ListSort::TextRanks(longer), (std::vector<quint32>{3, 2, 1, 2, 0}));
+    const std::vector<QStringView> longer
+        = { u"abcdefghijklmnoZ", u"ABCDEFGHIJKLMNOa", u"abcdefghijkl", u"abcdefghijklmnoa", u"abcdefghijk" };
+    QCOMPARE(ListSort::TextRanks(longer), (std::vector<quint32> { 3, 2, 1, 2, 0 }));
 }
 
 void TestListModels::nameListSorted()
@@ -383,12 +399,13 @@ void TestListModels::nameListSorted()
     TNameListModel names;
     QAbstractItemModelTester tester(&names, QAbstractItemModelTester::FailureReportingMode::QtTest);
     names.FillUsers(m_data->Users);
-    QCOMPARE(column(names, 0), QStringList({QStringLiteral("Alice"), QStringLiteral("bob"), QStringLiteral("carl")}));
+    QCOMPARE(column(names, 0),
+        QStringList({ QStringLiteral("Alice"), QStringLiteral("bob"), QStringLiteral("carl") }));
     QCOMPARE(names.userAt(1)->ID, 1);
     QCOMPARE(names.rowOfID(3), 2);
     QCOMPARE(names.rowOfID(42), -1);
     names.FillTemplates(m_data->Templates);
-    QCOMPARE(column(names, 0), QStringList({QStringLiteral("advanced"), QStringLiteral("Basic")}));
+    QCOMPARE(column(names, 0), QStringList({ QStringLiteral("advanced"), QStringLiteral("Basic") }));
     QCOMPARE(names.templateAt(1)->ID, 20);
     QCOMPARE(names.userAt(1), nullptr);
 }

@@ -1,8 +1,8 @@
 #include "../admin/TestStrings.h"
 #include "Balloon.h"
 #include "DialogHelpers.h"
-#include "GroupManager.h"
 #include "GroupForm.h"
+#include "GroupManager.h"
 #include "ListFixture.h"
 #include "RulForm.h"
 

@@ -16,7 +16,7 @@ namespace adminsim {
 
 // The simulator over the demo database on an ephemeral loopback port; `tune` adjusts its options.
 inline void startSimulator(std::unique_ptr<TAdminDatabase> &db, std::unique_ptr<TAdminServerSim> &sim,
-                           const QString &password, const std::function<void(TAdminSimOptions &)> &tune = {})
+    const QString &password, const std::function<void(TAdminSimOptions &)> &tune = {})
 {
     db = std::make_unique<TAdminDatabase>();
     QVERIFY(db->open(QString()));

@@ -274,14 +274,14 @@ void TestAppConfig::columnWidths_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("columns");
     QTest::addColumn<QList<int>>("expected");
-    QTest::newRow("two widths") << "116,50" << 9 << QList<int>{116, 50};
-    QTest::newRow("no comma sets nothing") << "116" << 9 << QList<int>{};
-    QTest::newRow("trailing comma") << "116,80,50," << 13 << QList<int>{116, 80, 50};
-    QTest::newRow("empty pieces dropped") << "116,,50" << 9 << QList<int>{116, 50};
-    QTest::newRow("bad piece keeps its column") << "116,x,50" << 9 << QList<int>{116, -1, 50};
-    QTest::newRow("negative piece") << "-4,50," << 9 << QList<int>{-1, 50};
-    QTest::newRow("more pieces than columns") << "1,2,3,4,5," << 3 << QList<int>{1, 2, 3};
-    QTest::newRow("empty") << "" << 3 << QList<int>{};
+    QTest::newRow("two widths") << "116,50" << 9 << QList<int> { 116, 50 };
+    QTest::newRow("no comma sets nothing") << "116" << 9 << QList<int> {};
+    QTest::newRow("trailing comma") << "116,80,50," << 13 << QList<int> { 116, 80, 50 };
+    QTest::newRow("empty pieces dropped") << "116,,50" << 9 << QList<int> { 116, 50 };
+    QTest::newRow("bad piece keeps its column") << "116,x,50" << 9 << QList<int> { 116, -1, 50 };
+    QTest::newRow("negative piece") << "-4,50," << 9 << QList<int> { -1, 50 };
+    QTest::newRow("more pieces than columns") << "1,2,3,4,5," << 3 << QList<int> { 1, 2, 3 };
+    QTest::newRow("empty") << "" << 3 << QList<int> {};
 }
 
 void TestAppConfig::columnWidths()
@@ -294,8 +294,8 @@ void TestAppConfig::columnWidths()
 
 void TestAppConfig::columnWidthsText()
 {
-    QCOMPARE(ColumnWidthsText({116, 80, 50}), QStringLiteral("116,80,50,"));
-    QCOMPARE(ParseColumnWidths(ColumnWidthsText({7, 8}), 2), (QList<int>{7, 8}));
+    QCOMPARE(ColumnWidthsText({ 116, 80, 50 }), QStringLiteral("116,80,50,"));
+    QCOMPARE(ParseColumnWidths(ColumnWidthsText({ 7, 8 }), 2), (QList<int> { 7, 8 }));
 }
 
 void TestAppConfig::failedSaveReportsError()

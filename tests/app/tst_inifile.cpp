@@ -19,16 +19,15 @@ private slots:
     void saveIsOwnerOnlyAndAtomic();
 };
 
-static const QByteArray WindowsFile =
-    "; written on Windows\r\n"
-    "[application]\r\n"
-    "width=1024\r\n"
-    "Path=C:\\Program Files\\RM7300\\conf\r\n"
-    "WUsers=116,50,100,\r\n"
-    "Unknown=keep me\r\n"
-    "\r\n"
-    "[Custom]\r\n"
-    "Anything = at all , really\r\n";
+static const QByteArray WindowsFile = "; written on Windows\r\n"
+                                      "[application]\r\n"
+                                      "width=1024\r\n"
+                                      "Path=C:\\Program Files\\RM7300\\conf\r\n"
+                                      "WUsers=116,50,100,\r\n"
+                                      "Unknown=keep me\r\n"
+                                      "\r\n"
+                                      "[Custom]\r\n"
+                                      "Anything = at all , really\r\n";
 
 void TestIniFile::readsWindowsConventions()
 {
@@ -119,20 +118,19 @@ void TestIniFile::writeReplacesInPlaceAndAppends()
     ini.writeInteger("APPLICATION", "WIDTH", 800);
     ini.writeInteger("Application", "HEIGHT", 600);
     ini.writeString("Server", "HOST", QStringLiteral("10.0.0.1"));
-    const QByteArray expected =
-        "; written on Windows\r\n"
-        "[application]\r\n"
-        "width=800\r\n"
-        "Path=C:\\Program Files\\RM7300\\conf\r\n"
-        "WUsers=116,50,100,\r\n"
-        "Unknown=keep me\r\n"
-        "HEIGHT=600\r\n"
-        "\r\n"
-        "[Custom]\r\n"
-        "Anything = at all , really\r\n"
-        "\r\n"
-        "[Server]\r\n"
-        "HOST=10.0.0.1\r\n";
+    const QByteArray expected = "; written on Windows\r\n"
+                                "[application]\r\n"
+                                "width=800\r\n"
+                                "Path=C:\\Program Files\\RM7300\\conf\r\n"
+                                "WUsers=116,50,100,\r\n"
+                                "Unknown=keep me\r\n"
+                                "HEIGHT=600\r\n"
+                                "\r\n"
+                                "[Custom]\r\n"
+                                "Anything = at all , really\r\n"
+                                "\r\n"
+                                "[Server]\r\n"
+                                "HOST=10.0.0.1\r\n";
     QCOMPARE(ini.serialize(), expected);
 }
 
@@ -153,7 +151,8 @@ void TestIniFile::saveIsOwnerOnlyAndAtomic()
     TIniFile ini;
     ini.writeString("S", "PASS", QStringLiteral("secret"));
     QVERIFY(ini.save(path));
-    QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+        QFileDevice::Permissions());
 
     // A folder that does not exist cannot take the file; nothing is half written.
     QVERIFY(!ini.save(dir.filePath(QStringLiteral("missing/x.ini"))));

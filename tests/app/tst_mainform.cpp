@@ -61,8 +61,9 @@ void TestMainForm::frame()
     TMainForm form;
     QCOMPARE(form.windowTitle(), QStringLiteral("RM7300 Administrator - Tavo Broadcast Ltd."));
     QTabWidget *tabs = form.pages();
-    const QStringList captions = {QStringLiteral("Users"), QStringLiteral("Devices"), QStringLiteral("Groups"),
-                                  QStringLiteral("Rules"), QStringLiteral("User Templates"), QStringLiteral("Status")};
+    const QStringList captions
+        = { QStringLiteral("Users"), QStringLiteral("Devices"), QStringLiteral("Groups"),
+              QStringLiteral("Rules"), QStringLiteral("User Templates"), QStringLiteral("Status") };
     QCOMPARE(tabs->count(), captions.size());
     for (int i = 0; i < captions.size(); ++i)
         QCOMPARE(tabs->tabText(i), captions[i]);
@@ -80,17 +81,19 @@ void TestMainForm::menuAndToolBar()
     QStringList menus;
     for (QAction *a : form.menuBar()->actions())
         menus << a->text();
-    QCOMPARE(menus, (QStringList{QStringLiteral("Server"), QStringLiteral("Users"), QStringLiteral("Devices"),
-                                 QStringLiteral("Groups"), QStringLiteral("Rules"), QStringLiteral("Templates"),
-                                 QStringLiteral("Map"), QStringLiteral("Settings"), QStringLiteral("Exit")}));
+    QCOMPARE(menus,
+        (QStringList { QStringLiteral("Server"), QStringLiteral("Users"), QStringLiteral("Devices"),
+            QStringLiteral("Groups"), QStringLiteral("Rules"), QStringLiteral("Templates"),
+            QStringLiteral("Map"), QStringLiteral("Settings"), QStringLiteral("Exit") }));
     QMenu *devices = form.menuBar()->actions().at(2)->menu();
     QVERIFY(devices);
     QStringList items;
     for (QAction *a : devices->actions())
         items << a->text();
-    QCOMPARE(items, (QStringList{QStringLiteral("&New Device"), QStringLiteral("&Edit Device"),
-                                 QStringLiteral("&Device Settings"), QStringLiteral("&Clone Device"),
-                                 QStringLiteral("De&lete Device")}));
+    QCOMPARE(items,
+        (QStringList { QStringLiteral("&New Device"), QStringLiteral("&Edit Device"),
+            QStringLiteral("&Device Settings"), QStringLiteral("&Clone Device"),
+            QStringLiteral("De&lete Device") }));
 
     auto *tools = form.findChild<QToolBar *>(QStringLiteral("ActionToolBar1"));
     QVERIFY(tools);
@@ -98,16 +101,17 @@ void TestMainForm::menuAndToolBar()
     for (QAction *a : tools->actions())
         order << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
     QCOMPARE(order.join(QLatin1Char(' ')),
-             QStringLiteral("_ac_Connect | _ac_NewUser _ac_EditUser _ac_ApplyTemplate _ac_DeleteUser | "
-                            "_ac_NewDevice _ac_EditDevice _ac_DeviceSettings _ac_DeleteDevice | "
-                            "_ac_NewGroup _ac_EditGroup _ac_DeleteGroup _ac_AddDevice _ac_RemoveDevice | "
-                            "_ac_EditRules _ac_DeleteRule | _ac_NewTemplate _ac_RenameTemplate _ac_EditTemplate "
-                            "_ac_DeleteTemplateRule _ac_DeleteTemplate | _ac_ViewMap _ac_NewMap _ac_ClearMap | "
-                            "_ac_Settings | _ac_Exit"));
+        QStringLiteral("_ac_Connect | _ac_NewUser _ac_EditUser _ac_ApplyTemplate _ac_DeleteUser | "
+                       "_ac_NewDevice _ac_EditDevice _ac_DeviceSettings _ac_DeleteDevice | "
+                       "_ac_NewGroup _ac_EditGroup _ac_DeleteGroup _ac_AddDevice _ac_RemoveDevice | "
+                       "_ac_EditRules _ac_DeleteRule | _ac_NewTemplate _ac_RenameTemplate _ac_EditTemplate "
+                       "_ac_DeleteTemplateRule _ac_DeleteTemplate | _ac_ViewMap _ac_NewMap _ac_ClearMap | "
+                       "_ac_Settings | _ac_Exit"));
     QCOMPARE(form.action(_ac_DeviceSettings)->statusTip(), QStringLiteral("Device Remote Settings"));
     QCOMPARE(form.action(_ac_DeviceSettings)->property("picture").toInt(), 36);
     for (int i = 0; i < ActionCount; ++i)
-        QVERIFY2(!form.action(static_cast<TActionId>(i))->icon().isNull(), qPrintable(form.action(static_cast<TActionId>(i))->objectName()));
+        QVERIFY2(!form.action(static_cast<TActionId>(i))->icon().isNull(),
+            qPrintable(form.action(static_cast<TActionId>(i))->objectName()));
 }
 
 void TestMainForm::statusLogAndPanels()
@@ -158,9 +162,10 @@ void TestMainForm::configWrittenOnlyAtExit()
         QVERIFY2(ini.hasKey("Application", key), key);
     for (const char *key : { "PASS", "HOST", "PORT", "BannerTimeout", "AnswerTimeout" })
         QVERIFY2(ini.hasKey("Server", key), key);
-    for (const char *key : {"X", "Y", "ZOOM", "GRAY", "MWIDTH", "MHEIGHT", "FX", "FY", "AUTOLOCK"})
+    for (const char *key : { "X", "Y", "ZOOM", "GRAY", "MWIDTH", "MHEIGHT", "FX", "FY", "AUTOLOCK" })
         QVERIFY2(ini.hasKey("Map", key), key);
-    QCOMPARE(QFile::permissions(iniPath()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+    QCOMPARE(QFile::permissions(iniPath()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+        QFileDevice::Permissions());
 }
 
 void TestMainForm::maximizedKeepsPlacement()

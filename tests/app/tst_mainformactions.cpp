@@ -126,14 +126,15 @@ void TestMainFormActions::start()
     QVERIFY(QTest::qWaitFor([&] { return m_form->adminData()->Devices.Count() > 0; }, 5000));
     TServerConnect *server = m_form->serverConnect();
     auto previous = server->OnBeforeRequest;
-    server->OnBeforeRequest = [this, previous](TServerConnect *sender, const QString &code, const QByteArray *data) {
-        if (code != rm::FetchAllCode) {
-            m_sent.append({code, data ? *data : QByteArray()});
-            m_reloadsAtSend = m_reloads;
-        }
-        if (previous)
-            previous(sender, code, data);
-    };
+    server->OnBeforeRequest
+        = [this, previous](TServerConnect *sender, const QString &code, const QByteArray *data) {
+              if (code != rm::FetchAllCode) {
+                  m_sent.append({ code, data ? *data : QByteArray() });
+                  m_reloadsAtSend = m_reloads;
+              }
+              if (previous)
+                  previous(sender, code, data);
+          };
     auto handler = server->OnServerEvent;
     server->OnServerEvent = [this, handler](TServerState state, const QString &code, qint32 value) {
         if (handler)
@@ -146,7 +147,8 @@ void TestMainFormActions::start()
 
 void TestMainFormActions::select(QTreeView *view, const QModelIndex &index)
 {
-    view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_form->updateActions();
 }
 
@@ -164,22 +166,27 @@ void TestMainFormActions::enablingRules_data()
     QTest::addColumn<int>("selection"); // -1 none, 0 top row, 1 member row
     QTest::addColumn<bool>("connected");
     QTest::addColumn<QList<int>>("enabled");
-    const QList<int> always{_ac_Connect, _ac_Settings, _ac_Exit};
-    QTest::newRow("users, none") << int(TMainForm::tsUsers) << -1 << true << (always + QList<int>{_ac_NewUser});
+    const QList<int> always { _ac_Connect, _ac_Settings, _ac_Exit };
+    QTest::newRow("users, none") << int(TMainForm::tsUsers) << -1 << true
+                                 << (always + QList<int> { _ac_NewUser });
     QTest::newRow("users, row")
         << int(TMainForm::tsUsers) << 0 << true
         << (always + QList<int> { _ac_NewUser, _ac_EditUser, _ac_DeleteUser, _ac_ApplyTemplate });
     QTest::newRow("users, row, offline") << int(TMainForm::tsUsers) << 0 << false << always;
-    QTest::newRow("devices, none") << int(TMainForm::tsDevices) << -1 << true << (always + QList<int>{_ac_NewDevice});
+    QTest::newRow("devices, none") << int(TMainForm::tsDevices) << -1 << true
+                                   << (always + QList<int> { _ac_NewDevice });
     QTest::newRow("devices, row") << int(TMainForm::tsDevices) << 0 << true
                                   << (always
                                          + QList<int> { _ac_NewDevice, _ac_EditDevice, _ac_DeviceSettings,
                                              _ac_CloneDevice, _ac_DeleteDevice });
-    QTest::newRow("groups, none") << int(TMainForm::tsGroups) << -1 << true << (always + QList<int>{_ac_NewGroup});
-    QTest::newRow("groups, group row") << int(TMainForm::tsGroups) << 0 << true
-                                       << (always + QList<int>{_ac_NewGroup, _ac_EditGroup, _ac_DeleteGroup, _ac_AddDevice});
-    QTest::newRow("groups, member row") << int(TMainForm::tsGroups) << 1 << true
-                                        << (always + QList<int>{_ac_NewGroup, _ac_AddDevice, _ac_RemoveDevice, _ac_EditDevice});
+    QTest::newRow("groups, none") << int(TMainForm::tsGroups) << -1 << true
+                                  << (always + QList<int> { _ac_NewGroup });
+    QTest::newRow("groups, group row")
+        << int(TMainForm::tsGroups) << 0 << true
+        << (always + QList<int> { _ac_NewGroup, _ac_EditGroup, _ac_DeleteGroup, _ac_AddDevice });
+    QTest::newRow("groups, member row")
+        << int(TMainForm::tsGroups) << 1 << true
+        << (always + QList<int> { _ac_NewGroup, _ac_AddDevice, _ac_RemoveDevice, _ac_EditDevice });
     QTest::newRow("groups, member row, offline") << int(TMainForm::tsGroups) << 1 << false << always;
     // On the Rules tab the selection is the user chosen in lbUsers.
     QTest::newRow("rules, none") << int(TMainForm::tsRules) << -1 << true << always;
@@ -200,7 +207,8 @@ void TestMainFormActions::enablingRules()
         QListView *box = lists->lbUsers;
         box->selectionModel()->clearSelection();
         if (selection >= 0)
-            box->selectionModel()->setCurrentIndex(box->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+            box->selectionModel()->setCurrentIndex(
+                box->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
         QCOMPARE(lists->SelectedListUser() != nullptr, selection >= 0);
         if (!connected) {
             m_form->serverConnect()->Disconnect();
@@ -234,7 +242,7 @@ void TestMainFormActions::enablingRules()
         if (id >= _ac_EditRules && id <= _ac_ClearMap)
             continue; // rules, templates and map belong to other windows
         QVERIFY2(m_form->action(TActionId(id))->isEnabled() == enabled.contains(id),
-                 qPrintable(m_form->action(TActionId(id))->objectName()));
+            qPrintable(m_form->action(TActionId(id))->objectName()));
     }
 }
 
@@ -255,7 +263,8 @@ void TestMainFormActions::dependencyChecksSendNothing()
     QVERIFY(memberRow >= 0);
     select(lists->vtrDevices, devices->index(memberRow, 0));
     m_form->action(_ac_DeleteDevice)->trigger();
-    QCOMPARE(m_boxes, QStringList{QStringLiteral("Device is registered in some Groups. Remove it from them first.")});
+    QCOMPARE(m_boxes,
+        QStringList { QStringLiteral("Device is registered in some Groups. Remove it from them first.") });
 
     // A group with members.
     m_form->pages()->setCurrentIndex(TMainForm::tsGroups);
@@ -288,13 +297,15 @@ int TestMainFormActions::newFreeDevice()
         return -1;
     auto *devices = m_form->lists()->devicesModel();
     int found = -1;
-    (void)QTest::qWaitFor([&] {
-        for (int row = 0; row < devices->rowCount(); ++row) {
-            if (devices->deviceAt(devices->index(row, 0))->Serial == QStringLiteral("FR000001"))
-                found = row;
-        }
-        return found >= 0;
-    }, 5000);
+    (void)QTest::qWaitFor(
+        [&] {
+            for (int row = 0; row < devices->rowCount(); ++row) {
+                if (devices->deviceAt(devices->index(row, 0))->Serial == QStringLiteral("FR000001"))
+                    found = row;
+            }
+            return found >= 0;
+        },
+        5000);
     if (found >= 0)
         select(m_form->lists()->vtrDevices, devices->index(found, 0));
     m_handled->clear();
@@ -304,11 +315,12 @@ int TestMainFormActions::newFreeDevice()
 void TestMainFormActions::confirmationNoSendsNothing()
 {
     QVERIFY(newFreeDevice() >= 0);
-    for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Cancel}) {
+    for (QMessageBox::StandardButton answer : { QMessageBox::No, QMessageBox::Cancel }) {
         m_boxes.clear();
         m_answer = answer;
         m_form->action(_ac_DeleteDevice)->trigger();
-        QCOMPARE(m_boxes, QStringList{QStringLiteral("This will remove Device permanently!\r\nAre You Sure?")});
+        QCOMPARE(
+            m_boxes, QStringList { QStringLiteral("This will remove Device permanently!\r\nAre You Sure?") });
     }
     QTest::qWait(100);
     QVERIFY(requests().isEmpty());
@@ -320,7 +332,7 @@ void TestMainFormActions::deleteOnYes()
     const int before = m_form->adminData()->Devices.Count();
     m_form->action(_ac_DeleteDevice)->trigger();
     QVERIFY(QTest::qWaitFor([&] { return requests().size() >= 2; }, 5000));
-    QCOMPARE(requests(), (QStringList{QStringLiteral("ADMINDD"), QStringLiteral("ADMING")}));
+    QCOMPARE(requests(), (QStringList { QStringLiteral("ADMINDD"), QStringLiteral("ADMING") }));
     QVERIFY(QTest::qWaitFor([&] { return m_form->adminData()->Devices.Count() == before - 1; }, 5000));
 }
 
@@ -350,10 +362,11 @@ void TestMainFormActions::cloneOpensCopyAndCancelSendsNothing()
     m_form->action(_ac_CloneDevice)->trigger();
     QVERIFY(m_dialogs.passed());
     QVERIFY(QTest::qWaitFor([&] { return m_form->adminData()->Devices.Count() == before + 1; }, 5000));
-    QCOMPARE(requests(), (QStringList{QStringLiteral("ADMINDA"), QStringLiteral("ADMING")}));
+    QCOMPARE(requests(), (QStringList { QStringLiteral("ADMINDA"), QStringLiteral("ADMING") }));
     bool found = false;
     for (const auto &device : m_form->adminData()->Devices)
-        found |= device->Serial == QStringLiteral("ZZ999999") && device->Name == QStringLiteral("Copy of ") + source.Name;
+        found |= device->Serial == QStringLiteral("ZZ999999")
+            && device->Name == QStringLiteral("Copy of ") + source.Name;
     QVERIFY(found);
 }
 
@@ -378,10 +391,12 @@ void TestMainFormActions::addThreeDevices()
     QVERIFY(QTest::qWaitFor([&] { return requests().size() >= 6; }, 5000));
     QCOMPARE(requests().count(QStringLiteral("ADMINGRRA")), 3);
     QCOMPARE(requests().count(QStringLiteral("ADMING")), 3);
-    QVERIFY(QTest::qWaitFor([&] {
-        TGroup *g = m_form->adminData()->Groups.FindByID(groupID);
-        return g && g->MemberCount() == members + 3;
-    }, 5000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            TGroup *g = m_form->adminData()->Groups.FindByID(groupID);
+            return g && g->MemberCount() == members + 3;
+        },
+        5000));
     QVERIFY(m_boxes.isEmpty());
 }
 
@@ -488,11 +503,13 @@ void TestMainFormActions::newServerSettingsReachSession()
 bool TestMainFormActions::waitForReload(const QString &code)
 {
     // The window has filled its lists from the fetch that followed the request.
-    return QTest::qWaitFor([&] {
-        const QStringList handled = requests();
-        const qsizetype at = handled.indexOf(code);
-        return at >= 0 && handled.indexOf(rm::FetchAllCode, at) > at && m_reloads > m_reloadsAtSend;
-    }, 5000);
+    return QTest::qWaitFor(
+        [&] {
+            const QStringList handled = requests();
+            const qsizetype at = handled.indexOf(code);
+            return at >= 0 && handled.indexOf(rm::FetchAllCode, at) > at && m_reloads > m_reloadsAtSend;
+        },
+        5000);
 }
 
 TUser *TestMainFormActions::addUser(const QString &name)
@@ -552,7 +569,7 @@ void TestMainFormActions::newUser()
     expected.GSM = QStringLiteral("+359888000111");
     expected.Email = QStringLiteral("zed@example.org");
     expected.Expire = rm::dateTimeToDouble(expire);
-    QCOMPARE(m_sent, (TSent{{QStringLiteral("ADMINUA"), UserRecord(expected).Stream}}));
+    QCOMPARE(m_sent, (TSent { { QStringLiteral("ADMINUA"), UserRecord(expected).Stream } }));
     QVERIFY(waitForReload(QStringLiteral("ADMINUA")));
     QCOMPARE(m_db->count(QStringLiteral("users")), before + 1);
     bool found = false;
@@ -586,8 +603,8 @@ void TestMainFormActions::editUser()
         select(lists->vtrUsers, lists->usersModel()->index(1, 0));
         selected = lists->SelectedRow(lists->vtrUsers).User;
     } else {
-        lists->lbUsers->selectionModel()->setCurrentIndex(lists->lbUsers->model()->index(1, 0),
-                                                          QItemSelectionModel::ClearAndSelect);
+        lists->lbUsers->selectionModel()->setCurrentIndex(
+            lists->lbUsers->model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
         m_form->updateActions();
         selected = lists->SelectedListUser();
     }
@@ -606,7 +623,7 @@ void TestMainFormActions::editUser()
     expected.Name = QStringLiteral("Renamed");
     expected.Info = QStringLiteral("edited");
     expected.Expire = rm::dateTimeToDouble(expire);
-    QCOMPARE(m_sent, (TSent{{QStringLiteral("ADMINUE"), UserRecord(expected).Stream}}));
+    QCOMPARE(m_sent, (TSent { { QStringLiteral("ADMINUE"), UserRecord(expected).Stream } }));
     QVERIFY(waitForReload(QStringLiteral("ADMINUE")));
     const TUser *reloaded = m_form->adminData()->Users.FindByID(expected.ID);
     QVERIFY(reloaded);
@@ -632,7 +649,7 @@ void TestMainFormActions::deleteUserWithRulesSendsNothing()
     QVERIFY(!m_form->adminData()->Rules.RulesOfOwner(user->ID).isEmpty());
     const int before = m_db->count(QStringLiteral("users"));
     m_form->action(_ac_DeleteUser)->trigger();
-    QCOMPARE(m_boxes, QStringList{QStringLiteral("There are Rules for this User. Remove them first.")});
+    QCOMPARE(m_boxes, QStringList { QStringLiteral("There are Rules for this User. Remove them first.") });
     QTest::qWait(100);
     QVERIFY(m_sent.isEmpty());
     QVERIFY(requests().isEmpty());
@@ -655,8 +672,8 @@ void TestMainFormActions::deleteUserOnYes()
     m_handled->clear();
     const int before = m_db->count(QStringLiteral("users"));
     m_form->action(_ac_DeleteUser)->trigger();
-    QCOMPARE(m_boxes, QStringList{QStringLiteral("This will remove User permanently!\r\nAre You Sure?")});
-    QCOMPARE(m_sent, (TSent{{QStringLiteral("ADMINUD"), UserRecord(expected).Stream}}));
+    QCOMPARE(m_boxes, QStringList { QStringLiteral("This will remove User permanently!\r\nAre You Sure?") });
+    QCOMPARE(m_sent, (TSent { { QStringLiteral("ADMINUD"), UserRecord(expected).Stream } }));
     QVERIFY(waitForReload(QStringLiteral("ADMINUD")));
     QCOMPARE(m_db->count(QStringLiteral("users")), before - 1);
     QVERIFY(!m_form->adminData()->Users.FindByID(expected.ID));
@@ -699,7 +716,7 @@ void TestMainFormActions::editDevice()
     expected.Name = QStringLiteral("Edited");
     expected.Serial = QStringLiteral("ED123456");
     expected.Config.StreamPort = 5000;
-    QCOMPARE(m_sent, (TSent{{QStringLiteral("ADMINDE"), DeviceRecord(expected).Stream}}));
+    QCOMPARE(m_sent, (TSent { { QStringLiteral("ADMINDE"), DeviceRecord(expected).Stream } }));
     QVERIFY(waitForReload(QStringLiteral("ADMINDE")));
     const TDevice *reloaded = m_form->adminData()->Devices.FindByID(expected.ID);
     QVERIFY(reloaded);
@@ -727,7 +744,7 @@ void TestMainFormActions::newGroup()
                                                 "\x02\x00\x01\x00GX0"
                                                 "\x02\x00\x01\x00GY0"
                                                 "\x07\x00\x01\x00GCONFIG\x00");
-    QCOMPARE(m_sent, (TSent{{QStringLiteral("ADMINGRA"), record}}));
+    QCOMPARE(m_sent, (TSent { { QStringLiteral("ADMINGRA"), record } }));
     QVERIFY(waitForReload(QStringLiteral("ADMINGRA")));
     QCOMPARE(m_db->count(QStringLiteral("groups")), before + 1);
     bool found = false;
@@ -790,7 +807,7 @@ void TestMainFormActions::editGroup()
     });
     m_form->action(_ac_EditGroup)->trigger();
     QVERIFY(m_dialogs.passed());
-    QCOMPARE(m_sent, (TSent{{QStringLiteral("ADMINGRE"), GroupRecord(expected).Stream}}));
+    QCOMPARE(m_sent, (TSent { { QStringLiteral("ADMINGRE"), GroupRecord(expected).Stream } }));
     QVERIFY(waitForReload(QStringLiteral("ADMINGRE")));
     const TGroup *reloaded = m_form->adminData()->Groups.FindByID(expected.ID);
     QVERIFY(reloaded);
@@ -816,7 +833,7 @@ void TestMainFormActions::removeDevice()
     const int members = row.Group->MemberCount();
     const int before = m_db->count(QStringLiteral("memberships"));
     m_form->action(_ac_RemoveDevice)->trigger();
-    QCOMPARE(m_sent, (TSent{{QStringLiteral("ADMINGRRD"), MembershipRecord(expected).Stream}}));
+    QCOMPARE(m_sent, (TSent { { QStringLiteral("ADMINGRRD"), MembershipRecord(expected).Stream } }));
     QVERIFY(waitForReload(QStringLiteral("ADMINGRRD")));
     QCOMPARE(m_db->count(QStringLiteral("memberships")), before - 1);
     const TGroup *reloaded = m_form->adminData()->Groups.FindByID(expected.GroupID);
@@ -835,13 +852,15 @@ void TestMainFormActions::deleteGroupWithRulesSendsNothing()
     QCOMPARE(m_db->execute(QStringLiteral("ADMINGRA"), GroupRecord(group).Stream), 200);
     m_form->serverConnect()->SendRequest(rm::FetchAllCode);
     const TGroup *added = nullptr;
-    QVERIFY(QTest::qWaitFor([&] {
-        for (const auto &g : m_form->adminData()->Groups) {
-            if (g->Name == group.Name)
-                added = g.get();
-        }
-        return added != nullptr;
-    }, 5000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (const auto &g : m_form->adminData()->Groups) {
+                if (g->Name == group.Name)
+                    added = g.get();
+            }
+            return added != nullptr;
+        },
+        5000));
     TRule rule;
     rule.OwnerID = m_form->adminData()->Users.begin()->get()->ID;
     rule.GroupID = added->ID;
@@ -851,7 +870,8 @@ void TestMainFormActions::deleteGroupWithRulesSendsNothing()
     const qint32 groupID = added->ID;
     m_handled->clear();
     m_form->serverConnect()->SendRequest(rm::FetchAllCode);
-    QVERIFY(QTest::qWaitFor([&] { return !m_form->adminData()->Rules.RulesOfGroup(groupID).isEmpty(); }, 5000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return !m_form->adminData()->Rules.RulesOfGroup(groupID).isEmpty(); }, 5000));
 
     m_form->pages()->setCurrentIndex(TMainForm::tsGroups);
     TAdminLists *lists = m_form->lists();
@@ -865,7 +885,8 @@ void TestMainFormActions::deleteGroupWithRulesSendsNothing()
     m_handled->clear();
     const int before = m_db->count(QStringLiteral("groups"));
     m_form->action(_ac_DeleteGroup)->trigger();
-    QCOMPARE(m_boxes, QStringList{QStringLiteral("Some Rules Are registered with this Group. Remove Them First!")});
+    QCOMPARE(m_boxes,
+        QStringList { QStringLiteral("Some Rules Are registered with this Group. Remove Them First!") });
     QTest::qWait(100);
     QVERIFY(m_sent.isEmpty());
     QVERIFY(requests().isEmpty());

@@ -202,20 +202,20 @@ void TestMainFormDeviceSettings::handsTheDeviceToTheWindow()
     selectTestDevice();
     bool seen = false;
     m_dialogs.on<TDeviceSettingsForm>(TModalDialogs::Accept, [&seen](TDeviceSettingsForm *form) {
-            seen = true;
-            QCOMPARE(form->windowTitle(), u"Device Settings : Bench Receiver"_s);
-            const TDeviceParams *params = form->GetDevice()->Config();
-            QVERIFY(params);
-            QCOMPARE(params->Name, u"Bench Receiver"_s);
-            QCOMPARE(params->Serial, Serial);
-            // Texts are cut to what the record holds.
-            QCOMPARE(params->Password, u"a-device-passwor"_s);
-            QCOMPARE(params->Address, u"127.0.0.1"_s);
-            QCOMPARE(params->DataPort, 1u);
-            QCOMPARE(params->StatusPort, 2u);
-            QCOMPARE(params->FTPUser, u"an-ftp-user-name"_s);
-            QCOMPARE(params->FTPPassword, u"ftp-secret"_s);
-        });
+        seen = true;
+        QCOMPARE(form->windowTitle(), u"Device Settings : Bench Receiver"_s);
+        const TDeviceParams *params = form->GetDevice()->Config();
+        QVERIFY(params);
+        QCOMPARE(params->Name, u"Bench Receiver"_s);
+        QCOMPARE(params->Serial, Serial);
+        // Texts are cut to what the record holds.
+        QCOMPARE(params->Password, u"a-device-passwor"_s);
+        QCOMPARE(params->Address, u"127.0.0.1"_s);
+        QCOMPARE(params->DataPort, 1u);
+        QCOMPARE(params->StatusPort, 2u);
+        QCOMPARE(params->FTPUser, u"an-ftp-user-name"_s);
+        QCOMPARE(params->FTPPassword, u"ftp-secret"_s);
+    });
     m_form->action(_ac_DeviceSettings)->trigger();
     QVERIFY(m_dialogs.passed());
     QVERIFY(seen);
@@ -238,19 +238,19 @@ void TestMainFormDeviceSettings::sendsWhatTheWindowChanged()
     selectTestDevice();
     const TDevice before = *testDevice();
     m_dialogs.on<TDeviceSettingsForm>(TModalDialogs::Accept, [field](TDeviceSettingsForm *form) {
-            // What a save to the receiver writes back.
-            TDeviceParams *params = form->GetDevice()->Config();
-            if (field == u"password"_s)
-                params->Password = u"new-password"_s;
-            else if (field == u"data port"_s)
-                params->DataPort = 4001;
-            else if (field == u"status port"_s)
-                params->StatusPort = 4002;
-            else if (field == u"FTP user"_s)
-                params->FTPUser = u"newftp"_s;
-            else
-                params->FTPPassword = u"newftppass"_s;
-        });
+        // What a save to the receiver writes back.
+        TDeviceParams *params = form->GetDevice()->Config();
+        if (field == u"password"_s)
+            params->Password = u"new-password"_s;
+        else if (field == u"data port"_s)
+            params->DataPort = 4001;
+        else if (field == u"status port"_s)
+            params->StatusPort = 4002;
+        else if (field == u"FTP user"_s)
+            params->FTPUser = u"newftp"_s;
+        else
+            params->FTPPassword = u"newftppass"_s;
+    });
     m_form->action(_ac_DeviceSettings)->trigger();
     QVERIFY(m_dialogs.passed());
     QVERIFY(QTest::qWaitFor([&] { return requests().contains(rm::FetchAllCode); }, 5000));
@@ -282,9 +282,9 @@ void TestMainFormDeviceSettings::cancelSendsNothing()
 {
     selectTestDevice();
     m_dialogs.on<TDeviceSettingsForm>(TModalDialogs::Reject, [](TDeviceSettingsForm *form) {
-            form->GetDevice()->Config()->DataPort = 4001;
-            form->GetDevice()->Config()->Password = u"changed"_s;
-        });
+        form->GetDevice()->Config()->DataPort = 4001;
+        form->GetDevice()->Config()->Password = u"changed"_s;
+    });
     m_form->action(_ac_DeviceSettings)->trigger();
     QVERIFY(m_dialogs.passed());
     QTest::qWait(200);
@@ -307,15 +307,15 @@ void TestMainFormDeviceSettings::reloadWhileOpen()
     selectTestDevice();
     const qint32 id = testDevice()->ID;
     m_dialogs.on<TDeviceSettingsForm>(TModalDialogs::Accept, [this, deleted, id](TDeviceSettingsForm *form) {
-            if (deleted) {
-                TDevice gone;
-                gone.ID = id;
-                QCOMPARE(m_db->execute(u"ADMINDD"_s, DeviceRecord(gone).Stream), 200);
-            }
-            reload();
-            QCOMPARE(testDevice() == nullptr, deleted);
-            form->GetDevice()->Config()->StatusPort = 4002;
-        });
+        if (deleted) {
+            TDevice gone;
+            gone.ID = id;
+            QCOMPARE(m_db->execute(u"ADMINDD"_s, DeviceRecord(gone).Stream), 200);
+        }
+        reload();
+        QCOMPARE(testDevice() == nullptr, deleted);
+        form->GetDevice()->Config()->StatusPort = 4002;
+    });
     m_handled->clear();
     m_form->action(_ac_DeviceSettings)->trigger();
     QVERIFY(m_dialogs.passed());

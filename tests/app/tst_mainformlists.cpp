@@ -46,8 +46,8 @@ void TestMainFormLists::popupMenus_data()
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("items");
     QTest::newRow("users") << QStringLiteral("popUsers")
-                           << QStringList{QStringLiteral("_ac_NewUser"), QStringLiteral("_ac_EditUser"),
-                                          QStringLiteral("_ac_ApplyTemplate"), QStringLiteral("_ac_DeleteUser")};
+                           << QStringList { QStringLiteral("_ac_NewUser"), QStringLiteral("_ac_EditUser"),
+                                  QStringLiteral("_ac_ApplyTemplate"), QStringLiteral("_ac_DeleteUser") };
     QTest::newRow("devices") << QStringLiteral("popDevices")
                              << QStringList { QStringLiteral("_ac_NewDevice"),
                                     QStringLiteral("_ac_EditDevice"), QStringLiteral("_ac_DeviceSettings"),
@@ -55,14 +55,14 @@ void TestMainFormLists::popupMenus_data()
                                     QString(), QStringLiteral("acShowPasswords"),
                                     QStringLiteral("acCheckNow") };
     QTest::newRow("groups") << QStringLiteral("popGroups")
-                            << QStringList{QStringLiteral("_ac_NewGroup"), QStringLiteral("_ac_EditGroup"),
-                                           QStringLiteral("_ac_DeleteGroup"), QString(),
-                                           QStringLiteral("_ac_AddDevice"), QStringLiteral("_ac_RemoveDevice"),
-                                           QString(), QStringLiteral("_ac_EditDevice")};
+                            << QStringList { QStringLiteral("_ac_NewGroup"), QStringLiteral("_ac_EditGroup"),
+                                   QStringLiteral("_ac_DeleteGroup"), QString(),
+                                   QStringLiteral("_ac_AddDevice"), QStringLiteral("_ac_RemoveDevice"),
+                                   QString(), QStringLiteral("_ac_EditDevice") };
     QTest::newRow("rules") << QStringLiteral("popRules")
-                           << QStringList{QStringLiteral("_ac_EditRules"), QStringLiteral("_ac_DeleteRule"),
-                                          QStringLiteral("_ac_DeleteAllRules"), QString(),
-                                          QStringLiteral("_ac_EditUser"), QStringLiteral("_ac_ApplyTemplate")};
+                           << QStringList { QStringLiteral("_ac_EditRules"), QStringLiteral("_ac_DeleteRule"),
+                                  QStringLiteral("_ac_DeleteAllRules"), QString(),
+                                  QStringLiteral("_ac_EditUser"), QStringLiteral("_ac_ApplyTemplate") };
 }
 
 void TestMainFormLists::popupMenus()
@@ -86,7 +86,7 @@ void TestMainFormLists::columnWidthsFromAndToConfig()
     form.config().RuleColumns = QStringLiteral("130");
     form.ApplyConfig();
     TAdminLists *lists = form.lists();
-    QCOMPARE(lists->vtrUsers->columnWidths().mid(0, 3), QList<int>({90, 60, 100}));
+    QCOMPARE(lists->vtrUsers->columnWidths().mid(0, 3), QList<int>({ 90, 60, 100 }));
     // A text without a comma sets nothing.
     QCOMPARE(lists->vtrRules->columnWidths().value(0), 120);
     form.SaveForm();

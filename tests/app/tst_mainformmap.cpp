@@ -167,7 +167,7 @@ void TestMainFormMap::newPictureSurvivesARestart()
     mapForm()->ChoosePicture = [&](QWidget *, const QString &) { return jpeg; };
     m_answer = QMessageBox::No;
     m_form->action(_ac_NewMap)->trigger();
-    QCOMPARE(m_boxes, QStringList{QStringLiteral("Existing Map will be Lost!\r\nAre You Sure?")});
+    QCOMPARE(m_boxes, QStringList { QStringLiteral("Existing Map will be Lost!\r\nAre You Sure?") });
     QVERIFY(map()->IsEmpty());
     m_answer = QMessageBox::Yes;
     m_form->action(_ac_NewMap)->trigger();

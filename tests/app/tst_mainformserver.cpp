@@ -50,7 +50,10 @@ private slots:
 private:
     void startSimulator(const std::function<void(TAdminSimOptions &)> &tune = {});
     void startForm(quint16 port);
-    QStringList memo() const { return m_form->statusMemo()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+    QStringList memo() const
+    {
+        return m_form->statusMemo()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
     bool waitForLine(const QString &line, int ms = 5000)
     {
         return QTest::qWaitFor([&] { return memo().contains(line); }, ms);
@@ -96,7 +99,7 @@ void TestMainFormServer::startLoadsEverything()
     startSimulator();
     startForm(m_sim->port());
     QVERIFY(waitForLine(QStringLiteral("Ready:ADMING:200")));
-    QCOMPARE(memo(), QStringList({QStringLiteral("Connected::0"), QStringLiteral("Ready:ADMING:200")}));
+    QCOMPARE(memo(), QStringList({ QStringLiteral("Connected::0"), QStringLiteral("Ready:ADMING:200") }));
     QCOMPARE(m_form->statusPanelText(2), QStringLiteral("Server Connected"));
     QCOMPARE(m_form->adminData()->Users.Count(), m_db->count(QStringLiteral("users")));
     QCOMPARE(m_form->adminData()->Devices.Count(), 20);
@@ -118,30 +121,31 @@ void TestMainFormServer::answerMessages_data()
     {
         const char *code, *failed, *duplicate, *dependants;
     } table[] = {
-        {"ADMINUE", "User Update Fail!", "User UID Duplicated!", nullptr},
-        {"ADMINUA", "User Creation Fail!", "User UID Duplicated!", nullptr},
-        {"ADMINUD", "User Deletion Fail!", nullptr, "User has Rule Dependencies!"},
-        {"ADMINDA", "Device Creation Fail!", "Device SERIAL Duplicated!", nullptr},
-        {"ADMINDE", "Device Update Fail!", "Device SERIAL Duplicated!", nullptr},
-        {"ADMINDD", "Device Deletion Fail!", nullptr, "Device has Group Dependencies!"},
-        {"ADMINRA", "Rule Creation Fail!", "Rule Duplicated!", nullptr},
-        {"ADMINRE", "Rule Update Fail!", "Rule Duplicated!", nullptr},
-        {"ADMINRD", "Rule Delete Fail!", nullptr, nullptr},
-        {"ADMINCOOR", "Device Coordinates Fail!", nullptr, nullptr},
-        {"ADMINGRA", "Group Creation Fail!", nullptr, nullptr},
-        {"ADMINGRE", "Group Update Fail!", nullptr, nullptr},
-        {"ADMINGRD", "Group Deletion Fail!", nullptr, "Group has Dependencies or Not Empty!"},
-        {"ADMINGRRA", "Group Rule Creation Fail!", "Group Rule Duplicated!", nullptr},
-        {"ADMINGRRD", "Group Rule Deletion Fail!", nullptr, nullptr},
-        {"ADMINTA", "Template Creation Fail!", nullptr, nullptr},
-        {"ADMINTE", "Template Update Fail!", nullptr, nullptr},
-        {"ADMINTD", "Template Deletion Fail!", nullptr, "Template has Dependencies or Not Empty!"},
-        {"ADMINTRA", "Template Rule Creation Fail!", "Template Rule Duplicated!", nullptr},
-        {"ADMINTRE", "Template Rule Update Fail!", "Template Rule Duplicated!", nullptr},
-        {"ADMINTRD", "Template Rule Delete Fail!", nullptr, nullptr},
+        { "ADMINUE", "User Update Fail!", "User UID Duplicated!", nullptr },
+        { "ADMINUA", "User Creation Fail!", "User UID Duplicated!", nullptr },
+        { "ADMINUD", "User Deletion Fail!", nullptr, "User has Rule Dependencies!" },
+        { "ADMINDA", "Device Creation Fail!", "Device SERIAL Duplicated!", nullptr },
+        { "ADMINDE", "Device Update Fail!", "Device SERIAL Duplicated!", nullptr },
+        { "ADMINDD", "Device Deletion Fail!", nullptr, "Device has Group Dependencies!" },
+        { "ADMINRA", "Rule Creation Fail!", "Rule Duplicated!", nullptr },
+        { "ADMINRE", "Rule Update Fail!", "Rule Duplicated!", nullptr },
+        { "ADMINRD", "Rule Delete Fail!", nullptr, nullptr },
+        { "ADMINCOOR", "Device Coordinates Fail!", nullptr, nullptr },
+        { "ADMINGRA", "Group Creation Fail!", nullptr, nullptr },
+        { "ADMINGRE", "Group Update Fail!", nullptr, nullptr },
+        { "ADMINGRD", "Group Deletion Fail!", nullptr, "Group has Dependencies or Not Empty!" },
+        { "ADMINGRRA", "Group Rule Creation Fail!", "Group Rule Duplicated!", nullptr },
+        { "ADMINGRRD", "Group Rule Deletion Fail!", nullptr, nullptr },
+        { "ADMINTA", "Template Creation Fail!", nullptr, nullptr },
+        { "ADMINTE", "Template Update Fail!", nullptr, nullptr },
+        { "ADMINTD", "Template Deletion Fail!", nullptr, "Template has Dependencies or Not Empty!" },
+        { "ADMINTRA", "Template Rule Creation Fail!", "Template Rule Duplicated!", nullptr },
+        { "ADMINTRE", "Template Rule Update Fail!", "Template Rule Duplicated!", nullptr },
+        { "ADMINTRD", "Template Rule Delete Fail!", nullptr, nullptr },
     };
-    const QStringList ruleCodes{QStringLiteral("ADMINRE"), QStringLiteral("ADMINRA"), QStringLiteral("ADMINRD"),
-                                QStringLiteral("ADMINTRE"), QStringLiteral("ADMINTRA"), QStringLiteral("ADMINTRD")};
+    const QStringList ruleCodes { QStringLiteral("ADMINRE"), QStringLiteral("ADMINRA"),
+        QStringLiteral("ADMINRD"), QStringLiteral("ADMINTRE"), QStringLiteral("ADMINTRA"),
+        QStringLiteral("ADMINTRD") };
     for (const auto &row : table) {
         const QString code = QString::fromLatin1(row.code);
         QTest::addRow("%s 200", row.code) << code << 200 << QString() << !ruleCodes.contains(code);
@@ -150,8 +154,10 @@ void TestMainFormServer::answerMessages_data()
         QTest::addRow("%s 203", row.code) << code << 203 << QString::fromLatin1(row.dependants) << false;
         QTest::addRow("%s 400", row.code) << code << 400 << QString() << false;
     }
-    QTest::newRow("602") << QStringLiteral("ADMINUE") << 602 << QStringLiteral("Remote Access Restricted!") << false;
-    QTest::newRow("603") << QStringLiteral("ADMINGRA") << 603 << QStringLiteral("Another Session Underway!") << false;
+    QTest::newRow("602") << QStringLiteral("ADMINUE") << 602 << QStringLiteral("Remote Access Restricted!")
+                         << false;
+    QTest::newRow("603") << QStringLiteral("ADMINGRA") << 603 << QStringLiteral("Another Session Underway!")
+                         << false;
 }
 
 void TestMainFormServer::answerMessages()
@@ -174,7 +180,7 @@ void TestMainFormServer::answerMessages()
         QVERIFY(QTest::qWaitFor([&] { return memo().count(QStringLiteral("Ready:ADMING:200")) == 2; }, 5000));
     QTest::qWait(status >= 600 ? 100 : 50);
     QCOMPARE(memo().count(QStringLiteral("Ready:ADMING:200")), reload ? 2 : 1);
-    QCOMPARE(m_boxes, box.isEmpty() ? QStringList() : QStringList{box});
+    QCOMPARE(m_boxes, box.isEmpty() ? QStringList() : QStringList { box });
     if (status >= 600) {
         QVERIFY(memo().contains(QStringLiteral("Close::0")));
         QCOMPARE(m_form->adminData()->Users.Count(), 0);
@@ -212,12 +218,13 @@ void TestMainFormServer::wrongPasswordClearsData()
     m_form->serverConnect()->Password = QStringLiteral("wrong");
     m_form->serverConnect()->SendRequest(QStringLiteral("ADMING"));
     QVERIFY(waitForLine(QStringLiteral("Close::0")));
-    QCOMPARE(memo().mid(2), QStringList({QStringLiteral("Request Fail:ADMING:601"), QStringLiteral("Close::0")}));
-    QCOMPARE(m_boxes, QStringList{QStringLiteral("Wrong Password!")});
+    QCOMPARE(memo().mid(2),
+        QStringList({ QStringLiteral("Request Fail:ADMING:601"), QStringLiteral("Close::0") }));
+    QCOMPARE(m_boxes, QStringList { QStringLiteral("Wrong Password!") });
     const TAdminData *data = m_form->adminData();
     QCOMPARE(data->Users.Count() + data->Devices.Count() + data->Groups.Count() + data->Rules.Count()
-                 + data->Templates.Count() + data->TemplateRules.Count(),
-             0);
+            + data->Templates.Count() + data->TemplateRules.Count(),
+        0);
     QCOMPARE(m_form->statusPanelText(2), QStringLiteral("Server Disconnected"));
     QCOMPARE(m_form->action(_ac_Connect)->text(), QStringLiteral("Connect"));
 }
@@ -233,7 +240,7 @@ void TestMainFormServer::connectFailed()
     startForm(port);
     QVERIFY(waitForLine(QStringLiteral("Connect Failed:E:0")));
     QVERIFY(waitForLine(QStringLiteral("Request Fail:E:10061")));
-    QCOMPARE(m_boxes, QStringList{QStringLiteral("Unable to Connect to Server!")});
+    QCOMPARE(m_boxes, QStringList { QStringLiteral("Unable to Connect to Server!") });
     QCOMPARE(m_form->statusPanelText(2), QStringLiteral("Unable to Connect to Server!"));
     QCOMPARE(m_form->action(_ac_Connect)->text(), QStringLiteral("Connect"));
 }
@@ -243,9 +250,10 @@ void TestMainFormServer::wrongServer()
     startSimulator([](TAdminSimOptions &o) { o.banner = "Welcome to MidWare server"; });
     startForm(m_sim->port());
     QVERIFY(waitForLine(QStringLiteral("Request Fail:E:10004")));
-    QCOMPARE(memo(), QStringList({QStringLiteral("Connected::0"), QStringLiteral("Wrong Server::0"),
-                                  QStringLiteral("Close::0"), QStringLiteral("Request Fail:E:10004")}));
-    QCOMPARE(m_boxes, QStringList{QStringLiteral("Wrong Server Identification")});
+    QCOMPARE(memo(),
+        QStringList({ QStringLiteral("Connected::0"), QStringLiteral("Wrong Server::0"),
+            QStringLiteral("Close::0"), QStringLiteral("Request Fail:E:10004") }));
+    QCOMPARE(m_boxes, QStringList { QStringLiteral("Wrong Server Identification") });
     // The close came after the refusal, and its text is the last the panel shows.
     QCOMPARE(m_form->statusPanelText(2), QStringLiteral("Server Disconnected"));
     QCOMPARE(m_sim->requestCount(), 0);

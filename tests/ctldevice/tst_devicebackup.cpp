@@ -72,17 +72,15 @@ class TestDeviceBackup : public QObject
 
     QTemporaryDir m_dir;
 
-    QStringList backupArgs(const TReceiverSim &sim, const QString &out, const QString &password = QString()) const
+    QStringList backupArgs(
+        const TReceiverSim &sim, const QString &out, const QString &password = QString()) const
     {
-        return {QStringLiteral("backup"),      QStringLiteral("--host"),
-                QStringLiteral("127.0.0.1"),   QStringLiteral("--port"),
-                QString::number(sim.dataPort()), QStringLiteral("--serial"),
-                sim.config().serial,           QStringLiteral("--password"),
-                password.isEmpty() ? sim.config().password : password,
-                QStringLiteral("--out"),       out,
-                QStringLiteral("--request-interval"), QStringLiteral("150"),
-                QStringLiteral("--connect-interval"), QStringLiteral("40"),
-                QStringLiteral("--timeout"),   QStringLiteral("20")};
+        return { QStringLiteral("backup"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
+            QStringLiteral("--port"), QString::number(sim.dataPort()), QStringLiteral("--serial"),
+            sim.config().serial, QStringLiteral("--password"),
+            password.isEmpty() ? sim.config().password : password, QStringLiteral("--out"), out,
+            QStringLiteral("--request-interval"), QStringLiteral("150"), QStringLiteral("--connect-interval"),
+            QStringLiteral("40"), QStringLiteral("--timeout"), QStringLiteral("20") };
     }
 
 private slots:
@@ -91,7 +89,7 @@ private slots:
         QTest::addColumn<QString>("firmware");
         QTest::addColumn<bool>("push");
         QTest::addColumn<bool>("statusPort");
-        for (const char *v : {"02.07.00", "02.08.01", "04.05.00", "04.06.00", "05.01.00"}) {
+        for (const char *v : { "02.07.00", "02.08.01", "04.05.00", "04.06.00", "05.01.00" }) {
             QTest::addRow("%s pushed", v) << QString::fromLatin1(v) << true << false;
             QTest::addRow("%s on request", v) << QString::fromLatin1(v) << false << true;
         }
@@ -134,10 +132,11 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("busy") << QStringLiteral("mode=2") << true << QString()
                               << QStringLiteral("receiver busy: Monitor Mode");
-        QTest::newRow("serial mismatch on the status port") << QStringLiteral("fault=wrong-serial") << true << QString()
-                                                            << QStringLiteral("serial mismatch: the status port");
-        QTest::newRow("serial mismatch on the data port") << QStringLiteral("fault=wrong-serial") << false << QString()
-                                                          << QStringLiteral("serial mismatch: the receiver reports");
+        QTest::newRow("serial mismatch on the status port") << QStringLiteral(
+            "fault=wrong-serial") << true << QString() << QStringLiteral("serial mismatch: the status port");
+        QTest::newRow("serial mismatch on the data port")
+            << QStringLiteral("fault=wrong-serial") << false << QString()
+            << QStringLiteral("serial mismatch: the receiver reports");
         QTest::newRow("wrong password") << QString() << false << QStringLiteral("wrong")
                                         << QStringLiteral("login refused (3): Wrong Password!");
         QTest::newRow("GSM session") << QStringLiteral("fault=refuse:4") << false << QString()
@@ -145,9 +144,11 @@ private slots:
         QTest::newRow("incorrect sequence") << QStringLiteral("fault=refuse:7") << false << QString()
                                             << QStringLiteral("Incorrect Authentication Sequence");
         QTest::newRow("no sections") << QStringLiteral("fault=no-sections") << false << QString()
-                                     << QStringLiteral("sections incomplete after 5 request rounds; missing: 1, 2To1");
-        QTest::newRow("link dropped mid-frame") << QStringLiteral("fault=drop-mid-frame") << false << QString()
-                                                << QStringLiteral("the receiver closed the link");
+                                     << QStringLiteral(
+                                            "sections incomplete after 5 request rounds; missing: 1, 2To1");
+        QTest::newRow("link dropped mid-frame")
+            << QStringLiteral("fault=drop-mid-frame") << false << QString()
+            << QStringLiteral("the receiver closed the link");
         QTest::newRow("silent") << QStringLiteral("fault=silent") << false << QString()
                                 << QStringLiteral("timed out after 2 s");
     }
@@ -210,7 +211,7 @@ private slots:
 
     void unwritableFile()
     {
-        TReceiverSim sim(TReceiverConfig{});
+        TReceiverSim sim(TReceiverConfig {});
         QVERIFY(sim.listen());
         const Run run = ctl(backupArgs(sim, m_dir.filePath(QStringLiteral("missing/folder/x.r7s"))));
         QCOMPARE(run.code, 1);
@@ -219,7 +220,7 @@ private slots:
 
     void passwordFile()
     {
-        TReceiverSim sim(TReceiverConfig{});
+        TReceiverSim sim(TReceiverConfig {});
         QVERIFY(sim.listen());
         const QString passwordFile = m_dir.filePath(QStringLiteral("pw"));
         QFile f(passwordFile);
@@ -238,15 +239,17 @@ private slots:
     {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("nothing") << QStringList();
-        QTest::newRow("unknown") << QStringList{QStringLiteral("reboot")};
-        QTest::newRow("probe without port") << QStringList{QStringLiteral("probe"), QStringLiteral("127.0.0.1")};
-        QTest::newRow("probe bad port") << QStringList{QStringLiteral("probe"), QStringLiteral("127.0.0.1"),
-                                                       QStringLiteral("99999")};
+        QTest::newRow("unknown") << QStringList { QStringLiteral("reboot") };
+        QTest::newRow("probe without port")
+            << QStringList { QStringLiteral("probe"), QStringLiteral("127.0.0.1") };
+        QTest::newRow("probe bad port")
+            << QStringList { QStringLiteral("probe"), QStringLiteral("127.0.0.1"), QStringLiteral("99999") };
         QTest::newRow("backup without password")
-            << QStringList{QStringLiteral("backup"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
-                           QStringLiteral("--port"), QStringLiteral("7301"), QStringLiteral("--serial"),
-                           QStringLiteral("RM730001"), QStringLiteral("--out"), QStringLiteral("x.r7s")};
-        QTest::newRow("backup unknown option") << QStringList{QStringLiteral("backup"), QStringLiteral("--colour")};
+            << QStringList { QStringLiteral("backup"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
+                   QStringLiteral("--port"), QStringLiteral("7301"), QStringLiteral("--serial"),
+                   QStringLiteral("RM730001"), QStringLiteral("--out"), QStringLiteral("x.r7s") };
+        QTest::newRow("backup unknown option")
+            << QStringList { QStringLiteral("backup"), QStringLiteral("--colour") };
         QTest::newRow("backup timeout past the timers' range")
             << QStringList { QStringLiteral("backup"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
                    QStringLiteral("--port"), QString::number(refusingPort()), QStringLiteral("--serial"),
@@ -269,17 +272,19 @@ private slots:
         config.serial = QStringLiteral("RM730009");
         TReceiverSim sim(config);
         QVERIFY(sim.listen());
-        Run run = ctl({QStringLiteral("probe"), QStringLiteral("127.0.0.1"), QString::number(sim.statusPort())});
+        Run run = ctl(
+            { QStringLiteral("probe"), QStringLiteral("127.0.0.1"), QString::number(sim.statusPort()) });
         QCOMPARE(run.code, 0);
         QCOMPARE(run.out, QStringLiteral("Mode: Idle (0)\nSerial: RM730009\n"));
 
         sim.config().mode = 3;
-        run = ctl({QStringLiteral("probe"), QStringLiteral("127.0.0.1"), QString::number(sim.statusPort())});
+        run = ctl(
+            { QStringLiteral("probe"), QStringLiteral("127.0.0.1"), QString::number(sim.statusPort()) });
         QCOMPARE(run.code, 1);
         QVERIFY(run.out.contains(QStringLiteral("GSM Mode (3)")));
         QVERIFY(run.err.contains(QStringLiteral("receiver busy")));
 
-        run = ctl({QStringLiteral("probe"), QStringLiteral("127.0.0.1"), QString::number(refusingPort())});
+        run = ctl({ QStringLiteral("probe"), QStringLiteral("127.0.0.1"), QString::number(refusingPort()) });
         QCOMPARE(run.code, 1);
         QVERIFY(run.err.contains(QStringLiteral("unreachable")));
     }

@@ -94,9 +94,9 @@ void TestCtlFetch::initTestCase()
     secret.write("fetch-secret\n");
     secret.close();
     m_sim.start(QStringLiteral(RM7300SIM_BINARY),
-                {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"), QStringLiteral("--quiet"),
-                 QStringLiteral("--password-file"), secret.fileName(), QStringLiteral("--db"),
-                 m_dir.filePath(QStringLiteral("demo.sqlite"))});
+        { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"), QStringLiteral("--quiet"),
+            QStringLiteral("--password-file"), secret.fileName(), QStringLiteral("--db"),
+            m_dir.filePath(QStringLiteral("demo.sqlite")) });
     QVERIFY(m_sim.waitForStarted(5000));
     QVERIFY(m_sim.waitForReadyRead(10000));
     const QByteArray line = m_sim.readLine().trimmed();
@@ -116,7 +116,8 @@ QByteArray TestCtlFetch::runCtl(
 {
     QProcess ctl;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("RM7300_PASSWORD"), QString::fromLatin1(password.isEmpty() ? "fetch-secret" : password));
+    env.insert(QStringLiteral("RM7300_PASSWORD"),
+        QString::fromLatin1(password.isEmpty() ? "fetch-secret" : password));
     ctl.setProcessEnvironment(env);
     ctl.start(QStringLiteral(RM7300CTL_BINARY),
         QStringList {
@@ -144,9 +145,9 @@ void TestCtlFetch::jsonHoldsEveryRecord()
     QJsonParseError error;
     const QJsonObject root = QJsonDocument::fromJson(out, &error).object();
     QCOMPARE(error.error, QJsonParseError::NoError);
-    for (const QString &table : {QStringLiteral("users"), QStringLiteral("devices"), QStringLiteral("groups"),
-                                 QStringLiteral("memberships"), QStringLiteral("rules"), QStringLiteral("templates"),
-                                 QStringLiteral("template_rules")})
+    for (const QString &table : { QStringLiteral("users"), QStringLiteral("devices"),
+             QStringLiteral("groups"), QStringLiteral("memberships"), QStringLiteral("rules"),
+             QStringLiteral("templates"), QStringLiteral("template_rules") })
         QVERIFY2(root.value(table).toArray().size() == m_expected.count(table), qPrintable(table));
     const QJsonObject user = root.value(QStringLiteral("users")).toArray().first().toObject();
     QCOMPARE(user.value(QStringLiteral("name")).toString(), QStringLiteral("Ivan Petrov"));
@@ -162,9 +163,9 @@ void TestCtlFetch::jsonHoldsEveryRecord()
 void TestCtlFetch::csvTable()
 {
     int code = 0;
-    const QByteArray out = runCtl({QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--table"),
-                                   QStringLiteral("groups")},
-                                  code);
+    const QByteArray out = runCtl({ QStringLiteral("--format"), QStringLiteral("csv"),
+                                      QStringLiteral("--table"), QStringLiteral("groups") },
+        code);
     QCOMPARE(code, 0);
     const QList<QByteArray> lines = out.split('\n');
     QCOMPARE(lines.first(), QByteArray("id,name,x,y,locked,created,modified\r"));
@@ -172,7 +173,7 @@ void TestCtlFetch::csvTable()
     QVERIFY(lines[1].startsWith("1,Sofia,120,160,1,"));
 
     QByteArray errors;
-    runCtl({QStringLiteral("--format"), QStringLiteral("csv")}, code, &errors);
+    runCtl({ QStringLiteral("--format"), QStringLiteral("csv") }, code, &errors);
     QCOMPARE(code, 2); // the command line is wrong
     QVERIFY(errors.contains("--table"));
 }
@@ -264,8 +265,8 @@ void TestCtlFetch::damagedDataIsReported()
 
 void TestCtlFetch::csvQuoting()
 {
-    TCtlTable table{QStringLiteral("t"), {QStringLiteral("a"), QStringLiteral("b")},
-                    {{QStringLiteral("x,y"), QStringLiteral("say \"hi\"\r\nbye")}, {1, QString()}}};
+    TCtlTable table { QStringLiteral("t"), { QStringLiteral("a"), QStringLiteral("b") },
+        { { QStringLiteral("x,y"), QStringLiteral("say \"hi\"\r\nbye") }, { 1, QString() } } };
     QCOMPARE(TableToCsv(table), QByteArray("a,b\r\n\"x,y\",\"say \"\"hi\"\"\r\nbye\"\r\n1,\r\n"));
 }
 

@@ -10,12 +10,13 @@ class TestDeviceDispatch : public QObject
 
     static TSessionView authenticated(const QString &version = QString())
     {
-        return {true, !version.isEmpty(), TFirmware::fromVersion(version)};
+        return { true, !version.isEmpty(), TFirmware::fromVersion(version) };
     }
 
     static QByteArray versionPayload(const char *version)
     {
-        return encodeVersion({QLatin1String(version), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")});
+        return encodeVersion(
+            { QLatin1String(version), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1") });
     }
 
 private slots:
@@ -42,7 +43,7 @@ private slots:
         QFETCH(QByteArray, payload);
         QFETCH(bool, authenticated);
         QFETCH(bool, accepted);
-        const TDispatchResult r = dispatchPayload(payload, {authenticated, true, TFirmware{4, 6}});
+        const TDispatchResult r = dispatchPayload(payload, { authenticated, true, TFirmware { 4, 6 } });
         QCOMPARE(r.accepted, accepted);
         if (!accepted) {
             QVERIFY(r.sections.isEmpty());
@@ -66,8 +67,8 @@ private slots:
                              << QStringLiteral("Check Set2.") << 1;
         QTest::newRow("3") << QByteArray("\x08xyz") << QStringLiteral("Settings 3 Received")
                            << QStringLiteral("Check Set3") << 1;
-        QTest::newRow("4.49") << block << QStringLiteral("Settings 4.49 Received") << QStringLiteral("Check Set449")
-                              << 1;
+        QTest::newRow("4.49") << block << QStringLiteral("Settings 4.49 Received")
+                              << QStringLiteral("Check Set449") << 1;
         QTest::newRow("SNMP") << QByteArray("\x25xyz") << QStringLiteral("Settings SNMP Received")
                               << QStringLiteral("Check SettSNMP") << 1;
         QTest::newRow("IFM") << QByteArray("\x2axy") << QStringLiteral("Settings IF Mute Received")
@@ -89,9 +90,15 @@ private slots:
 
     void emailSectionLastByte()
     {
-        const TDispatchResult to = dispatchPayload(QByteArray("\x07\x00" "abcX", 6), authenticated());
+        const TDispatchResult to = dispatchPayload(QByteArray("\x07\x00"
+                                                              "abcX",
+                                                       6),
+            authenticated());
         QCOMPARE(to.sections.value(0).data, QByteArray("abc\0", 4));
-        const TDispatchResult pass = dispatchPayload(QByteArray("\x07\x03" "abcX", 6), authenticated());
+        const TDispatchResult pass = dispatchPayload(QByteArray("\x07\x03"
+                                                                "abcX",
+                                                         6),
+            authenticated());
         QCOMPARE(pass.sections.value(0).data, QByteArray("abcX"));
     }
 
@@ -100,7 +107,7 @@ private slots:
     {
         const QByteArray status = encodeStatus({});
         const TDispatchResult early = dispatchPayload(status, authenticated());
-        QCOMPARE(early.replies, QList<QByteArray>{QByteArray(1, char(mcVersion))});
+        QCOMPARE(early.replies, QList<QByteArray> { QByteArray(1, char(mcVersion)) });
         const TDispatchResult again = dispatchPayload(status, authenticated());
         QCOMPARE(again.replies.size(), 1);
         const TDispatchResult later = dispatchPayload(status, authenticated(QStringLiteral("04.06.00")));
@@ -124,7 +131,8 @@ private slots:
         const QByteArray withFan = encodeStatus(s);
         QVERIFY(dispatchPayload(withFan, authenticated(QStringLiteral("04.06.00"))).status->hasFanBlock);
         QVERIFY(!dispatchPayload(withFan, authenticated(QStringLiteral("02.08.01"))).status->hasFanBlock);
-        QVERIFY(!dispatchPayload(withFan.left(68), authenticated(QStringLiteral("04.06.00"))).status->hasFanBlock);
+        QVERIFY(!dispatchPayload(withFan.left(68), authenticated(QStringLiteral("04.06.00")))
+                     .status->hasFanBlock);
     }
 
     void versionFollowUps_data()
@@ -144,14 +152,16 @@ private slots:
         QVERIFY(r.accepted);
         QCOMPARE(r.version->mainVersion, QString::fromLatin1(version));
         QCOMPARE(r.incompatible, incompatible);
-        QCOMPARE(r.replies, incompatible ? QList<QByteArray>() : QList<QByteArray>{QByteArray(1, char(mcNetwork))});
+        QCOMPARE(r.replies,
+            incompatible ? QList<QByteArray>() : QList<QByteArray> { QByteArray(1, char(mcNetwork)) });
     }
 
     void networkAsksForMac()
     {
-        const TDispatchResult r = dispatchPayload(encodeNetwork({}), authenticated(QStringLiteral("04.06.00")));
+        const TDispatchResult r
+            = dispatchPayload(encodeNetwork({}), authenticated(QStringLiteral("04.06.00")));
         QVERIFY(r.network);
-        QCOMPARE(r.replies, QList<QByteArray>{QByteArray(1, char(mcMac))});
+        QCOMPARE(r.replies, QList<QByteArray> { QByteArray(1, char(mcMac)) });
     }
 
     void authStates_data()
@@ -161,8 +171,10 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("2") << 2 << int(asAuthenticated) << QString();
         QTest::newRow("3") << 3 << int(asWrongPassword) << QStringLiteral("Disconnected - Wrong Password!");
-        QTest::newRow("4") << 4 << int(asGsmSession) << QStringLiteral("Disconnected - GSM Session underway!");
-        QTest::newRow("5") << 5 << int(asSnmpSession) << QStringLiteral("Disconnected - SNMP Session underway!");
+        QTest::newRow("4") << 4 << int(asGsmSession)
+                           << QStringLiteral("Disconnected - GSM Session underway!");
+        QTest::newRow("5") << 5 << int(asSnmpSession)
+                           << QStringLiteral("Disconnected - SNMP Session underway!");
         QTest::newRow("6") << 6 << int(asUnknownReason) << QStringLiteral("Disconnected - Unknown Reason!");
         QTest::newRow("7") << 7 << int(asIncorrectSequence)
                            << QStringLiteral("Disconnected - Incorrect Authentication Sequence");
@@ -178,7 +190,8 @@ private slots:
         QCOMPARE(s.has_value(), state >= 0);
         if (s)
             QCOMPARE(disconnectReasonText(*s), reason);
-        QCOMPARE(disconnectReasonText(asSettingsRequestFail), QStringLiteral("Disconnected - Settings Request Fail"));
+        QCOMPARE(disconnectReasonText(asSettingsRequestFail),
+            QStringLiteral("Disconnected - Settings Request Fail"));
     }
 
     void serialCheck()

@@ -15,11 +15,17 @@ class TestDeviceMessages : public QObject
         return QByteArray::fromHex("16"
                                    "0e02050c1e2d" // 14, March, 5th, 12:30:45
                                    "0000" // not used
-                                   "01" "00" "07" "00" // mount failed, error 7
+                                   "01"
+                                   "00"
+                                   "07"
+                                   "00" // mount failed, error 7
                                    "00000040" // 1073741824
                                    "00000020" // 536870912
-                                   "01" "0000" // full
-                                   "01" "02" "012c" // FTP active, discharging, 300 cycles
+                                   "01"
+                                   "0000" // full
+                                   "01"
+                                   "02"
+                                   "012c" // FTP active, discharging, 300 cycles
                                    "00004841" // 12.5 V
                                    "0000a8c0" // -5.25 °C
                                    "0c1f63" // GSM active, 31, BER 99
@@ -27,7 +33,8 @@ class TestDeviceMessages : public QObject
                                    "0a000007" // 10.0.0.7
                                    "001a2b3c4d5e"
                                    "4908" // port 2121
-                                   "05dc" "07"); // 1500 rpm, warning + failure + reported
+                                   "05dc"
+                                   "07"); // 1500 rpm, warning + failure + reported
     }
 
 private slots:
@@ -35,7 +42,7 @@ private slots:
     {
         QTest::addColumn<int>("code");
         QTest::addColumn<QByteArray>("bytes");
-        for (int code : {5, 12, 21, 23, 25, 31, 36, 40, 42})
+        for (int code : { 5, 12, 21, 23, 25, 31, 36, 40, 42 })
             QTest::addRow("%d", code) << code << QByteArray(1, char(code));
     }
     void requests()
@@ -53,7 +60,8 @@ private slots:
                                << QByteArray::fromHex("02736563726574") + QByteArray(14, ' ');
         QTest::newRow("empty") << QString() << QByteArray(1, 2) + QByteArray(20, ' ');
         QTest::newRow("cut to 20") << QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXY")
-                                   << QByteArray("\x02" "ABCDEFGHIJKLMNOPQRST");
+                                   << QByteArray("\x02"
+                                                 "ABCDEFGHIJKLMNOPQRST");
     }
     void password()
     {
@@ -68,26 +76,31 @@ private slots:
         QCOMPARE(encodeTestRequest(), QByteArray::fromHex("2003"));
         QCOMPARE(encodeSetTime(0x12345678), QByteArray::fromHex("2378563412"));
         QCOMPARE(decodeSetTime(QByteArray::fromHex("2378563412")), std::optional<quint32>(0x12345678));
-        const QByteArray wan = QByteArray::fromHex("29") + QByteArray(18, '\0') + QByteArray::fromHex("0a010203");
-        QCOMPARE(encodeSetWan({10, 1, 2, 3}), wan);
-        QCOMPARE(decodeSetWan(wan), std::optional<TIPv4>(TIPv4{10, 1, 2, 3}));
+        const QByteArray wan
+            = QByteArray::fromHex("29") + QByteArray(18, '\0') + QByteArray::fromHex("0a010203");
+        QCOMPARE(encodeSetWan({ 10, 1, 2, 3 }), wan);
+        QCOMPARE(decodeSetWan(wan), std::optional<TIPv4>(TIPv4 { 10, 1, 2, 3 }));
         QCOMPARE(encodeSerial(u"RM000123"), QByteArray("\x01RM000123"));
         QCOMPARE(encodeAuthResult(2), QByteArray::fromHex("0202"));
         QCOMPARE(encodeRelativeTimer(8640000), QByteArray::fromHex("0e0083d600"));
-        QCOMPARE(encodeMac({0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e}), QByteArray::fromHex("17001a2b3c4d5e"));
-        QCOMPARE(encodeTestStatus({1, 5, 2}), QByteArray::fromHex("21010502"));
-        QCOMPARE(encodeDeliveryResults({0x9d, 535, 1001}), QByteArray::fromHex("229d021703e9"));
+        QCOMPARE(encodeMac({ 0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e }), QByteArray::fromHex("17001a2b3c4d5e"));
+        QCOMPARE(encodeTestStatus({ 1, 5, 2 }), QByteArray::fromHex("21010502"));
+        QCOMPARE(encodeDeliveryResults({ 0x9d, 535, 1001 }), QByteArray::fromHex("229d021703e9"));
         QCOMPARE(encodeStatusLogLine(u"S001 x"), QByteArray("\x61S001 x"));
     }
 
     void decoders()
     {
-        QCOMPARE(decodeSerial(QByteArray("\x01" "AB\0\0\0\0\0\0", 9)), std::optional<QString>(QStringLiteral("AB")));
-        QCOMPARE(decodeSerial(QByteArray("\x01RM000123")), std::optional<QString>(QStringLiteral("RM000123")));
+        QCOMPARE(decodeSerial(QByteArray("\x01"
+                                         "AB\0\0\0\0\0\0",
+                     9)),
+            std::optional<QString>(QStringLiteral("AB")));
+        QCOMPARE(
+            decodeSerial(QByteArray("\x01RM000123")), std::optional<QString>(QStringLiteral("RM000123")));
         QCOMPARE(decodeAuthResult(QByteArray::fromHex("0203")), std::optional<quint8>(3));
         QCOMPARE(decodeRelativeTimer(QByteArray::fromHex("0e0083d600")), std::optional<quint32>(8640000));
         QCOMPARE(decodeMac(QByteArray::fromHex("17001a2b3c4d5e")),
-                 (std::optional<std::array<quint8, 6>>({0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e})));
+            (std::optional<std::array<quint8, 6>>({ 0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e })));
         const auto test = decodeTestStatus(QByteArray::fromHex("21010502"));
         QVERIFY(test);
         QCOMPARE(test->requestState, 1);
@@ -98,7 +111,9 @@ private slots:
         QCOMPARE(delivery->bits, 0x9d);
         QCOMPARE(delivery->primaryReply, 535);
         QCOMPARE(delivery->secondaryReply, 1001);
-        QCOMPARE(decodeStatusLogLine(QByteArray("\x61" "A002 hello")), std::optional<QString>(QStringLiteral("A002 hello")));
+        QCOMPARE(decodeStatusLogLine(QByteArray("\x61"
+                                                "A002 hello")),
+            std::optional<QString>(QStringLiteral("A002 hello")));
         QCOMPARE(decodeStatusLogLine(QByteArray("\x61")), std::optional<QString>(QString()));
     }
 
@@ -180,7 +195,8 @@ private slots:
 
     void network()
     {
-        const QByteArray golden = QByteArray::fromHex("24c0a80114ffffff00c0a801010808080801" "55443322");
+        const QByteArray golden = QByteArray::fromHex("24c0a80114ffffff00c0a801010808080801"
+                                                      "55443322");
         const auto n = decodeNetwork(golden);
         QVERIFY(n);
         QCOMPARE(ipv4ToText(n->ip), QStringLiteral("192.168.1.20"));
@@ -222,10 +238,11 @@ private slots:
         const QDateTime noonJuly(QDate(2024, 7, 1), QTime(12, 0, 0, 600), Qt::UTC);
         // A fixed +2:00 zone: standard time is all there is.
         QTest::newRow("fixed +2, rounds up") << QByteArray() << 7200 << noonJuly << 1719835201u;
-        QTest::newRow("fixed -5, rounds down") << QByteArray() << -18000 << noonJuly.addMSecs(-200) << 1719835200u;
+        QTest::newRow("fixed -5, rounds down")
+            << QByteArray() << -18000 << noonJuly.addMSecs(-200) << 1719835200u;
         // Summer in Sofia: local 15:00 (UTC+3) minus the standard bias of 2 hours.
-        QTest::newRow("Sofia summer") << QByteArray("Europe/Sofia") << 0 << noonJuly.addMSecs(-600)
-                                      << 1719838800u;
+        QTest::newRow("Sofia summer")
+            << QByteArray("Europe/Sofia") << 0 << noonJuly.addMSecs(-600) << 1719838800u;
         QTest::newRow("Sofia winter") << QByteArray("Europe/Sofia") << 0
                                       << QDateTime(QDate(2024, 1, 15), QTime(8, 0), Qt::UTC) << 1705305600u;
     }

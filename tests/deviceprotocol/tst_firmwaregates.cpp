@@ -63,10 +63,10 @@ private slots:
         QFETCH(QString, version);
         QFETCH(QString, gates);
         const TFirmware fw = TFirmware::fromVersion(version);
-        const bool actual[] = {gateSession(fw),          gateMaintenance(fw), gateMailReplyCodes(fw),
-                               gateFtpClientFields(fw),  gateSnmp(fw),        gateEmailAccountOptions(fw),
-                               gateFanBlock(fw),         gateIfMute(fw),      gateWanChange(fw),
-                               gateWanReadOnly(fw),      gateStatusLog(fw),   gateNewAlarmRoutes(fw)};
+        const bool actual[]
+            = { gateSession(fw), gateMaintenance(fw), gateMailReplyCodes(fw), gateFtpClientFields(fw),
+                  gateSnmp(fw), gateEmailAccountOptions(fw), gateFanBlock(fw), gateIfMute(fw),
+                  gateWanChange(fw), gateWanReadOnly(fw), gateStatusLog(fw), gateNewAlarmRoutes(fw) };
         QString got;
         const QString letters = QStringLiteral("SMRFNEAIWOLT");
         for (int i = 0; i < letters.size(); ++i)

@@ -61,7 +61,7 @@ private slots:
         QFETCH(TFlagField, field);
         QFETCH(int, offset);
         QFETCH(int, bit);
-        for (quint8 start : {quint8(0x00), quint8(0xff), quint8(0x5a), quint8(0xa5)}) {
+        for (quint8 start : { quint8(0x00), quint8(0xff), quint8(0x5a), quint8(0xa5) }) {
             const QByteArray before(100, char(start));
             QByteArray section = before;
             setFlag(section, field, true);
@@ -138,7 +138,7 @@ private slots:
         QCOMPARE(tiny, QByteArray(1, '\x01'));
         QByteArray empty;
         setGsmNumber(empty, 0, u"123");
-        setSnmpManagerIp(empty, {1, 2, 3, 4});
+        setSnmpManagerIp(empty, { 1, 2, 3, 4 });
         QVERIFY(empty.isEmpty());
         QCOMPARE(gsmNumber(empty, 0), QString());
     }
@@ -149,10 +149,12 @@ private slots:
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<QString>("readBack");
         QTest::newRow("+359 88 123") << QStringLiteral("+359 88 123")
-                                     << QByteArray("+35988123:::::::::::\0", 21) << QStringLiteral("+35988123");
+                                     << QByteArray("+35988123:::::::::::\0", 21)
+                                     << QStringLiteral("+35988123");
         QTest::newRow("empty") << QString() << QByteArray(20, ':') + QByteArray(1, '\0') << QString();
         QTest::newRow("too long") << QStringLiteral("1234567890 1234567890 12")
-                                  << QByteArray("12345678901234567890\0", 21) << QStringLiteral("12345678901234567890");
+                                  << QByteArray("12345678901234567890\0", 21)
+                                  << QStringLiteral("12345678901234567890");
     }
     void gsmNumbers()
     {
@@ -219,7 +221,11 @@ private slots:
         setLrLevel(ch, channel::LrMin, -35);
         setLrLevel(ch, channel::LrMax, 2);
         setNumber(ch, channel::RfMin, 9);
-        QCOMPARE(ch.left(8), QByteArray::fromHex("e628" "0900" "0000" "0025"));
+        QCOMPARE(ch.left(8),
+            QByteArray::fromHex("e628"
+                                "0900"
+                                "0000"
+                                "0025"));
         QCOMPARE(lrLevel(ch, channel::LrMin), -35);
         QCOMPARE(lrLevel(ch, channel::LrMax), 2);
         setFlag(ch, minCheckField(qtRf), true);

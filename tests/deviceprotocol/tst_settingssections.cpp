@@ -29,8 +29,7 @@ private slots:
         const QStringList names = allSectionNames();
         QCOMPARE(names.size(), 1 + 8 + 1 + 50 + 2);
         QCOMPARE(names.first(), QStringLiteral("1"));
-        QCOMPARE(names.mid(1, 8),
-                 words("2To1 2Serv1 2User1 2Pass1 2To2 2Serv2 2User2 2Pass2"));
+        QCOMPARE(names.mid(1, 8), words("2To1 2Serv1 2User1 2Pass1 2To2 2Serv2 2User2 2Pass2"));
         QCOMPARE(names[9], QStringLiteral("3"));
         QCOMPARE(names[10], QStringLiteral("4.0"));
         QCOMPARE(names[59], QStringLiteral("4.49"));
@@ -83,17 +82,20 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QByteArray>("payload");
-        QTest::newRow("1") << QStringLiteral("1") << QByteArray("ab") << QByteArray("\x06" "ab");
+        QTest::newRow("1") << QStringLiteral("1") << QByteArray("ab")
+                           << QByteArray("\x06"
+                                         "ab");
         QTest::newRow("2User2") << QStringLiteral("2User2") << QByteArray("x") << QByteArray("\x07\x06x");
         QTest::newRow("2To1") << QStringLiteral("2To1") << QByteArray("x") << QByteArray("\x07\x00x", 3);
         QTest::newRow("3") << QStringLiteral("3") << QByteArray("z") << QByteArray("\x08z");
         QTest::newRow("channel 7") << QStringLiteral("4.7") << QByteArray(16, 'c')
                                    << QByteArray("\x14\x07") + QByteArray(16, 'c');
         QTest::newRow("SNMP") << QStringLiteral("SNMP") << QByteArray("s") << QByteArray("\x25s");
-        QTest::newRow("IFM is written with 43") << QStringLiteral("IFM") << QByteArray("\x01\x14")
-                                                << QByteArray("\x2b\x01\x14");
+        QTest::newRow("IFM is written with 43")
+            << QStringLiteral("IFM") << QByteArray("\x01\x14") << QByteArray("\x2b\x01\x14");
         QTest::newRow("unknown") << QStringLiteral("4.50") << QByteArray("x") << QByteArray();
-        QTest::newRow("too long for a frame") << QStringLiteral("2To1") << QByteArray(254, 'x') << QByteArray();
+        QTest::newRow("too long for a frame")
+            << QStringLiteral("2To1") << QByteArray(254, 'x') << QByteArray();
     }
     void writeMessages()
     {
@@ -203,7 +205,7 @@ private slots:
             const qsizetype size = sectionInfo(name)->layoutSize;
             QByteArray data(size, char(name.size()));
             data.back() = '\0';
-            sections.append({name, data});
+            sections.append({ name, data });
         }
         const QList<QByteArray> messages = encodeSectionMessages(sections);
         QCOMPARE(messages.size(), 1 + 8 + 1 + 8 + 2);
@@ -215,7 +217,7 @@ private slots:
         QCOMPARE(decoded.size(), sections.size());
         for (const TReceivedSection &s : sections) {
             const auto it = std::find_if(decoded.cbegin(), decoded.cend(),
-                                         [&](const TReceivedSection &d) { return d.name == s.name; });
+                [&](const TReceivedSection &d) { return d.name == s.name; });
             QVERIFY2(it != decoded.cend(), qPrintable(s.name));
             QCOMPARE(it->data, s.data);
         }

@@ -49,7 +49,8 @@ struct Setup
     // keep-alives are not counted).
     QList<quint8> writesFrom(qsizetype from) const
     {
-        static const QList<quint8> writeCodes { mcSection1, mcEmailSection, mcSection3, mcChannel, mcSnmp, mcWriteIfMute };
+        static const QList<quint8> writeCodes { mcSection1, mcEmailSection, mcSection3, mcChannel, mcSnmp,
+            mcWriteIfMute };
         QList<quint8> out;
         for (qsizetype i = from; i < recorder->sent.size(); ++i) {
             if (writeCodes.contains(recorder->sent[i].code))
@@ -111,7 +112,8 @@ private slots:
         QCOMPARE(getNumber(s.sim.section(u"4.7"_s), channel::Frequency), 9050);
         // Only the changed sections; no keep-alive between them; the spacing and the event loop
         // running in between (the window paints).
-        QCOMPARE(s.writesFrom(from), (generalToo ? QList<quint8> { mcChannel, mcSection1 } : QList<quint8> { mcChannel }));
+        QCOMPARE(s.writesFrom(from),
+            (generalToo ? QList<quint8> { mcChannel, mcSection1 } : QList<quint8> { mcChannel }));
         if (generalToo) {
             const QList<Recorder::Sent> channel = s.sentOf(mcChannel, from);
             const QList<Recorder::Sent> general = s.sentOf(mcSection1, from);

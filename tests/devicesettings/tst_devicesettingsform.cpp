@@ -769,7 +769,8 @@ private slots:
         QVERIFY(form->isVisible());
         QVERIFY(QTest::qWaitFor([&] { return !form->isVisible(); }, Wait));
         QCOMPARE(form->result(), int(QDialog::Accepted));
-        QCOMPARE(progress, (QStringList { u"Saved 1 of 3 open"_s, u"Saved 2 of 3 open"_s, u"Saved 3 of 3 open"_s }));
+        QCOMPARE(progress,
+            (QStringList { u"Saved 1 of 3 open"_s, u"Saved 2 of 3 open"_s, u"Saved 3 of 3 open"_s }));
         QVERIFY(QTest::qWaitFor([&] { return w.written.size() == 3; }, Wait));
         QCOMPARE(w.written, (QStringList { u"2Pass1"_s, u"4.7"_s, u"1"_s }));
         QCOMPARE(getText(w.sim.section(u"1"_s), general::SiteName), u"NEW SITE"_s);

@@ -1,6 +1,6 @@
 #include "BitmapConvert.h"
-#include "GMAdaptor.h"
 #include "DeviceManager.h"
+#include "GMAdaptor.h"
 #include "GroupLines.h"
 #include "GroupManager.h"
 #include "Map.h"
@@ -16,7 +16,7 @@ namespace {
 class TFakeArea : public TPaintArea
 {
 public:
-    QSize size{200, 150};
+    QSize size { 200, 150 };
     int invalidated = 0;
     Qt::CursorShape cursor = Qt::ArrowCursor;
     QSize AreaSize() const override { return size; }
@@ -40,7 +40,8 @@ QImage pattern(int width, int height)
     return image;
 }
 
-void addGroup(TGroupManager &groups, qint32 id, int x, int y, bool locked = false, const QString &name = QString())
+void addGroup(
+    TGroupManager &groups, qint32 id, int x, int y, bool locked = false, const QString &name = QString())
 {
     auto group = std::make_unique<TGroup>();
     group->ID = id;
@@ -80,7 +81,7 @@ private slots:
     {
         QCOMPARE(rm::grayOf(200, 100, 50), 124);
         QCOMPARE(rm::grayOf(255, 255, 255), 251);
-        Fixture f{QImage()};
+        Fixture f { QImage() };
         QImage picture(2, 1, QImage::Format_RGB888);
         picture.setPixel(0, 0, qRgb(200, 100, 50));
         picture.setPixel(1, 0, qRgb(0, 0, 255));
@@ -167,12 +168,12 @@ private slots:
     void grayOfPalette()
     {
         QImage indexed(2, 2, QImage::Format_Indexed8);
-        indexed.setColorTable({qRgb(200, 100, 50), qRgb(10, 250, 30)});
+        indexed.setColorTable({ qRgb(200, 100, 50), qRgb(10, 250, 30) });
         indexed.fill(0);
         indexed.setPixel(1, 1, 1);
         const QImage gray = rm::grayCopy(indexed);
         QCOMPARE(gray.format(), QImage::Format_Indexed8);
-        QCOMPARE(gray.colorTable(), (QList<QRgb>{qRgb(124, 124, 124), rm::grayRgb(qRgb(10, 250, 30))}));
+        QCOMPARE(gray.colorTable(), (QList<QRgb> { qRgb(124, 124, 124), rm::grayRgb(qRgb(10, 250, 30)) }));
         QCOMPARE(rm::grayCopy(QImage(1, 1, QImage::Format_ARGB32)).format(), QImage::Format_ARGB32);
         QImage alpha(1, 1, QImage::Format_ARGB32);
         alpha.setPixel(0, 0, qRgba(200, 100, 50, 17));
@@ -181,7 +182,7 @@ private slots:
 
     void loadingPictures()
     {
-        Fixture f{QImage()};
+        Fixture f { QImage() };
         int changed = 0;
         f.map.OnPictureChanged = [&](TMap *) { ++changed; };
         QString error;
@@ -227,7 +228,7 @@ private slots:
         Fixture f;
         f.map.SetZoom(percent);
         QCOMPARE(f.map.Zoom(), expected);
-        Fixture empty{QImage()};
+        Fixture empty { QImage() };
         empty.map.SetZoom(percent);
         QCOMPARE(empty.map.Zoom(), 100);
     }
@@ -264,7 +265,7 @@ private slots:
         QCOMPARE(static_cast<TNamedMapItem *>(f.item(2))->Name(), QStringLiteral("G3"));
 
         // Without a picture nothing is normalised.
-        Fixture empty{QImage()};
+        Fixture empty { QImage() };
         addGroup(empty.groups, 1, 5, 5);
         QCOMPARE(empty.item(0)->X(), 0);
     }
@@ -310,7 +311,7 @@ private slots:
 
     void rendering()
     {
-        Fixture empty{QImage()};
+        Fixture empty { QImage() };
         addGroup(empty.groups, 1, 50, 50);
         const QImage &noMap = empty.map.BackBuffer();
         QCOMPARE(noMap.size(), QSize(200, 150));
@@ -372,7 +373,7 @@ private slots:
         f.map.OnItemEnter = [&](TMap *, TMapItem *, int x, int y) { entered << QPoint(x, y); };
         f.map.MouseMove(100, 100);
         f.map.MouseMove(104, 98);
-        QCOMPARE(entered, (QList<QPoint>{QPoint(1100, 2100)}));
+        QCOMPARE(entered, (QList<QPoint> { QPoint(1100, 2100) }));
         f.map.MouseMove(150, 150);
         f.map.MouseMove(101, 101);
         QCOMPARE(entered.size(), 2);
@@ -391,7 +392,7 @@ private slots:
         f.map.MouseMove(130, 120);
         f.map.MouseUp(130, 120);
         QCOMPARE(f.item(0)->X(), 100);
-        QCOMPARE(clicked, (QList<TMapItem *>{f.item(0)}));
+        QCOMPARE(clicked, (QList<TMapItem *> { f.item(0) }));
         QVERIFY(f.item(0)->Selected());
 
         f.map.AllowDrag = true;
@@ -444,10 +445,10 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         const QString a = QStringLiteral("North: 10.0.0.1 [ S1 ]");
         const QString c = QStringLiteral("South: 10.0.0.3 [ S3 ]");
-        QTest::newRow("middle device missing") << QList<int>{1, 2, 3} << QStringList{a, c};
-        QTest::newRow("last device missing") << QList<int>{1, 2} << QStringList{a};
-        QTest::newRow("in member order") << QList<int>{3, 1} << QStringList{c, a};
-        QTest::newRow("no members") << QList<int>{} << QStringList{};
+        QTest::newRow("middle device missing") << QList<int> { 1, 2, 3 } << QStringList { a, c };
+        QTest::newRow("last device missing") << QList<int> { 1, 2 } << QStringList { a };
+        QTest::newRow("in member order") << QList<int> { 3, 1 } << QStringList { c, a };
+        QTest::newRow("no members") << QList<int> {} << QStringList {};
     }
 
     void balloonLines()
@@ -455,7 +456,7 @@ private slots:
         QFETCH(QList<int>, members);
         QFETCH(QStringList, lines);
         TDeviceManager devices;
-        for (int id : {1, 3}) {
+        for (int id : { 1, 3 }) {
             auto device = std::make_unique<TDevice>();
             device->ID = id;
             device->Name = id == 1 ? QStringLiteral("North") : QStringLiteral("South");

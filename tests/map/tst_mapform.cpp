@@ -35,13 +35,13 @@ private slots:
         QCOMPARE(form.windowTitle(), QStringLiteral("Map"));
         QCOMPARE(form.size(), QSize(554, 430));
         QCOMPARE(form.MapBox->geometry(), QRect(0, 0, 554, 400));
-        const QList<std::pair<QToolButton *, QString>> buttons{{form.btnGrayScale, QStringLiteral("Color / Grayscale")},
-                                                                {form.btnOpenMap, QStringLiteral("Load New Map")},
-                                                                {form.btnZoomIn, QStringLiteral("Zoom In")},
-                                                                {form.btnZoom100, QStringLiteral("100%")},
-                                                                {form.btnZoomOut, QStringLiteral("Zoom Out")},
-                                                                {form.btnAutoLock, QStringLiteral("Auto Lock")}};
-        const int xs[] = {4, 32, 72, 96, 120, 156};
+        const QList<std::pair<QToolButton *, QString>> buttons {
+            { form.btnGrayScale, QStringLiteral("Color / Grayscale") },
+            { form.btnOpenMap, QStringLiteral("Load New Map") },
+            { form.btnZoomIn, QStringLiteral("Zoom In") }, { form.btnZoom100, QStringLiteral("100%") },
+            { form.btnZoomOut, QStringLiteral("Zoom Out") }, { form.btnAutoLock, QStringLiteral("Auto Lock") }
+        };
+        const int xs[] = { 4, 32, 72, 96, 120, 156 };
         for (int i = 0; i < buttons.size(); ++i) {
             QCOMPARE(buttons[i].first->toolTip(), buttons[i].second);
             QCOMPARE(buttons[i].first->geometry(), QRect(xs[i], 404, 23, 22));

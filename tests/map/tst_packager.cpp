@@ -144,7 +144,8 @@ private slots:
                                << QStringLiteral("Map");
         QTest::newRow("thirty, no zero") << thirty << thirty.toLatin1() << thirty;
         QTest::newRow("longer is cut") << thirty + QStringLiteral("XYZ") << thirty.toLatin1() << thirty;
-        QTest::newRow("code page") << QStringLiteral("Karte \u00e4") << QByteArray("Karte \xe4") + QByteArray(23, '\0')
+        QTest::newRow("code page") << QStringLiteral("Karte \u00e4")
+                                   << QByteArray("Karte \xe4") + QByteArray(23, '\0')
                                    << QStringLiteral("Karte \u00e4");
     }
 
@@ -179,7 +180,7 @@ private slots:
         addItem(pack, QStringLiteral("third"), "3");
         std::unique_ptr<TPackItem> taken = pack.Remove(first);
         QCOMPARE(taken.get(), first);
-        QCOMPARE(itemNames(pack), (QStringList{QStringLiteral("third"), QStringLiteral("second")}));
+        QCOMPARE(itemNames(pack), (QStringList { QStringLiteral("third"), QStringLiteral("second") }));
         QCOMPARE(pack.Remove(first), nullptr);
         QCOMPARE(pack.Remove(nullptr), nullptr);
         QCOMPARE(pack.Count(), 2);
@@ -291,7 +292,7 @@ private slots:
         if (loaded == 0 && pack.Count() == 1) {
             QCOMPARE(pack.Items(0)->GetName(), QStringLiteral("before"));
         } else {
-            const QStringList all{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")};
+            const QStringList all { QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three") };
             QCOMPARE(itemNames(pack), all.mid(0, loaded));
         }
     }
@@ -381,7 +382,7 @@ private slots:
         f.resize(0);
         f.write(damaged);
         f.close();
-        for (const QString &expected : {path + QStringLiteral(".bad"), path + QStringLiteral(".2.bad")}) {
+        for (const QString &expected : { path + QStringLiteral(".bad"), path + QStringLiteral(".2.bad") }) {
             TItemPackager hurt;
             addItem(hurt, QStringLiteral("Map"), "new");
             QCOMPARE(hurt.LoadFromFile(path).Status, TPackLoad::plDamaged);

@@ -103,7 +103,8 @@ private slots:
         QTest::newRow("bmp") << encoded(sample(), "BMP") << QStringLiteral("map.bmp") << true;
         QTest::newRow("png") << encoded(sample(), "PNG") << QStringLiteral("map.png") << true;
         QTest::newRow("jpeg") << encoded(sample(), "JPEG") << QStringLiteral("map.jpg") << false;
-        QTest::newRow("icon") << encoded(sample().scaled(32, 32), "ICO") << QStringLiteral("map.ico") << false;
+        QTest::newRow("icon") << encoded(sample().scaled(32, 32), "ICO") << QStringLiteral("map.ico")
+                              << false;
         // The name does not decide the format: a PNG called .bmp is still read.
         QTest::newRow("misnamed") << encoded(sample(), "PNG") << QStringLiteral("map.bmp") << true;
     }

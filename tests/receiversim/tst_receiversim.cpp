@@ -7,8 +7,8 @@
 
 #include <QCommandLineParser>
 #include <QTcpSocket>
-#include <QTextStream>
 #include <QTest>
+#include <QTextStream>
 
 using namespace rm;
 
@@ -24,8 +24,8 @@ public:
             for (int i = 0; i < count; ++i)
                 m_received.append(frames[i].Data);
         }));
-        QObject::connect(&m_socket, &QTcpSocket::readyRead, &m_socket,
-                         [this] { m_automaton.Feed(m_socket.readAll()); });
+        QObject::connect(
+            &m_socket, &QTcpSocket::readyRead, &m_socket, [this] { m_automaton.Feed(m_socket.readAll()); });
         m_socket.connectToHost(QHostAddress::LocalHost, port);
         m_socket.waitForConnected(3000);
     }
@@ -112,7 +112,7 @@ private slots:
     void loginAndPushedSections_data()
     {
         QTest::addColumn<QString>("firmware");
-        for (const char *v : {"02.07.00", "02.08.01", "04.05.00", "04.06.00", "05.01.00"})
+        for (const char *v : { "02.07.00", "02.08.01", "04.05.00", "04.06.00", "05.01.00" })
             QTest::newRow(v) << QString::fromLatin1(v);
     }
     void loginAndPushedSections()
@@ -152,8 +152,8 @@ private slots:
         QTest::newRow("wrong password") << QString() << true << QStringLiteral("nope") << 3;
         QTest::newRow("password before serial") << QString() << false << QStringLiteral("demo01") << 7;
         for (int code = 3; code <= 7; ++code)
-            QTest::addRow("refuse:%d", code) << QStringLiteral("fault=refuse:%1").arg(code) << true
-                                             << QStringLiteral("demo01") << code;
+            QTest::addRow("refuse:%d", code)
+                << QStringLiteral("fault=refuse:%1").arg(code) << true << QStringLiteral("demo01") << code;
     }
     void loginRefusals()
     {
@@ -192,16 +192,17 @@ private slots:
         QVERIFY(!names.contains(QStringLiteral("IFM")));
         QVERIFY(names.contains(QStringLiteral("SNMP")));
         client.send(encodeRequest(mcIfMute));
-        QCOMPARE(namesOf(client.sectionsWithin(200)), QStringList{QStringLiteral("IFM")});
+        QCOMPARE(namesOf(client.sectionsWithin(200)), QStringList { QStringLiteral("IFM") });
 
         QByteArray channel = sim.section(QStringLiteral("4.7"));
         setNumber(channel, channel::Frequency, 10800);
         client.send(encodeSectionWrite(QStringLiteral("4.7"), channel));
         client.send(encodeSectionWrite(QStringLiteral("IFM"), QByteArray("\x00\x20", 2)));
         client.send(encodeSectionWrite(QStringLiteral("3"), QByteArray(5, 'x'))); // wrong length: refused
-        client.send(encodeSetWan({198, 51, 100, 9}));
+        client.send(encodeSetWan({ 198, 51, 100, 9 }));
         client.send(encodeSetTime(1700000000));
-        QVERIFY(QTest::qWaitFor([&] { return sim.section(QStringLiteral("IFM")) == QByteArray("\x00\x20", 2); }, 3000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return sim.section(QStringLiteral("IFM")) == QByteArray("\x00\x20", 2); }, 3000));
         QCOMPARE(sim.section(QStringLiteral("4.7")), channel);
         QCOMPARE(sim.section(QStringLiteral("3")).size(), 76);
         QVERIFY(qAbs(sim.clock().toSecsSinceEpoch() - 1700000000) < 5);
@@ -238,7 +239,8 @@ private slots:
         QVERIFY(dropping.listen());
         Client client(dropping.dataPort());
         client.login(config.password);
-        QVERIFY(QTest::qWaitFor([&] { return client.m_socket.state() == QAbstractSocket::UnconnectedState; }, 3000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return client.m_socket.state() == QAbstractSocket::UnconnectedState; }, 3000));
         QVERIFY(client.sectionsWithin(0).isEmpty());
 
         QVERIFY(receiverConfigFromOption(QStringLiteral("fault=silent"), config, nullptr));
@@ -248,7 +250,8 @@ private slots:
         quiet.send(encodeRequest(mcSerialRequest));
         QVERIFY(quiet.take(mcSerial, 300).isEmpty());
 
-        QVERIFY(receiverConfigFromOption(QStringLiteral("fault=wrong-serial,serial=RM730001"), config, nullptr));
+        QVERIFY(
+            receiverConfigFromOption(QStringLiteral("fault=wrong-serial,serial=RM730001"), config, nullptr));
         QCOMPARE(TReceiverSim(config).reportedSerial(), QStringLiteral("RM73000X"));
     }
 
@@ -258,21 +261,23 @@ private slots:
         QString out;
         QTextStream stream(&out);
         QList<TReceiverConfig> configs(2);
-        QVERIFY(receiverConfigFromOption(QStringLiteral("serial=RM730001,firmware=02.07.00"), configs[0], nullptr));
+        QVERIFY(receiverConfigFromOption(
+            QStringLiteral("serial=RM730001,firmware=02.07.00"), configs[0], nullptr));
         QVERIFY(receiverConfigFromOption(QStringLiteral("serial=RM730002"), configs[1], nullptr));
         QString error;
         QVERIFY2(startReceivers(configs, &parent, stream, nullptr, &error), qPrintable(error));
         const auto receivers = parent.findChildren<TReceiverSim *>();
         QCOMPARE(receivers.size(), 2);
-        QVERIFY(out.startsWith(QStringLiteral("receiver RM730001 (firmware 02.07.00) listening on data 127.0.0.1:%1 "
-                                              "status 127.0.0.1:%2\n")
-                                   .arg(receivers[0]->dataPort())
-                                   .arg(receivers[0]->statusPort())));
+        QVERIFY(out.startsWith(
+            QStringLiteral("receiver RM730001 (firmware 02.07.00) listening on data 127.0.0.1:%1 "
+                           "status 127.0.0.1:%2\n")
+                .arg(receivers[0]->dataPort())
+                .arg(receivers[0]->statusPort())));
 
         // A port in use is reported, not ignored.
         TReceiverConfig clash;
         clash.dataPort = receivers[1]->dataPort();
-        QVERIFY(!startReceivers({clash}, &parent, stream, nullptr, &error));
+        QVERIFY(!startReceivers({ clash }, &parent, stream, nullptr, &error));
         QVERIFY(error.contains(QStringLiteral("cannot listen")));
     }
 
@@ -281,9 +286,9 @@ private slots:
     {
         QCommandLineParser parser;
         addReceiverOptions(parser);
-        QVERIFY(parser.parse({QStringLiteral("rm7300sim"), QStringLiteral("--demo-receivers"),
-                              QStringLiteral("--receiver"), QStringLiteral("serial=RM730003,fault=refuse:4"),
-                              QStringLiteral("--receiver"), QStringLiteral("serial=TEST0001")}));
+        QVERIFY(parser.parse({ QStringLiteral("rm7300sim"), QStringLiteral("--demo-receivers"),
+            QStringLiteral("--receiver"), QStringLiteral("serial=RM730003,fault=refuse:4"),
+            QStringLiteral("--receiver"), QStringLiteral("serial=TEST0001") }));
         QList<TReceiverConfig> configs;
         QString error;
         QVERIFY2(receiverConfigsFromParser(parser, configs, &error), qPrintable(error));
@@ -296,7 +301,8 @@ private slots:
         QStringList firmwares;
         for (int i = 0; i < 5; ++i)
             firmwares.append(configs[i].firmware);
-        QCOMPARE(firmwares.join(QLatin1Char(' ')), QStringLiteral("02.07.00 02.08.01 04.05.00 04.06.00 05.01.00"));
+        QCOMPARE(
+            firmwares.join(QLatin1Char(' ')), QStringLiteral("02.07.00 02.08.01 04.05.00 04.06.00 05.01.00"));
         QCOMPARE(configs[2].fault, rfRefuse);
         QCOMPARE(configs[2].refusal, 4);
         QCOMPARE(configs[2].dataPort, 7303);

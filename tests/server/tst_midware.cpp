@@ -35,26 +35,27 @@ void TestMidWare::encodeGolden_data()
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QByteArray>("expected");
 
-    const TRecord pw{TField{"pw", mwString}};
-    QTest::newRow("request ADMING") << requestLine("ADMING", {pw})
+    const TRecord pw { TField { "pw", mwString } };
+    QTest::newRow("request ADMING") << requestLine("ADMING", { pw })
                                     << hex("41 44 4D 49 4E 47 20 7F 12 14 70 77 12 14 14 0D 0A");
     TRecord withBlob = pw;
-    withBlob.append(TField{hex("00 0D 0A 7C FF"), mwBlob});
+    withBlob.append(TField { hex("00 0D 0A 7C FF"), mwBlob });
     QTest::newRow("request with blob")
-        << requestLine("ADMING", {withBlob})
+        << requestLine("ADMING", { withBlob })
         << hex("41 44 4D 49 4E 47 20 7F 12 14 70 77 12 7F 54 31 7F 4E 7F 43 7F 4C 7C FF 12 14 14 0D 0A");
     QTest::newRow("answer 200 with blob")
-        << answerLine(200, {TRecord{TField{"ADMING", mwString}, TField{hex("78 9C 03"), mwBlob}}})
+        << answerLine(200, { TRecord { TField { "ADMING", mwString }, TField { hex("78 9C 03"), mwBlob } } })
         << hex("32 30 30 20 7F 12 14 41 44 4D 49 4E 47 12 7F 54 31 78 9C 03 12 14 14 0D 0A");
-    QTest::newRow("answer 401")
-        << answerLine(401, {TRecord{TField{"FOO", mwString}, TField{"Unknown request", mwString}}})
-        << hex("34 30 31 20 7F 12 14 46 4F 4F 12 55 6E 6B 6E 6F 77 6E 20 72 65 71 75 65 73 74 12 14 14 0D 0A");
+    QTest::newRow("answer 401") << answerLine(
+        401, { TRecord { TField { "FOO", mwString }, TField { "Unknown request", mwString } } })
+                                << hex("34 30 31 20 7F 12 14 46 4F 4F 12 55 6E 6B 6E 6F 77 6E 20 72 65 71 75 "
+                                       "65 73 74 12 14 14 0D 0A");
     QTest::newRow("empty buffer") << answerLine(200, {}) << hex("32 30 30 20 7F 12 14 14 14 0D 0A");
-    QTest::newRow("escapes") << encodeBuffer({TRecord{TField{hex("7F 12 14 0D 0A 00 41"), mwString}}})
+    QTest::newRow("escapes") << encodeBuffer({ TRecord { TField { hex("7F 12 14 0D 0A 00 41"), mwString } } })
                              << hex("7F 12 14 7F 7F 7F 46 7F 52 7F 43 7F 4C 7F 4E 41 12 14 14");
-    QTest::newRow("two records")
-        << encodeBuffer({TRecord{TField{"A"}, TField{"B"}}, TRecord{TField{"C"}, TField{""}}})
-        << hex("7F 12 14 41 12 42 12 14 43 12 12 14 14");
+    QTest::newRow("two records") << encodeBuffer(
+        { TRecord { TField { "A" }, TField { "B" } }, TRecord { TField { "C" }, TField { "" } } })
+                                 << hex("7F 12 14 41 12 42 12 14 43 12 12 14 14");
 }
 
 void TestMidWare::encodeGolden()
@@ -70,11 +71,11 @@ void TestMidWare::decodeRoundTrip_data()
     QByteArray all;
     for (int i = 0; i < 256; ++i)
         all.append(static_cast<char>(i));
-    QTest::newRow("every byte, string") << TRecords{TRecord{TField{all, mwString}}};
-    QTest::newRow("every byte, blob") << TRecords{TRecord{TField{"pw"}, TField{all, mwBlob}}};
-    QTest::newRow("empty blob") << TRecords{TRecord{TField{"x"}, TField{{}, mwBlob}}};
-    QTest::newRow("three records") << TRecords{TRecord{TField{"a"}}, TRecord{TField{"b"}, TField{"c"}},
-                                               TRecord{TField{"d"}}};
+    QTest::newRow("every byte, string") << TRecords { TRecord { TField { all, mwString } } };
+    QTest::newRow("every byte, blob") << TRecords { TRecord { TField { "pw" }, TField { all, mwBlob } } };
+    QTest::newRow("empty blob") << TRecords { TRecord { TField { "x" }, TField { {}, mwBlob } } };
+    QTest::newRow("three records") << TRecords { TRecord { TField { "a" } },
+        TRecord { TField { "b" }, TField { "c" } }, TRecord { TField { "d" } } };
 }
 
 void TestMidWare::decodeRoundTrip()
@@ -90,15 +91,16 @@ void TestMidWare::decodeReadsLibraryForms_data()
 {
     QTest::addColumn<QByteArray>("buffer");
     QTest::addColumn<TRecords>("expected");
-    QTest::newRow("empty") << hex("7F 12 14 14 14") << TRecords{};
+    QTest::newRow("empty") << hex("7F 12 14 14 14") << TRecords {};
     QTest::newRow("session id metadata record")
         << hex("7F 12 14 7F 49 61 62 63 7F 69 14 70 77 12 14 14")
-        << TRecords{TRecord{TField{}}, TRecord{TField{"pw"}}};
-    QTest::newRow("type S is a string") << hex("7F 12 14 7F 54 53 61 12 14 14") << TRecords{TRecord{TField{"a"}}};
-    QTest::newRow("last field without terminator") << hex("7F 12 14 61 12 62 14 14")
-                                                   << TRecords{TRecord{TField{"a"}, TField{"b"}}};
-    QTest::newRow("other separators") << hex("1B 01 02 61 01 62 01 02 02")
-                                      << TRecords{TRecord{TField{"a"}, TField{"b"}}};
+        << TRecords { TRecord { TField {} }, TRecord { TField { "pw" } } };
+    QTest::newRow("type S is a string")
+        << hex("7F 12 14 7F 54 53 61 12 14 14") << TRecords { TRecord { TField { "a" } } };
+    QTest::newRow("last field without terminator")
+        << hex("7F 12 14 61 12 62 14 14") << TRecords { TRecord { TField { "a" }, TField { "b" } } };
+    QTest::newRow("other separators")
+        << hex("1B 01 02 61 01 62 01 02 02") << TRecords { TRecord { TField { "a" }, TField { "b" } } };
 }
 
 void TestMidWare::decodeReadsLibraryForms()
@@ -133,7 +135,7 @@ void TestMidWare::decodeRefusesBrokenBuffers_data()
 void TestMidWare::decodeRefusesBrokenBuffers()
 {
     QFETCH(QByteArray, buffer);
-    TRecords decoded{TRecord{TField{"stale"}}};
+    TRecords decoded { TRecord { TField { "stale" } } };
     QString error;
     QVERIFY(!decodeBuffer(buffer, decoded, &error));
     QVERIFY(!error.isEmpty());
@@ -212,7 +214,7 @@ void TestMidWare::splitAndStatus()
     QCOMPARE(status, 200);
     QVERIFY(parseStatus("-5", status));
     QCOMPARE(status, -5);
-    for (const char *bad : {"", "-", "+200", " 200", "2OO", "0x10", "99999999999", "2147483648"})
+    for (const char *bad : { "", "-", "+200", " 200", "2OO", "0x10", "99999999999", "2147483648" })
         QVERIFY2(!parseStatus(QByteArray(bad), status), bad);
     QVERIFY(parseStatus("2147483647", status));
 
@@ -225,7 +227,8 @@ void TestMidWare::readerEveryChunking()
 {
     const QByteArray first = hex("32 30 30 20 7F 12 14 41 44 4D 49 4E 47 12 7F 54 31 78 9C 03 12 14 14");
     const QByteArray datagram = QByteArray("^Note \x7f") + "hello";
-    const QByteArray second = "201 \x7f\x12\x14" "ADMINUE\x12\x14\x14";
+    const QByteArray second = "201 \x7f\x12\x14"
+                              "ADMINUE\x12\x14\x14";
     // The second answer ends in a bare LF, which is accepted.
     const QByteArray stream = first + "\r\n" + datagram + "\r\n" + second + "\n" + "20";
 

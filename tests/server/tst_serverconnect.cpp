@@ -49,8 +49,8 @@ public:
         session.Port = sim->port();
         session.Password = Password;
         session.OnServerEvent = [this](TServerState state, const QString &code, qint32 value) {
-            events.append(ServerStateText(state) + QLatin1Char(':') + code + QLatin1Char(':')
-                          + QString::number(value));
+            events.append(
+                ServerStateText(state) + QLatin1Char(':') + code + QLatin1Char(':') + QString::number(value));
         };
     }
 
@@ -251,7 +251,7 @@ private slots:
 void TestServerConnect::goldenFetchRequest()
 {
     QCOMPARE(TServerConnect::BuildRequest(QStringLiteral("ADMING"), QStringLiteral("pw"), nullptr).toHex(' '),
-             hex("41 44 4D 49 4E 47 20 7F 12 14 70 77 12 14 14 0D 0A").toHex(' '));
+        hex("41 44 4D 49 4E 47 20 7F 12 14 70 77 12 14 14 0D 0A").toHex(' '));
 }
 
 void TestServerConnect::goldenUserUpdateRequest()
@@ -263,17 +263,19 @@ void TestServerConnect::goldenUserUpdateRequest()
     TRecordStream record = UserRecord(user);
     QVERIFY(record.ok());
     QCOMPARE(record.Stream.toHex(' '),
-             hex("02 00 01 00 49 44 37 03 00 01 00 55 49 44 75 05 00 01 00 55 4e 41 4d 45 4e 05 00 00 00 55 49 4e"
-                 " 46 4f 04 00 00 00 55 47 53 4d 06 00 00 00 55 45 4d 41 49 4c 09 00 08 00 55 44 54 45 58 50 49 52"
-                 " 45 00 00 00 00 00 00 00 00")
-                 .toHex(' '));
+        hex("02 00 01 00 49 44 37 03 00 01 00 55 49 44 75 05 00 01 00 55 4e 41 4d 45 4e 05 00 00 00 55 49 4e"
+            " 46 4f 04 00 00 00 55 47 53 4d 06 00 00 00 55 45 4d 41 49 4c 09 00 08 00 55 44 54 45 58 50 49 52"
+            " 45 00 00 00 00 00 00 00 00")
+            .toHex(' '));
     // The same stream XORed with "ab" from its first byte.
-    const QByteArray scrambled = hex("63 62 60 62 28 26 56 61 61 63 61 37 28 26 14 67 61 63 61 37 2f 23 2c 27 2f"
-                                     " 67 61 62 61 37 28 2c 27 2d 65 62 61 62 34 25 32 2f 67 62 61 62 34 27 2c 23"
-                                     " 28 2e 68 62 69 62 34 26 35 27 39 32 28 30 24 62 61 62 61 62 61 62 61");
+    const QByteArray scrambled
+        = hex("63 62 60 62 28 26 56 61 61 63 61 37 28 26 14 67 61 63 61 37 2f 23 2c 27 2f"
+              " 67 61 62 61 37 28 2c 27 2d 65 62 61 62 34 25 32 2f 67 62 61 62 34 27 2c 23"
+              " 28 2e 68 62 69 62 34 26 35 27 39 32 28 30 24 62 61 62 61 62 61 62 61");
 
     QByteArray data = record.Stream;
-    const QByteArray line = TServerConnect::BuildRequest(QStringLiteral("ADMINUE"), QStringLiteral("ab"), &data);
+    const QByteArray line
+        = TServerConnect::BuildRequest(QStringLiteral("ADMINUE"), QStringLiteral("ab"), &data);
     QCOMPARE(data.toHex(' '), scrambled.toHex(' ')); // the caller's stream is scrambled in place
 
     const QByteArray head = hex("41 44 4D 49 4E 55 45 20 7F 12 14 61 62 12 7F 54 31");
@@ -330,7 +332,7 @@ void TestServerConnect::connectAndFetch()
     Fixture f;
     f.session.SendRequest(rm::FetchAllCode);
     QVERIFY(f.waitForEvents(2));
-    QCOMPARE(f.events, QStringList({QStringLiteral("Connected::0"), QStringLiteral("Ready:ADMING:200")}));
+    QCOMPARE(f.events, QStringList({ QStringLiteral("Connected::0"), QStringLiteral("Ready:ADMING:200") }));
     QCOMPARE(f.session.State(), ssReady);
     QCOMPARE(f.session.LastCode(), QStringLiteral("ADMING"));
     QVERIFY(f.session.IsConnected());
@@ -369,8 +371,9 @@ void TestServerConnect::wrongBanner()
     Fixture f([&](TAdminSimOptions &o) { o.banner = banner; });
     f.session.SendRequest(rm::FetchAllCode);
     QVERIFY(f.waitForEvents(4));
-    QCOMPARE(f.events, QStringList({QStringLiteral("Connected::0"), QStringLiteral("Wrong Server::0"),
-                                    QStringLiteral("Close::0"), QStringLiteral("Request Fail:E:10004")}));
+    QCOMPARE(f.events,
+        QStringList({ QStringLiteral("Connected::0"), QStringLiteral("Wrong Server::0"),
+            QStringLiteral("Close::0"), QStringLiteral("Request Fail:E:10004") }));
     QTest::qWait(50);
     QCOMPARE(f.sim->requestCount(), 0);
     QVERIFY(!f.session.IsOpen());
@@ -394,7 +397,8 @@ void TestServerConnect::refusedPort()
     session.Password = Password;
     session.SendRequest(rm::FetchAllCode);
     QTRY_COMPARE_WITH_TIMEOUT(events.size(), 2, 5000);
-    QCOMPARE(events, QStringList({QStringLiteral("Connect Failed:E:0"), QStringLiteral("Request Fail:E:10061")}));
+    QCOMPARE(events,
+        QStringList({ QStringLiteral("Connect Failed:E:0"), QStringLiteral("Request Fail:E:10061") }));
     QVERIFY(!session.IsOpen());
 }
 
@@ -403,7 +407,7 @@ void TestServerConnect::refusalsAreClassified_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<int>("status");
     for (const QString &code : rm::ChangeCodes()) {
-        for (int status : {201, 202, 203})
+        for (int status : { 201, 202, 203 })
             QTest::addRow("%s %d", qPrintable(code), status) << code << status;
     }
     QTest::newRow("ADMING 400") << rm::FetchAllCode << 400;
@@ -447,7 +451,8 @@ void TestServerConnect::backToBackRequests()
     f.session.SendRequest(rm::FetchAllCode);
     QCOMPARE(f.session.PendingRequests(), 2);
     QVERIFY(f.waitForEvents(4));
-    QCOMPARE(f.events.mid(2), QStringList({QStringLiteral("Ready:ADMINUA:200"), QStringLiteral("Ready:ADMING:200")}));
+    QCOMPARE(f.events.mid(2),
+        QStringList({ QStringLiteral("Ready:ADMINUA:200"), QStringLiteral("Ready:ADMING:200") }));
     QCOMPARE(f.db.count(QStringLiteral("users")), usersBefore + 1);
     const std::unique_ptr<TAdminData> data = f.session.TakeAnswerData();
     QVERIFY(data);
@@ -462,8 +467,9 @@ void TestServerConnect::requestsWhileConnectingWaitForBanner()
     f.session.SendRequest(rm::FetchAllCode);
     QVERIFY(f.waitForEvents(4));
     // NOSUCH is answered 401 with the code echoed; it is reported under that code.
-    QCOMPARE(f.events, QStringList({QStringLiteral("Connected::0"), QStringLiteral("Ready:ADMING:200"),
-                                    QStringLiteral("Request Fail:NOSUCH:401"), QStringLiteral("Ready:ADMING:200")}));
+    QCOMPARE(f.events,
+        QStringList({ QStringLiteral("Connected::0"), QStringLiteral("Ready:ADMING:200"),
+            QStringLiteral("Request Fail:NOSUCH:401"), QStringLiteral("Ready:ADMING:200") }));
     QCOMPARE(f.sim->requestCount(), 3);
 }
 
@@ -472,8 +478,9 @@ void TestServerConnect::closeBeforeAnswer()
     Fixture f([](TAdminSimOptions &o) { o.closeAfter = 1; });
     f.session.SendRequest(rm::FetchAllCode);
     QVERIFY(f.waitForEvents(3));
-    QCOMPARE(f.events, QStringList({QStringLiteral("Connected::0"), QStringLiteral("Close::0"),
-                                    QStringLiteral("Request Fail:E:10004")}));
+    QCOMPARE(f.events,
+        QStringList({ QStringLiteral("Connected::0"), QStringLiteral("Close::0"),
+            QStringLiteral("Request Fail:E:10004") }));
     QVERIFY(!f.session.IsOpen());
 }
 
@@ -584,7 +591,7 @@ void TestServerConnect::unknownEchoedCode()
         socket->write("RM7300SRV5\r\n");
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
             if (socket->readAll().contains('\n'))
-                socket->write(mw::answerLine(200, {mw::TRecord{mw::TField{"ADMINXX"}}}));
+                socket->write(mw::answerLine(200, { mw::TRecord { mw::TField { "ADMINXX" } } }));
         });
     });
     TServerConnect session;
@@ -607,12 +614,13 @@ void TestServerConnect::disconnectIdleGivesOneClose()
     QVERIFY(f.waitForEvents(2));
     f.session.Disconnect();
     QTest::qWait(50);
-    QCOMPARE(f.events.mid(2), QStringList({QStringLiteral("Close::0")}));
+    QCOMPARE(f.events.mid(2), QStringList({ QStringLiteral("Close::0") }));
     QVERIFY(!f.session.IsConnected());
     // A new request opens a new connection and checks the banner again.
     f.session.SendRequest(rm::FetchAllCode);
     QVERIFY(f.waitForEvents(5));
-    QCOMPARE(f.events.mid(3), QStringList({QStringLiteral("Connected::0"), QStringLiteral("Ready:ADMING:200")}));
+    QCOMPARE(
+        f.events.mid(3), QStringList({ QStringLiteral("Connected::0"), QStringLiteral("Ready:ADMING:200") }));
 }
 
 void TestServerConnect::serverIdleClose()
@@ -622,7 +630,7 @@ void TestServerConnect::serverIdleClose()
     QVERIFY(f.waitForEvents(2));
     QVERIFY(f.waitForEvents(3, 5000));
     QTest::qWait(50);
-    QCOMPARE(f.events.mid(2), QStringList({QStringLiteral("Close::0")}));
+    QCOMPARE(f.events.mid(2), QStringList({ QStringLiteral("Close::0") }));
 }
 
 void TestServerConnect::silentServerCanBeLeft()
@@ -631,10 +639,11 @@ void TestServerConnect::silentServerCanBeLeft()
     f.session.SendRequest(rm::FetchAllCode);
     QVERIFY(f.waitForEvents(1));
     QTest::qWait(100);
-    QCOMPARE(f.events, QStringList({QStringLiteral("Connected::0")}));
+    QCOMPARE(f.events, QStringList({ QStringLiteral("Connected::0") }));
     QVERIFY(f.session.IsOpen());
     f.session.Disconnect();
-    QCOMPARE(f.events.mid(1), QStringList({QStringLiteral("Close::0"), QStringLiteral("Request Fail:E:10004")}));
+    QCOMPARE(
+        f.events.mid(1), QStringList({ QStringLiteral("Close::0"), QStringLiteral("Request Fail:E:10004") }));
     QCOMPARE(f.session.PendingRequests(), 0);
 }
 
@@ -784,7 +793,8 @@ void TestServerConnect::invalidPort()
     session.SendRequest(rm::FetchAllCode);
     QVERIFY(events.isEmpty()); // reported from the event loop, never from inside SendRequest
     QTRY_COMPARE_WITH_TIMEOUT(events.size(), 2, 5000);
-    QCOMPARE(events, QStringList({QStringLiteral("Connect Failed:E:0"), QStringLiteral("Request Fail:E:10049")}));
+    QCOMPARE(events,
+        QStringList({ QStringLiteral("Connect Failed:E:0"), QStringLiteral("Request Fail:E:10049") }));
 }
 
 // A fetch answer that arrives a few bytes at a time decodes to the same containers as the same

@@ -104,7 +104,8 @@ void TDeviceBackup::tick()
     case acAcquiring:
         if (m_session.AuthState() != asAuthenticated && m_sinceConnect.isValid()
             && m_sinceConnect.elapsed() > m_options.loginTimeoutMs)
-            finish(QStringLiteral("no answer to the login within %1 s").arg(m_options.loginTimeoutMs / 1000.0));
+            finish(
+                QStringLiteral("no answer to the login within %1 s").arg(m_options.loginTimeoutMs / 1000.0));
         break;
     case acReady:
         // The file names the firmware, so wait for the version if the sections came first.
@@ -112,7 +113,8 @@ void TDeviceBackup::tick()
             break;
         // A section the receiver cut short is no backup of its fields: an existing file is kept.
         if (const QStringList cut = shortSections(); !cut.isEmpty()) {
-            finish(QStringLiteral("sections shorter than their layout: %1").arg(cut.join(QStringLiteral(", "))));
+            finish(
+                QStringLiteral("sections shorter than their layout: %1").arg(cut.join(QStringLiteral(", "))));
             break;
         }
         m_ready = true;
@@ -166,7 +168,8 @@ QString TDeviceBackup::endText() const
             .arg(end.AuthResult)
             .arg(disconnectReasonText(end.Auth).remove(QStringLiteral("Disconnected - ")));
     case TAcquisitionEnd::aeIncompatible:
-        return QStringLiteral("incompatible hardware: firmware \"%1\"").arg(terminalText(m_session.MainVersion()));
+        return QStringLiteral("incompatible hardware: firmware \"%1\"")
+            .arg(terminalText(m_session.MainVersion()));
     case TAcquisitionEnd::aeSettingsRequestFail:
         return QStringLiteral("sections incomplete after %1 request rounds; missing: %2")
             .arg(m_options.requestRounds - 1)
@@ -211,7 +214,10 @@ QStringList TDeviceBackup::shortSections() const
         const TSettingsSection *section = settings.SectionAt(i);
         const qsizetype minimum = minimumSectionLength(section->Name, firmware);
         if (section->Working.size() < minimum)
-            cut.append(QStringLiteral("%1 (%2 of %3 bytes)").arg(section->Name).arg(section->Working.size()).arg(minimum));
+            cut.append(QStringLiteral("%1 (%2 of %3 bytes)")
+                           .arg(section->Name)
+                           .arg(section->Working.size())
+                           .arg(minimum));
     }
     return cut;
 }

@@ -53,9 +53,9 @@ int probe(const QStringList &args, QTextStream &out, QTextStream &err)
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("host"), QStringLiteral("Receiver address."));
     parser.addPositionalArgument(QStringLiteral("statusport"), QStringLiteral("Receiver status port."));
-    parser.addOption({QStringLiteral("timeout"), QStringLiteral("Milliseconds to wait (default 5000)."),
-                      QStringLiteral("ms")});
-    if (!parser.parse(QStringList{QStringLiteral("probe")} + args))
+    parser.addOption({ QStringLiteral("timeout"), QStringLiteral("Milliseconds to wait (default 5000)."),
+        QStringLiteral("ms") });
+    if (!parser.parse(QStringList { QStringLiteral("probe") } + args))
         return usageError(err, parser.errorText());
     const QStringList positional = parser.positionalArguments();
     quint16 port = 0;
@@ -130,8 +130,10 @@ int readSessionOptions(const QCommandLineParser &parser, TBackupOptions &options
     if (parser.isSet(QStringLiteral("password-file"))) {
         QFile file(parser.value(QStringLiteral("password-file")));
         if (!file.open(QIODevice::ReadOnly))
-            return usageError(err, QStringLiteral("cannot read the password file: %1").arg(file.errorString()));
-        options.password = QString::fromUtf8(file.readLine()).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+            return usageError(
+                err, QStringLiteral("cannot read the password file: %1").arg(file.errorString()));
+        options.password
+            = QString::fromUtf8(file.readLine()).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
     } else if (parser.isSet(QStringLiteral("password"))) {
         options.password = parser.value(QStringLiteral("password"));
     } else {
@@ -141,7 +143,8 @@ int readSessionOptions(const QCommandLineParser &parser, TBackupOptions &options
     if (!readPositive(parser, QStringLiteral("timeout"), timeoutSeconds)
         || !readPositive(parser, QStringLiteral("request-interval"), options.requestIntervalMs)
         || !readPositive(parser, QStringLiteral("connect-interval"), options.connectIntervalMs))
-        return usageError(err, QStringLiteral("--timeout, --request-interval and --connect-interval must be positive"));
+        return usageError(
+            err, QStringLiteral("--timeout, --request-interval and --connect-interval must be positive"));
     // The session's timers count milliseconds in an int.
     constexpr int MaxTimeoutSeconds = std::numeric_limits<int>::max() / 1000;
     if (timeoutSeconds > MaxTimeoutSeconds)
@@ -266,6 +269,7 @@ int runDeviceCommand(const QStringList &args, QTextStream &out, QTextStream &err
         return runDeviceShow(args.mid(1), out, err);
     if (command == QLatin1String("diff"))
         return runDeviceDiff(args.mid(1), out, err);
-    return usageError(err, command.isEmpty() ? QStringLiteral("device needs a command")
-                                             : QStringLiteral("unknown device command \"%1\"").arg(command));
+    return usageError(err,
+        command.isEmpty() ? QStringLiteral("device needs a command")
+                          : QStringLiteral("unknown device command \"%1\"").arg(command));
 }

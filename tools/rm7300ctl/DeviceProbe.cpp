@@ -17,8 +17,7 @@ TProbeResult probeStatusPort(const QString &host, quint16 port, int timeoutMs)
         timedOut = true;
         loop.quit();
     });
-    QObject::connect(&socket, &QTcpSocket::connected, &loop,
-                     [&] { socket.write(rm::StatusPortRequest); });
+    QObject::connect(&socket, &QTcpSocket::connected, &loop, [&] { socket.write(rm::StatusPortRequest); });
     QObject::connect(&socket, &QTcpSocket::readyRead, &loop, [&] {
         answer += socket.readAll();
         if (answer.size() >= rm::StatusPortAnswerLength)

@@ -34,12 +34,13 @@ QString ipText(quint32 ip)
 
 TCtlTable rulesTable(const QString &name, const QString &owner, const TRuleManager &rules)
 {
-    TCtlTable t{name, {QStringLiteral("id"), owner, QStringLiteral("group_id"), QStringLiteral("type"),
-                       QStringLiteral("value"), QStringLiteral("created"), QStringLiteral("modified")},
-                {}};
+    TCtlTable t { name,
+        { QStringLiteral("id"), owner, QStringLiteral("group_id"), QStringLiteral("type"),
+            QStringLiteral("value"), QStringLiteral("created"), QStringLiteral("modified") },
+        {} };
     for (const auto &r : rules)
-        t.rows.append({r->ID, r->OwnerID, r->GroupID, int(r->RuleType), rm::fromAnsi(r->Value), dateText(r->Created),
-                       dateText(r->Modified)});
+        t.rows.append({ r->ID, r->OwnerID, r->GroupID, int(r->RuleType), rm::fromAnsi(r->Value),
+            dateText(r->Created), dateText(r->Modified) });
     return t;
 }
 
@@ -127,58 +128,61 @@ namespace { } // namespace
 QList<TCtlTable> AdminTables(const TAdminData &data)
 {
     QList<TCtlTable> tables;
-    TCtlTable users{QStringLiteral("users"),
-                    {QStringLiteral("id"), QStringLiteral("uid"), QStringLiteral("name"), QStringLiteral("info"),
-                     QStringLiteral("gsm"), QStringLiteral("email"), QStringLiteral("expire"),
-                     QStringLiteral("last_connection"), QStringLiteral("created"), QStringLiteral("modified")},
-                    {}};
+    TCtlTable users { QStringLiteral("users"),
+        { QStringLiteral("id"), QStringLiteral("uid"), QStringLiteral("name"), QStringLiteral("info"),
+            QStringLiteral("gsm"), QStringLiteral("email"), QStringLiteral("expire"),
+            QStringLiteral("last_connection"), QStringLiteral("created"), QStringLiteral("modified") },
+        {} };
     for (const auto &u : data.Users)
-        users.rows.append({u->ID, u->UID, u->Name, u->Info, u->GSM, u->Email, dateText(u->Expire),
-                           dateText(u->LastConnection), dateText(u->Created), dateText(u->Modified)});
+        users.rows.append({ u->ID, u->UID, u->Name, u->Info, u->GSM, u->Email, dateText(u->Expire),
+            dateText(u->LastConnection), dateText(u->Created), dateText(u->Modified) });
     tables.append(users);
 
-    TCtlTable devices{QStringLiteral("devices"),
-                      {QStringLiteral("id"), QStringLiteral("ip"), QStringLiteral("data_port"),
-                       QStringLiteral("status_port"), QStringLiteral("name"), QStringLiteral("serial"),
-                       QStringLiteral("password"), QStringLiteral("gsm"), QStringLiteral("ftp_user"),
-                       QStringLiteral("ftp_password"), QStringLiteral("stream_ip"), QStringLiteral("stream_port"),
-                       QStringLiteral("config_a"), QStringLiteral("config_b"), QStringLiteral("config_flag"),
-                       QStringLiteral("created"), QStringLiteral("modified")},
-                      {}};
+    TCtlTable devices { QStringLiteral("devices"),
+        { QStringLiteral("id"), QStringLiteral("ip"), QStringLiteral("data_port"),
+            QStringLiteral("status_port"), QStringLiteral("name"), QStringLiteral("serial"),
+            QStringLiteral("password"), QStringLiteral("gsm"), QStringLiteral("ftp_user"),
+            QStringLiteral("ftp_password"), QStringLiteral("stream_ip"), QStringLiteral("stream_port"),
+            QStringLiteral("config_a"), QStringLiteral("config_b"), QStringLiteral("config_flag"),
+            QStringLiteral("created"), QStringLiteral("modified") },
+        {} };
     for (const auto &d : data.Devices)
-        devices.rows.append({d->ID, d->IP, d->DataPort, d->StatusPort, d->Name, d->Serial, d->Password, d->GSM,
-                             d->FTPUser, d->FTPPassword, ipText(d->Config.StreamIP), d->Config.StreamPort,
-                             d->Config.ConfigA, d->Config.ConfigB, int(d->Config.ConfigFlag), dateText(d->Created),
-                             dateText(d->Modified)});
+        devices.rows.append(
+            { d->ID, d->IP, d->DataPort, d->StatusPort, d->Name, d->Serial, d->Password, d->GSM, d->FTPUser,
+                d->FTPPassword, ipText(d->Config.StreamIP), d->Config.StreamPort, d->Config.ConfigA,
+                d->Config.ConfigB, int(d->Config.ConfigFlag), dateText(d->Created), dateText(d->Modified) });
     tables.append(devices);
 
-    TCtlTable groups{QStringLiteral("groups"),
-                     {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("x"), QStringLiteral("y"),
-                      QStringLiteral("locked"), QStringLiteral("created"), QStringLiteral("modified")},
-                     {}};
-    TCtlTable members{QStringLiteral("memberships"),
-                      {QStringLiteral("id"), QStringLiteral("group_id"), QStringLiteral("device_id"),
-                       QStringLiteral("created"), QStringLiteral("modified")},
-                      {}};
+    TCtlTable groups { QStringLiteral("groups"),
+        { QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("x"), QStringLiteral("y"),
+            QStringLiteral("locked"), QStringLiteral("created"), QStringLiteral("modified") },
+        {} };
+    TCtlTable members { QStringLiteral("memberships"),
+        { QStringLiteral("id"), QStringLiteral("group_id"), QStringLiteral("device_id"),
+            QStringLiteral("created"), QStringLiteral("modified") },
+        {} };
     for (const auto &g : data.Groups) {
-        groups.rows.append({g->ID, g->Name, g->X, g->Y, int(g->Config), dateText(g->Created), dateText(g->Modified)});
+        groups.rows.append(
+            { g->ID, g->Name, g->X, g->Y, int(g->Config), dateText(g->Created), dateText(g->Modified) });
         for (int i = 0; i < g->MemberCount(); ++i) {
             const TGroupRule *m = g->Members(i);
-            members.rows.append({m->ID, m->GroupID, m->DeviceID, dateText(m->Created), dateText(m->Modified)});
+            members.rows.append(
+                { m->ID, m->GroupID, m->DeviceID, dateText(m->Created), dateText(m->Modified) });
         }
     }
     tables.append(groups);
     tables.append(members);
     tables.append(rulesTable(QStringLiteral("rules"), QStringLiteral("user_id"), data.Rules));
 
-    TCtlTable templates{QStringLiteral("templates"),
-                        {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("created"),
-                         QStringLiteral("modified")},
-                        {}};
+    TCtlTable templates { QStringLiteral("templates"),
+        { QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("created"),
+            QStringLiteral("modified") },
+        {} };
     for (const auto &t : data.Templates)
-        templates.rows.append({t->ID, t->Name, dateText(t->Created), dateText(t->Modified)});
+        templates.rows.append({ t->ID, t->Name, dateText(t->Created), dateText(t->Modified) });
     tables.append(templates);
-    tables.append(rulesTable(QStringLiteral("template_rules"), QStringLiteral("template_id"), data.TemplateRules));
+    tables.append(
+        rulesTable(QStringLiteral("template_rules"), QStringLiteral("template_id"), data.TemplateRules));
     return tables;
 }
 
@@ -223,10 +227,12 @@ int RunFetch(const QStringList &arguments)
                        "RM7300_PASSWORD, "
                        "else from the console's configuration; it is never printed.\n")
         + ConsoleConfigHelp()
-        + QStringLiteral(
-            "\nExit codes: 0 the database was printed; 1 nothing was printed (the server could not be reached, "
-            "refused the request or sent what cannot be read); 2 the command line is wrong; 3 the database was "
-            "printed, but records of the server's data were damaged and left out (counted on standard error)."));
+        + QStringLiteral("\nExit codes: 0 the database was printed; 1 nothing was printed (the server could "
+                         "not be reached, "
+                         "refused the request or sent what cannot be read); 2 the command line is wrong; 3 "
+                         "the database was "
+                         "printed, but records of the server's data were damaged and left out (counted on "
+                         "standard error)."));
     parser.addHelpOption();
     parser.addOptions({
         { QStringLiteral("host"), QStringLiteral("Server address (default: the console's)."),
@@ -248,7 +254,7 @@ int RunFetch(const QStringList &arguments)
         { QStringLiteral("timeout"), QStringLiteral("Seconds to wait for the whole answer (default 30)."),
             QStringLiteral("s"), QStringLiteral("30") },
     });
-    if (!parser.parse(QStringList{QStringLiteral("rm7300ctl fetch")} + arguments))
+    if (!parser.parse(QStringList { QStringLiteral("rm7300ctl fetch") } + arguments))
         return fail(parser.errorText(), feUsage);
     if (parser.isSet(QStringLiteral("help"))) {
         QTextStream(stdout) << parser.helpText();

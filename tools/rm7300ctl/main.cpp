@@ -39,12 +39,14 @@ int main(int argc, char *argv[])
         out << "rm7300ctl " << GetVersionText(true) << Qt::endl;
         return 0;
     }
-    if (command == QLatin1String("help") || command == QLatin1String("--help") || command == QLatin1String("-h")) {
+    if (command == QLatin1String("help") || command == QLatin1String("--help")
+        || command == QLatin1String("-h")) {
         out << usage();
         return 0;
     }
-    err << "rm7300ctl: " << (command.isEmpty() ? QStringLiteral("a command is needed")
-                                               : QStringLiteral("unknown command \"%1\"").arg(command))
+    err << "rm7300ctl: "
+        << (command.isEmpty() ? QStringLiteral("a command is needed")
+                              : QStringLiteral("unknown command \"%1\"").arg(command))
         << Qt::endl
         << usage();
     return 2;

@@ -26,9 +26,9 @@ constexpr int Failed = 201;
 constexpr int Duplicate = 202;
 constexpr int Dependants = 203;
 
-const QStringList Tables{QStringLiteral("users"), QStringLiteral("devices"), QStringLiteral("groups"),
-                         QStringLiteral("memberships"), QStringLiteral("rules"), QStringLiteral("templates"),
-                         QStringLiteral("template_rules")};
+const QStringList Tables { QStringLiteral("users"), QStringLiteral("devices"), QStringLiteral("groups"),
+    QStringLiteral("memberships"), QStringLiteral("rules"), QStringLiteral("templates"),
+    QStringLiteral("template_rules") };
 
 const char *const Schema[] = {
     "CREATE TABLE IF NOT EXISTS users (id INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL UNIQUE,"
@@ -60,10 +60,10 @@ struct TRuleKind
     QByteArray id, owner, group, value, type, created, modified;
     QString table, ownerTable;
 };
-const TRuleKind UserRules{"RID", "RUID", "RGID", "RVALUE", "RTYPE", "RDTCR", "RDTMOD",
-                          QStringLiteral("rules"), QStringLiteral("users")};
-const TRuleKind TemplateRules{"TRID", "TRTID", "TRGID", "TRVALUE", "TRTYPE", "TRDTCR", "TRDTMOD",
-                              QStringLiteral("template_rules"), QStringLiteral("templates")};
+const TRuleKind UserRules { "RID", "RUID", "RGID", "RVALUE", "RTYPE", "RDTCR", "RDTMOD",
+    QStringLiteral("rules"), QStringLiteral("users") };
+const TRuleKind TemplateRules { "TRID", "TRTID", "TRGID", "TRVALUE", "TRTYPE", "TRDTCR", "TRDTMOD",
+    QStringLiteral("template_rules"), QStringLiteral("templates") };
 
 // Splits a request stream into records, each opened by its ID field. False for a stream that is cut
 // short, has fields before the first ID, or holds no record.
@@ -180,7 +180,7 @@ public:
 
     bool rowExists(const QString &table, qint32 id) const
     {
-        return exists(QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(table), {id});
+        return exists(QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(table), { id });
     }
 
     int users(const QString &code, QByteArrayView stream);
@@ -213,31 +213,32 @@ int TAdminDatabase::TImpl::users(const QString &code, QByteArrayView stream)
     if (code == rm::UserDeleteCode) {
         if (!rowExists(QStringLiteral("users"), id))
             return Failed;
-        if (exists(QStringLiteral("SELECT 1 FROM rules WHERE owner_id = ?"), {id}))
+        if (exists(QStringLiteral("SELECT 1 FROM rules WHERE owner_id = ?"), { id }))
             return Dependants;
-        return run(QStringLiteral("DELETE FROM users WHERE id = ?"), {id}) ? Done : Failed;
+        return run(QStringLiteral("DELETE FROM users WHERE id = ?"), { id }) ? Done : Failed;
     }
     if (!getText(r, "UID", uid) || uid.isEmpty() || !getText(r, "UNAME", name) || !getText(r, "UINFO", info)
         || !getText(r, "UGSM", gsm) || !getText(r, "UEMAIL", email) || !getDate(r, "UDTEXPIRE", expire))
         return Failed;
     const double now = rm::nowAsDouble();
     if (code == rm::UserAddCode) {
-        if (exists(QStringLiteral("SELECT 1 FROM users WHERE uid = ?"), {uid}))
+        if (exists(QStringLiteral("SELECT 1 FROM users WHERE uid = ?"), { uid }))
             return Duplicate;
-        return insert(QStringLiteral("INSERT INTO users (uid, name, info, gsm, email, expire, lastcon, created,"
-                                     " modified) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?)"),
-                      {uid, name, info, gsm, email, expire, now, now})
+        return insert(
+                   QStringLiteral("INSERT INTO users (uid, name, info, gsm, email, expire, lastcon, created,"
+                                  " modified) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?)"),
+                   { uid, name, info, gsm, email, expire, now, now })
                 > 0
             ? Done
             : Failed;
     }
     if (!rowExists(QStringLiteral("users"), id))
         return Failed;
-    if (exists(QStringLiteral("SELECT 1 FROM users WHERE uid = ? AND id <> ?"), {uid, id}))
+    if (exists(QStringLiteral("SELECT 1 FROM users WHERE uid = ? AND id <> ?"), { uid, id }))
         return Duplicate;
     return run(QStringLiteral("UPDATE users SET uid = ?, name = ?, info = ?, gsm = ?, email = ?, expire = ?,"
                               " modified = ? WHERE id = ?"),
-               {uid, name, info, gsm, email, expire, now, id})
+               { uid, name, info, gsm, email, expire, now, id })
         ? Done
         : Failed;
 }
@@ -256,9 +257,9 @@ int TAdminDatabase::TImpl::devices(const QString &code, QByteArrayView stream)
     if (code == rm::DeviceDeleteCode) {
         if (!rowExists(QStringLiteral("devices"), id))
             return Failed;
-        if (exists(QStringLiteral("SELECT 1 FROM memberships WHERE device_id = ?"), {id}))
+        if (exists(QStringLiteral("SELECT 1 FROM memberships WHERE device_id = ?"), { id }))
             return Dependants;
-        return run(QStringLiteral("DELETE FROM devices WHERE id = ?"), {id}) ? Done : Failed;
+        return run(QStringLiteral("DELETE FROM devices WHERE id = ?"), { id }) ? Done : Failed;
     }
     if (!getText(r, "DIP", ip) || !getInt(r, "DDPORT", dport) || !getInt(r, "DSPORT", sport)
         || !getText(r, "DNAME", name) || !getText(r, "DSERIAL", serial) || serial.isEmpty()
@@ -267,22 +268,24 @@ int TAdminDatabase::TImpl::devices(const QString &code, QByteArrayView stream)
         return Failed;
     const double now = rm::nowAsDouble();
     if (code == rm::DeviceAddCode) {
-        if (exists(QStringLiteral("SELECT 1 FROM devices WHERE serial = ?"), {serial}))
+        if (exists(QStringLiteral("SELECT 1 FROM devices WHERE serial = ?"), { serial }))
             return Duplicate;
-        return insert(QStringLiteral("INSERT INTO devices (ip, dport, sport, name, serial, pass, gsm, ftpu, ftpp,"
-                                     " config, created, modified) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                      {ip, dport, sport, name, serial, pass, gsm, ftpu, ftpp, config, now, now})
+        return insert(QStringLiteral(
+                          "INSERT INTO devices (ip, dport, sport, name, serial, pass, gsm, ftpu, ftpp,"
+                          " config, created, modified) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                   { ip, dport, sport, name, serial, pass, gsm, ftpu, ftpp, config, now, now })
                 > 0
             ? Done
             : Failed;
     }
     if (!rowExists(QStringLiteral("devices"), id))
         return Failed;
-    if (exists(QStringLiteral("SELECT 1 FROM devices WHERE serial = ? AND id <> ?"), {serial, id}))
+    if (exists(QStringLiteral("SELECT 1 FROM devices WHERE serial = ? AND id <> ?"), { serial, id }))
         return Duplicate;
-    return run(QStringLiteral("UPDATE devices SET ip = ?, dport = ?, sport = ?, name = ?, serial = ?, pass = ?,"
-                              " gsm = ?, ftpu = ?, ftpp = ?, config = ?, modified = ? WHERE id = ?"),
-               {ip, dport, sport, name, serial, pass, gsm, ftpu, ftpp, config, now, id})
+    return run(QStringLiteral(
+                   "UPDATE devices SET ip = ?, dport = ?, sport = ?, name = ?, serial = ?, pass = ?,"
+                   " gsm = ?, ftpu = ?, ftpp = ?, config = ?, modified = ? WHERE id = ?"),
+               { ip, dport, sport, name, serial, pass, gsm, ftpu, ftpp, config, now, id })
         ? Done
         : Failed;
 }
@@ -304,9 +307,9 @@ int TAdminDatabase::TImpl::groups(const QString &code, QByteArrayView stream)
         if (exists(QStringLiteral("SELECT 1 FROM memberships WHERE group_id = ?1 UNION ALL"
                                   " SELECT 1 FROM rules WHERE group_id = ?1 UNION ALL"
                                   " SELECT 1 FROM template_rules WHERE group_id = ?1"),
-                   {id}))
+                { id }))
             return Dependants;
-        return run(QStringLiteral("DELETE FROM groups WHERE id = ?"), {id}) ? Done : Failed;
+        return run(QStringLiteral("DELETE FROM groups WHERE id = ?"), { id }) ? Done : Failed;
     }
     if (!getText(r, "GNAME", name) || !getInt(r, "GX", x) || !getInt(r, "GY", y)
         || !getBytes(r, "GCONFIG", config, 1))
@@ -316,15 +319,16 @@ int TAdminDatabase::TImpl::groups(const QString &code, QByteArrayView stream)
     if (code == rm::GroupAddCode) {
         return insert(QStringLiteral("INSERT INTO groups (name, x, y, config, created, modified)"
                                      " VALUES (?, ?, ?, ?, ?, ?)"),
-                      {name, x, y, locked, now, now})
+                   { name, x, y, locked, now, now })
                 > 0
             ? Done
             : Failed;
     }
     if (!rowExists(QStringLiteral("groups"), id))
         return Failed;
-    return run(QStringLiteral("UPDATE groups SET name = ?, x = ?, y = ?, config = ?, modified = ? WHERE id = ?"),
-               {name, x, y, locked, now, id})
+    return run(QStringLiteral(
+                   "UPDATE groups SET name = ?, x = ?, y = ?, config = ?, modified = ? WHERE id = ?"),
+               { name, x, y, locked, now, id })
         ? Done
         : Failed;
 }
@@ -340,7 +344,8 @@ int TAdminDatabase::TImpl::coordinates(QByteArrayView stream)
         if (!getInt(r, "GID", id) || !getInt(r, "GX", x) || !getInt(r, "GY", y)
             || !rowExists(QStringLiteral("groups"), id))
             return Failed;
-        if (!run(QStringLiteral("UPDATE groups SET x = ?, y = ?, modified = ? WHERE id = ?"), {x, y, now, id}))
+        if (!run(QStringLiteral("UPDATE groups SET x = ?, y = ?, modified = ? WHERE id = ?"),
+                { x, y, now, id }))
             return Failed;
     }
     return Done;
@@ -358,16 +363,17 @@ int TAdminDatabase::TImpl::memberships(const QString &code, QByteArrayView strea
     if (code == rm::MembershipDeleteCode) {
         if (!rowExists(QStringLiteral("memberships"), id))
             return Failed;
-        return run(QStringLiteral("DELETE FROM memberships WHERE id = ?"), {id}) ? Done : Failed;
+        return run(QStringLiteral("DELETE FROM memberships WHERE id = ?"), { id }) ? Done : Failed;
     }
     if (!rowExists(QStringLiteral("groups"), group) || !rowExists(QStringLiteral("devices"), device))
         return Failed;
-    if (exists(QStringLiteral("SELECT 1 FROM memberships WHERE group_id = ? AND device_id = ?"), {group, device}))
+    if (exists(QStringLiteral("SELECT 1 FROM memberships WHERE group_id = ? AND device_id = ?"),
+            { group, device }))
         return Duplicate;
     const double now = rm::nowAsDouble();
     return insert(QStringLiteral("INSERT INTO memberships (group_id, device_id, created, modified)"
                                  " VALUES (?, ?, ?, ?)"),
-                  {group, device, now, now})
+               { group, device, now, now })
             > 0
         ? Done
         : Failed;
@@ -386,22 +392,22 @@ int TAdminDatabase::TImpl::templates(const QString &code, QByteArrayView stream)
     if (code == rm::TemplateDeleteCode) {
         if (!rowExists(QStringLiteral("templates"), id))
             return Failed;
-        if (exists(QStringLiteral("SELECT 1 FROM template_rules WHERE owner_id = ?"), {id}))
+        if (exists(QStringLiteral("SELECT 1 FROM template_rules WHERE owner_id = ?"), { id }))
             return Dependants;
-        return run(QStringLiteral("DELETE FROM templates WHERE id = ?"), {id}) ? Done : Failed;
+        return run(QStringLiteral("DELETE FROM templates WHERE id = ?"), { id }) ? Done : Failed;
     }
     if (!getText(r, "TNAME", name))
         return Failed;
     const double now = rm::nowAsDouble();
     if (code == rm::TemplateAddCode)
         return insert(QStringLiteral("INSERT INTO templates (name, created, modified) VALUES (?, ?, ?)"),
-                      {name, now, now})
+                   { name, now, now })
                 > 0
             ? Done
             : Failed;
     if (!rowExists(QStringLiteral("templates"), id))
         return Failed;
-    return run(QStringLiteral("UPDATE templates SET name = ?, modified = ? WHERE id = ?"), {name, now, id})
+    return run(QStringLiteral("UPDATE templates SET name = ?, modified = ? WHERE id = ?"), { name, now, id })
         ? Done
         : Failed;
 }
@@ -422,7 +428,7 @@ int TAdminDatabase::TImpl::rules(const TRuleKind &kind, char operation, QByteArr
             return Failed;
         if (operation == 'D') {
             if (!rowExists(kind.table, id)
-                || !run(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(kind.table), {id}))
+                || !run(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(kind.table), { id }))
                 return Failed;
             continue;
         }
@@ -433,21 +439,22 @@ int TAdminDatabase::TImpl::rules(const TRuleKind &kind, char operation, QByteArr
             return Failed;
         if (operation == 'E' && !rowExists(kind.table, id))
             return Failed;
-        if (exists(QStringLiteral("SELECT 1 FROM %1 WHERE owner_id = ? AND group_id = ? AND type = ? AND value = ?"
-                                  " AND id <> ?")
+        if (exists(QStringLiteral(
+                       "SELECT 1 FROM %1 WHERE owner_id = ? AND group_id = ? AND type = ? AND value = ?"
+                       " AND id <> ?")
                        .arg(kind.table),
-                   {owner, group, type, value, operation == 'E' ? id : -1}))
+                { owner, group, type, value, operation == 'E' ? id : -1 }))
             return Duplicate;
         const bool ok = operation == 'A'
             ? insert(QStringLiteral("INSERT INTO %1 (owner_id, group_id, value, type, created, modified)"
                                     " VALUES (?, ?, ?, ?, ?, ?)")
                          .arg(kind.table),
-                     {owner, group, value, type, now, now})
+                  { owner, group, value, type, now, now })
                 > 0
             : run(QStringLiteral("UPDATE %1 SET owner_id = ?, group_id = ?, value = ?, type = ?, modified = ?"
                                  " WHERE id = ?")
                       .arg(kind.table),
-                  {owner, group, value, type, now, id});
+                { owner, group, value, type, now, id });
         if (!ok)
             return Failed;
     }
@@ -457,8 +464,9 @@ int TAdminDatabase::TImpl::rules(const TRuleKind &kind, char operation, QByteArr
 void TAdminDatabase::TImpl::writeUsers(QByteArray &out) const
 {
     QSqlQuery q;
-    run(q, QStringLiteral("SELECT id, uid, name, info, gsm, email, expire, created, modified, lastcon FROM users"
-                          " ORDER BY id"));
+    run(q,
+        QStringLiteral("SELECT id, uid, name, info, gsm, email, expire, created, modified, lastcon FROM users"
+                       " ORDER BY id"));
     while (q.next()) {
         WriteIntField(out, "ID", q.value(0).toLongLong());
         WriteField(out, "UID", q.value(1).toString());
@@ -476,8 +484,9 @@ void TAdminDatabase::TImpl::writeUsers(QByteArray &out) const
 void TAdminDatabase::TImpl::writeDevices(QByteArray &out) const
 {
     QSqlQuery q;
-    run(q, QStringLiteral("SELECT id, ip, dport, sport, name, serial, pass, gsm, ftpu, ftpp, created, modified,"
-                          " config FROM devices ORDER BY id"));
+    run(q,
+        QStringLiteral("SELECT id, ip, dport, sport, name, serial, pass, gsm, ftpu, ftpp, created, modified,"
+                       " config FROM devices ORDER BY id"));
     while (q.next()) {
         WriteIntField(out, "DID", q.value(0).toLongLong());
         WriteField(out, "DIP", q.value(1).toString());
@@ -526,8 +535,9 @@ void TAdminDatabase::TImpl::writeMemberships(QByteArray &out) const
 void TAdminDatabase::TImpl::writeRules(const TRuleKind &kind, QByteArray &out) const
 {
     QSqlQuery q;
-    run(q, QStringLiteral("SELECT id, owner_id, group_id, value, type, created, modified FROM %1 ORDER BY id")
-               .arg(kind.table));
+    run(q,
+        QStringLiteral("SELECT id, owner_id, group_id, value, type, created, modified FROM %1 ORDER BY id")
+            .arg(kind.table));
     while (q.next()) {
         WriteIntField(out, kind.id, q.value(0).toLongLong());
         WriteIntField(out, kind.owner, q.value(1).toLongLong());
@@ -595,8 +605,8 @@ bool TAdminDatabase::open(const QString &path, QString *error)
 
 bool TAdminDatabase::isEmpty() const
 {
-    for (const QString &table : {QStringLiteral("users"), QStringLiteral("devices"), QStringLiteral("groups"),
-                                 QStringLiteral("templates")}) {
+    for (const QString &table : { QStringLiteral("users"), QStringLiteral("devices"),
+             QStringLiteral("groups"), QStringLiteral("templates") }) {
         if (count(table) > 0)
             return false;
     }
@@ -674,42 +684,47 @@ bool TAdminDatabase::seedDemo(QString *error)
     int index = 0;
     for (const demo::TDemoUser &u : demo::Users()) {
         // Stable identifiers, so that a reseeded demo looks the same.
-        const QString uid = QStringLiteral("%1").arg(QString::number(0x7300A000 + ++index, 16), 40, QLatin1Char('0'));
-        const qint64 id = d->insert(QStringLiteral("INSERT INTO users (uid, name, info, gsm, email, expire, lastcon,"
-                                                   " created, modified) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                                    {uid, u.name, u.info, u.gsm, u.email, now + 365 + index * 30,
-                                     index % 3 ? now - index : 0.0, now - 400 + index, now - index});
+        const QString uid
+            = QStringLiteral("%1").arg(QString::number(0x7300A000 + ++index, 16), 40, QLatin1Char('0'));
+        const qint64 id
+            = d->insert(QStringLiteral("INSERT INTO users (uid, name, info, gsm, email, expire, lastcon,"
+                                       " created, modified) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                { uid, u.name, u.info, u.gsm, u.email, now + 365 + index * 30, index % 3 ? now - index : 0.0,
+                    now - 400 + index, now - index });
         ok = ok && id > 0;
         userIds.append(id);
     }
     for (const demo::TDemoDevice &dev : demo::Devices()) {
         QByteArray config = defaultDeviceConfig();
-        const qint64 id = d->insert(QStringLiteral("INSERT INTO devices (ip, dport, sport, name, serial, pass, gsm,"
-                                                   " ftpu, ftpp, config, created, modified)"
-                                                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                                    {demo::DeviceAddress, dev.dataPort, dev.statusPort, dev.name, dev.serial,
-                                     dev.password, dev.gsm, dev.ftpUser, dev.ftpPassword, config, now - 300, now - 5});
+        const qint64 id
+            = d->insert(QStringLiteral("INSERT INTO devices (ip, dport, sport, name, serial, pass, gsm,"
+                                       " ftpu, ftpp, config, created, modified)"
+                                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                { demo::DeviceAddress, dev.dataPort, dev.statusPort, dev.name, dev.serial, dev.password,
+                    dev.gsm, dev.ftpUser, dev.ftpPassword, config, now - 300, now - 5 });
         ok = ok && id > 0;
         deviceIds.append(id);
     }
     for (const demo::TDemoGroup &g : demo::Groups()) {
-        const qint64 id = d->insert(QStringLiteral("INSERT INTO groups (name, x, y, config, created, modified)"
-                                                   " VALUES (?, ?, ?, ?, ?, ?)"),
-                                    {g.name, g.x, g.y, g.locked ? 1 : 0, now - 200, now - 2});
+        const qint64 id
+            = d->insert(QStringLiteral("INSERT INTO groups (name, x, y, config, created, modified)"
+                                       " VALUES (?, ?, ?, ?, ?, ?)"),
+                { g.name, g.x, g.y, g.locked ? 1 : 0, now - 200, now - 2 });
         ok = ok && id > 0;
         groupIds.append(id);
         for (int device : g.devices) {
             ok = ok
                 && d->insert(QStringLiteral("INSERT INTO memberships (group_id, device_id, created, modified)"
                                             " VALUES (?, ?, ?, ?)"),
-                             {id, deviceIds.value(device - 1), now - 150, now - 150})
+                       { id, deviceIds.value(device - 1), now - 150, now - 150 })
                     > 0;
         }
     }
-    const QString addRule = QStringLiteral("INSERT INTO %1 (owner_id, group_id, value, type, created, modified)"
-                                           " VALUES (?, ?, ?, ?, ?, ?)");
+    const QString addRule
+        = QStringLiteral("INSERT INTO %1 (owner_id, group_id, value, type, created, modified)"
+                         " VALUES (?, ?, ?, ?, ?, ?)");
     auto rule = [&](const QString &table, qint64 owner, qint64 group, const QByteArray &value, int type) {
-        ok = ok && d->insert(addRule.arg(table), {owner, group, value, type, now - 100, now - 1}) > 0;
+        ok = ok && d->insert(addRule.arg(table), { owner, group, value, type, now - 100, now - 1 }) > 0;
     };
     const QString rulesTable = QStringLiteral("rules");
     // Every user gets the whole band on one region; some get channels, scans and alarms too.
@@ -731,8 +746,9 @@ bool TAdminDatabase::seedDemo(QString *error)
         }
     }
     for (const QString &name : demo::TemplateNames()) {
-        const qint64 id = d->insert(QStringLiteral("INSERT INTO templates (name, created, modified) VALUES (?, ?, ?)"),
-                                    {name, now - 50, now - 50});
+        const qint64 id
+            = d->insert(QStringLiteral("INSERT INTO templates (name, created, modified) VALUES (?, ?, ?)"),
+                { name, now - 50, now - 50 });
         ok = ok && id > 0;
         templateIds.append(id);
     }

@@ -27,10 +27,10 @@ constexpr qsizetype MaxRequestStream = 16 * 1024 * 1024;
 
 mw::TRecords fieldsAnswer(const QString &code, const QByteArray &text = {})
 {
-    mw::TRecord record{mw::TField{rm::toAnsi(code)}};
+    mw::TRecord record { mw::TField { rm::toAnsi(code) } };
     if (!text.isEmpty())
-        record.append(mw::TField{text});
-    return {record};
+        record.append(mw::TField { text });
+    return { record };
 }
 
 } // namespace
@@ -228,8 +228,7 @@ TAdminServerSim::TAdminServerSim(TAdminDatabase &database, TAdminSimOptions opti
     : QObject(parent)
     , m_db(database)
     , m_options(std::move(options))
-{
-}
+{ }
 
 TAdminServerSim::~TAdminServerSim()
 {
@@ -308,7 +307,9 @@ QByteArray TAdminServerSim::answer(const QByteArray &requestLine, TAdminConnecti
     const QString code = received.toUpper();
     ++m_requests;
     auto done = [&](int status, const mw::TRecords &records) {
-        emit logLine(QStringLiteral("%1: %2 -> %3").arg(connection ? connection->peer() : QString(), code).arg(status));
+        emit logLine(QStringLiteral("%1: %2 -> %3")
+                         .arg(connection ? connection->peer() : QString(), code)
+                         .arg(status));
         emit requestHandled(code, status);
         QByteArray line = mw::answerLine(status, records);
         line.chop(2);
@@ -316,7 +317,8 @@ QByteArray TAdminServerSim::answer(const QByteArray &requestLine, TAdminConnecti
     };
 
     if (!rm::IsFunctionCode(code))
-        return done(UnknownRequest, {mw::TRecord{mw::TField{parts.head}, mw::TField{"Unknown request"}}});
+        return done(
+            UnknownRequest, { mw::TRecord { mw::TField { parts.head }, mw::TField { "Unknown request" } } });
     if (connection && !m_options.allow.isEmpty()) {
         bool allowed = false;
         for (const QHostAddress &address : m_options.allow)
@@ -343,7 +345,7 @@ QByteArray TAdminServerSim::answer(const QByteArray &requestLine, TAdminConnecti
         QByteArray stream = m_db.fetchAll();
         ScrambleStream(key, stream);
         mw::TRecords records = fieldsAnswer(code);
-        records[0].append(mw::TField{rm::zlibCompress(stream), mw::mwBlob});
+        records[0].append(mw::TField { rm::zlibCompress(stream), mw::mwBlob });
         const QString &corrupt = m_options.corrupt;
         if (corrupt == QLatin1String("zlib")) {
             records[0][1].data = records[0][1].data.left(records[0][1].data.size() / 2) + "garbage";
@@ -352,12 +354,14 @@ QByteArray TAdminServerSim::answer(const QByteArray &requestLine, TAdminConnecti
         } else if (corrupt == QLatin1String("status")) {
             QByteArray line = mw::answerLine(200, records);
             line.chop(2);
-            emit logLine(QStringLiteral("%1: %2 -> corrupt status").arg(connection ? connection->peer() : QString(), code));
+            emit logLine(QStringLiteral("%1: %2 -> corrupt status")
+                             .arg(connection ? connection->peer() : QString(), code));
             return line.replace(0, 3, "2x0");
         } else if (corrupt == QLatin1String("buffer")) {
             QByteArray line = mw::answerLine(200, records);
             line.chop(4); // without the end marks of record and buffer
-            emit logLine(QStringLiteral("%1: %2 -> corrupt buffer").arg(connection ? connection->peer() : QString(), code));
+            emit logLine(QStringLiteral("%1: %2 -> corrupt buffer")
+                             .arg(connection ? connection->peer() : QString(), code));
             return line;
         } else if (corrupt == QLatin1String("cut") && connection) {
             QByteArray line = mw::answerLine(200, records);
@@ -378,48 +382,58 @@ QByteArray TAdminServerSim::answer(const QByteArray &requestLine, TAdminConnecti
 
 const QStringList &CorruptKinds()
 {
-    static const QStringList kinds{QStringLiteral("zlib"), QStringLiteral("status"), QStringLiteral("nodata"),
-                                   QStringLiteral("buffer"), QStringLiteral("cut")};
+    static const QStringList kinds { QStringLiteral("zlib"), QStringLiteral("status"),
+        QStringLiteral("nodata"), QStringLiteral("buffer"), QStringLiteral("cut") };
     return kinds;
 }
 
 void addAdminOptions(QCommandLineParser &parser)
 {
     parser.addOptions({
-        {QStringLiteral("listen"), QStringLiteral("Address of the administration server (default 127.0.0.1)."),
-         QStringLiteral("address"), QStringLiteral("127.0.0.1")},
-        {QStringLiteral("port"), QStringLiteral("Port of the administration server (default 2106; 0 picks a free one)."),
-         QStringLiteral("port"), QStringLiteral("2106")},
-        {QStringLiteral("password-file"),
-         QStringLiteral("File whose first line is the server password (default: the environment variable "
-                        "RM7300SIM_PASSWORD, else the console's default password)."),
-         QStringLiteral("file")},
-        {QStringLiteral("db"), QStringLiteral("SQLite database file (default: in memory)."), QStringLiteral("file")},
-        {QStringLiteral("seed"), QStringLiteral("Fill an empty database with the demo network.")},
-        {QStringLiteral("allow"), QStringLiteral("Client address allowed to administer (repeatable; others get 602)."),
-         QStringLiteral("address")},
-        {QStringLiteral("banner"), QStringLiteral("Banner line to send (default RM7300SRV5)."), QStringLiteral("text"),
-         QStringLiteral("RM7300SRV5")},
-        {QStringLiteral("banner-delay"), QStringLiteral("Milliseconds to wait before the banner."),
-         QStringLiteral("ms"), QStringLiteral("0")},
-        {QStringLiteral("answer-delay"), QStringLiteral("Milliseconds each request runs before its answer."),
-         QStringLiteral("ms"), QStringLiteral("0")},
-        {QStringLiteral("async"), QStringLiteral("Answer 405 to a request that arrives while another still runs.")},
-        {QStringLiteral("close-after"), QStringLiteral("Close a connection instead of answering its n-th request."),
-         QStringLiteral("n"), QStringLiteral("0")},
-        {QStringLiteral("corrupt"),
-         QStringLiteral("Damage fetch-all answers: zlib, status, nodata, buffer or cut (half the answer, then "
-                        "the connection closes)."),
-         QStringLiteral("kind")},
-        {QStringLiteral("status"), QStringLiteral("Answer CODE with STATUS without executing it (repeatable)."),
-         QStringLiteral("CODE=STATUS")},
-        {QStringLiteral("idle-timeout"), QStringLiteral("Seconds without traffic before a connection is closed."),
-         QStringLiteral("s"), QStringLiteral("300")},
+        { QStringLiteral("listen"),
+            QStringLiteral("Address of the administration server (default 127.0.0.1)."),
+            QStringLiteral("address"), QStringLiteral("127.0.0.1") },
+        { QStringLiteral("port"),
+            QStringLiteral("Port of the administration server (default 2106; 0 picks a free one)."),
+            QStringLiteral("port"), QStringLiteral("2106") },
+        { QStringLiteral("password-file"),
+            QStringLiteral("File whose first line is the server password (default: the environment variable "
+                           "RM7300SIM_PASSWORD, else the console's default password)."),
+            QStringLiteral("file") },
+        { QStringLiteral("db"), QStringLiteral("SQLite database file (default: in memory)."),
+            QStringLiteral("file") },
+        { QStringLiteral("seed"), QStringLiteral("Fill an empty database with the demo network.") },
+        { QStringLiteral("allow"),
+            QStringLiteral("Client address allowed to administer (repeatable; others get 602)."),
+            QStringLiteral("address") },
+        { QStringLiteral("banner"), QStringLiteral("Banner line to send (default RM7300SRV5)."),
+            QStringLiteral("text"), QStringLiteral("RM7300SRV5") },
+        { QStringLiteral("banner-delay"), QStringLiteral("Milliseconds to wait before the banner."),
+            QStringLiteral("ms"), QStringLiteral("0") },
+        { QStringLiteral("answer-delay"), QStringLiteral("Milliseconds each request runs before its answer."),
+            QStringLiteral("ms"), QStringLiteral("0") },
+        { QStringLiteral("async"),
+            QStringLiteral("Answer 405 to a request that arrives while another still runs.") },
+        { QStringLiteral("close-after"),
+            QStringLiteral("Close a connection instead of answering its n-th request."), QStringLiteral("n"),
+            QStringLiteral("0") },
+        { QStringLiteral("corrupt"),
+            QStringLiteral(
+                "Damage fetch-all answers: zlib, status, nodata, buffer or cut (half the answer, then "
+                "the connection closes)."),
+            QStringLiteral("kind") },
+        { QStringLiteral("status"),
+            QStringLiteral("Answer CODE with STATUS without executing it (repeatable)."),
+            QStringLiteral("CODE=STATUS") },
+        { QStringLiteral("idle-timeout"),
+            QStringLiteral("Seconds without traffic before a connection is closed."), QStringLiteral("s"),
+            QStringLiteral("300") },
     });
 }
 
 namespace {
-bool readInt(const QCommandLineParser &parser, const QString &name, int min, int max, int &value, QString *error)
+bool readInt(
+    const QCommandLineParser &parser, const QString &name, int min, int max, int &value, QString *error)
 {
     bool ok = false;
     const int v = parser.value(name).toInt(&ok);
@@ -465,7 +479,8 @@ bool adminOptionsFromParser(const QCommandLineParser &parser, TAdminSimOptions &
     options.corrupt = parser.value(QStringLiteral("corrupt"));
     if (!options.corrupt.isEmpty() && !CorruptKinds().contains(options.corrupt)) {
         if (error)
-            *error = QStringLiteral("--corrupt takes one of: %1").arg(CorruptKinds().join(QStringLiteral(", ")));
+            *error
+                = QStringLiteral("--corrupt takes one of: %1").arg(CorruptKinds().join(QStringLiteral(", ")));
         return false;
     }
     for (const QString &text : parser.values(QStringLiteral("allow"))) {
@@ -483,7 +498,8 @@ bool adminOptionsFromParser(const QCommandLineParser &parser, TAdminSimOptions &
         const int status = parts.size() == 2 ? parts[1].toInt(&ok) : 0;
         if (!ok || !rm::IsFunctionCode(parts[0].toUpper())) {
             if (error)
-                *error = QStringLiteral("--status needs CODE=STATUS with one of the 23 function codes, not \"%1\"")
+                *error = QStringLiteral(
+                    "--status needs CODE=STATUS with one of the 23 function codes, not \"%1\"")
                              .arg(text);
             return false;
         }

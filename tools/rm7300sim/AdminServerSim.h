@@ -17,16 +17,16 @@ class TAdminConnection;
 struct TAdminSimOptions
 {
     QHostAddress address = QHostAddress::LocalHost;
-    quint16 port = 2106;                       // 0 picks a free port
-    QString password;                          // the server password (also the scrambling key)
+    quint16 port = 2106; // 0 picks a free port
+    QString password; // the server password (also the scrambling key)
     QByteArray banner = QByteArrayLiteral("RM7300SRV5");
     int bannerDelayMs = 0;
     int answerDelayMs = 0;
-    bool async = false;                        // a request arriving while one runs gets 405
-    int closeAfter = 0;                        // close a connection instead of answering its n-th request
-    QString corrupt;                           // fetch-all answers: zlib, status, nodata, buffer or cut
-    QHash<QString, int> forcedStatus;          // function code -> status answered without executing
-    QList<QHostAddress> allow;                 // empty: every client may administer
+    bool async = false; // a request arriving while one runs gets 405
+    int closeAfter = 0; // close a connection instead of answering its n-th request
+    QString corrupt; // fetch-all answers: zlib, status, nodata, buffer or cut
+    QHash<QString, int> forcedStatus; // function code -> status answered without executing
+    QList<QHostAddress> allow; // empty: every client may administer
     int idleTimeoutSeconds = 300;
     // Memory bounds. A request line is small (a change of a few records); the bytes of requests
     // not yet read in whole count against one budget for all connections; a client that leaves

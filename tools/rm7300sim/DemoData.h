@@ -16,8 +16,8 @@ inline const QString DeviceAddress = QStringLiteral("127.0.0.1");
 struct TDemoDevice
 {
     QString name;
-    QString serial;    // 8 upper-case characters
-    QString password;  // the receiver's access password
+    QString serial; // 8 upper-case characters
+    QString password; // the receiver's access password
     QString gsm;
     QString ftpUser;
     QString ftpPassword;

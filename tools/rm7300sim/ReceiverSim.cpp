@@ -80,12 +80,15 @@ bool TReceiverSim::listen(QString *error)
     connect(m_dataServer, &QTcpServer::newConnection, this, &TReceiverSim::onDataConnection);
     if (!m_dataServer->listen(m_config.address, m_config.dataPort)) {
         if (error)
-            *error = QStringLiteral("data port %1: %2").arg(m_config.dataPort).arg(m_dataServer->errorString());
+            *error
+                = QStringLiteral("data port %1: %2").arg(m_config.dataPort).arg(m_dataServer->errorString());
         return false;
     }
     if (!m_statusServer->listen(m_config.address, m_config.statusPort)) {
         if (error)
-            *error = QStringLiteral("status port %1: %2").arg(m_config.statusPort).arg(m_statusServer->errorString());
+            *error = QStringLiteral("status port %1: %2")
+                         .arg(m_config.statusPort)
+                         .arg(m_statusServer->errorString());
         m_dataServer->close();
         return false;
     }
@@ -200,7 +203,7 @@ void TReceiverSim::onStatusConnection()
             if (request.contains(StatusPortRequest) && !socket->property("answered").toBool()
                 && m_config.fault != rfStatusSilent) {
                 socket->setProperty("answered", true);
-                socket->write(encodeStatusPortAnswer({m_config.mode, reportedSerial()}));
+                socket->write(encodeStatusPortAnswer({ m_config.mode, reportedSerial() }));
                 emit logLine(QStringLiteral("%1 [%2]: status probe answered (mode %3)")
                                  .arg(m_config.name, m_config.serial)
                                  .arg(m_config.mode));

@@ -112,7 +112,7 @@ private:
     qint64 m_clockOffsetSeconds = 0;
     QElapsedTimer m_powerUp;
     quint32 m_storageFree = 0;
-    rm::TIPv4 m_wan{203, 0, 113, 7};
+    rm::TIPv4 m_wan { 203, 0, 113, 7 };
     int m_logKey = 0;
 
     friend class TReceiverSession;

@@ -7,7 +7,7 @@
 // device the seeded database lists; the firmware versions cycle so that every gate shows.
 QList<TReceiverConfig> demoReceiverConfigs()
 {
-    static const char *const firmwares[] = {"02.07.00", "02.08.01", "04.05.00", "04.06.00", "05.01.00"};
+    static const char *const firmwares[] = { "02.07.00", "02.08.01", "04.05.00", "04.06.00", "05.01.00" };
     QList<TReceiverConfig> configs;
     const QList<demo::TDemoDevice> &devices = demo::Devices();
     for (qsizetype i = 0; i < devices.size(); ++i) {

@@ -13,7 +13,10 @@ bool readNumber(const QString &key, const QString &value, int min, int max, int 
     const int v = value.toInt(&ok);
     if (!ok || v < min || v > max) {
         if (error)
-            *error = QStringLiteral("receiver %1 must be a whole number from %2 to %3").arg(key).arg(min).arg(max);
+            *error = QStringLiteral("receiver %1 must be a whole number from %2 to %3")
+                         .arg(key)
+                         .arg(min)
+                         .arg(max);
         return false;
     }
     out = v;
@@ -34,7 +37,8 @@ bool readFault(const QString &value, TReceiverConfig &config, QString *error)
     if (config.fault != rfRefuse)
         return true;
     int code = 3;
-    if (value.contains(QLatin1Char(':')) && !readNumber(QStringLiteral("refusal"), value.section(QLatin1Char(':'), 1), 3, 7, code, error))
+    if (value.contains(QLatin1Char(':'))
+        && !readNumber(QStringLiteral("refusal"), value.section(QLatin1Char(':'), 1), 3, 7, code, error))
         return false;
     config.refusal = quint8(code);
     return true;
@@ -53,10 +57,10 @@ void addReceiverOptions(QCommandLineParser &parser)
             "no-sections, drop-mid-frame, silent, status-silent), ftp-user, ftp-password, interval (ms "
             "between status messages). Ports 0 pick free ones."),
         QStringLiteral("DEFINITION") });
-    parser.addOption({QStringLiteral("demo-receivers"),
-                      QStringLiteral("Simulate the receivers of the demo network (the devices of --seed) on their "
-                                     "ports, firmware cycling through 02.07.00, 02.08.01, 04.05.00, 04.06.00 and "
-                                     "05.01.00. A --receiver with the serial of a demo receiver changes that one.")});
+    parser.addOption({ QStringLiteral("demo-receivers"),
+        QStringLiteral("Simulate the receivers of the demo network (the devices of --seed) on their "
+                       "ports, firmware cycling through 02.07.00, 02.08.01, 04.05.00, 04.06.00 and "
+                       "05.01.00. A --receiver with the serial of a demo receiver changes that one.") });
 }
 
 bool receiverConfigFromOption(const QString &option, TReceiverConfig &config, QString *error)
@@ -115,7 +119,8 @@ bool receiverConfigFromOption(const QString &option, TReceiverConfig &config, QS
     return true;
 }
 
-bool receiverConfigsFromParser(const QCommandLineParser &parser, QList<TReceiverConfig> &configs, QString *error)
+bool receiverConfigsFromParser(
+    const QCommandLineParser &parser, QList<TReceiverConfig> &configs, QString *error)
 {
     if (parser.isSet(QStringLiteral("demo-receivers")))
         configs += demoReceiverConfigs();
@@ -124,7 +129,7 @@ bool receiverConfigsFromParser(const QCommandLineParser &parser, QList<TReceiver
         if (!receiverConfigFromOption(option, config, error))
             return false;
         const auto same = std::find_if(configs.begin(), configs.end(),
-                                       [&](const TReceiverConfig &c) { return c.serial == config.serial; });
+            [&](const TReceiverConfig &c) { return c.serial == config.serial; });
         if (same == configs.end())
             configs.append(config);
         else if (!receiverConfigFromOption(option, *same, error))
@@ -133,14 +138,14 @@ bool receiverConfigsFromParser(const QCommandLineParser &parser, QList<TReceiver
     return true;
 }
 
-bool startReceivers(const QList<TReceiverConfig> &configs, QObject *parent, QTextStream &out, QTextStream *err,
-                    QString *error)
+bool startReceivers(const QList<TReceiverConfig> &configs, QObject *parent, QTextStream &out,
+    QTextStream *err, QString *error)
 {
     for (const TReceiverConfig &config : configs) {
         auto *receiver = new TReceiverSim(config, parent);
         if (err) {
             QObject::connect(receiver, &TReceiverSim::logLine, receiver,
-                             [err](const QString &line) { *err << "receiver " << line << Qt::endl; });
+                [err](const QString &line) { *err << "receiver " << line << Qt::endl; });
         }
         QString why;
         if (!receiver->listen(&why)) {
@@ -150,8 +155,8 @@ bool startReceivers(const QList<TReceiverConfig> &configs, QObject *parent, QTex
             return false;
         }
         out << "receiver " << config.serial << " (firmware " << config.firmware << ") listening on data "
-            << config.address.toString() << ':' << receiver->dataPort() << " status " << config.address.toString()
-            << ':' << receiver->statusPort() << Qt::endl;
+            << config.address.toString() << ':' << receiver->dataPort() << " status "
+            << config.address.toString() << ':' << receiver->statusPort() << Qt::endl;
     }
     return true;
 }

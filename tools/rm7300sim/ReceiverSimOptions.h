@@ -12,7 +12,8 @@ class QTextStream;
 // The command-line options of the receiver half of the simulator.
 void addReceiverOptions(QCommandLineParser &parser);
 // The receivers the options ask for, in order; false with a message on a bad option.
-bool receiverConfigsFromParser(const QCommandLineParser &parser, QList<TReceiverConfig> &configs, QString *error);
+bool receiverConfigsFromParser(
+    const QCommandLineParser &parser, QList<TReceiverConfig> &configs, QString *error);
 // The receivers of the demo network (the devices --seed puts into the database).
 QList<TReceiverConfig> demoReceiverConfigs();
 // One --receiver definition: comma-separated key=value pairs (see the option's help).
@@ -21,5 +22,5 @@ bool receiverConfigFromOption(const QString &option, TReceiverConfig &config, QS
 // Creates and starts the receivers as children of parent, one line per receiver on out ("receiver
 // SERIAL listening on data ADDRESS:PORT status ADDRESS:PORT"); their log lines go to err unless
 // err is null. False with a message when one cannot listen.
-bool startReceivers(const QList<TReceiverConfig> &configs, QObject *parent, QTextStream &out, QTextStream *err,
-                    QString *error);
+bool startReceivers(const QList<TReceiverConfig> &configs, QObject *parent, QTextStream &out,
+    QTextStream *err, QString *error);

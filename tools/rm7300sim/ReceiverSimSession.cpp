@@ -15,9 +15,8 @@ TReceiverSession::TReceiverSession(TReceiverSim &receiver, QTcpSocket *socket)
     , m_socket(socket)
 {
     socket->setParent(this);
-    m_automaton.SetOnFrames(TOnFramesEvent(this, [this](const TChangeArray &frames, int count) {
-        onFrames(frames, count);
-    }));
+    m_automaton.SetOnFrames(
+        TOnFramesEvent(this, [this](const TChangeArray &frames, int count) { onFrames(frames, count); }));
     connect(socket, &QTcpSocket::readyRead, this, &TReceiverSession::onReadyRead);
     connect(socket, &QTcpSocket::disconnected, this, [this] {
         m_state = Closed;
@@ -26,7 +25,9 @@ TReceiverSession::TReceiverSession(TReceiverSim &receiver, QTcpSocket *socket)
     });
     m_statusTimer.setInterval(m_receiver.config().statusIntervalMs);
     connect(&m_statusTimer, &QTimer::timeout, this, &TReceiverSession::sendStatus);
-    log(QStringLiteral("console connected from %1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort()));
+    log(QStringLiteral("console connected from %1:%2")
+            .arg(socket->peerAddress().toString())
+            .arg(socket->peerPort()));
 }
 
 TReceiverSession::~TReceiverSession()
@@ -46,7 +47,8 @@ void TReceiverSession::close()
 
 void TReceiverSession::log(const QString &text)
 {
-    emit m_receiver.logLine(QStringLiteral("%1 [%2]: %3").arg(m_receiver.config().name, m_receiver.config().serial, text));
+    emit m_receiver.logLine(
+        QStringLiteral("%1 [%2]: %3").arg(m_receiver.config().name, m_receiver.config().serial, text));
 }
 
 void TReceiverSession::onReadyRead()
@@ -94,20 +96,22 @@ void TReceiverSession::handle(const QByteArray &payload)
         break;
     case mcIfMute:
         if (gateIfMute(fw))
-            send(encodeSectionMessages({{QStringLiteral("IFM"), m_receiver.section(QStringLiteral("IFM"))}}).value(0));
+            send(encodeSectionMessages(
+                { { QStringLiteral("IFM"), m_receiver.section(QStringLiteral("IFM")) } })
+                     .value(0));
         break;
     case mcKeepAlive:
         break;
     case mcVersion:
-        send(encodeVersion({m_receiver.config().firmware, QStringLiteral("2611"), QStringLiteral("01.03.02"),
-                            QStringLiteral("0412")}));
+        send(encodeVersion({ m_receiver.config().firmware, QStringLiteral("2611"), QStringLiteral("01.03.02"),
+            QStringLiteral("0412") }));
         break;
     case mcNetwork: {
         TNetworkMessage network;
-        network.ip = {127, 0, 0, 1};
-        network.mask = {255, 0, 0, 0};
-        network.gateway = {127, 0, 0, 254};
-        network.dns = {127, 0, 0, 53};
+        network.ip = { 127, 0, 0, 1 };
+        network.mask = { 255, 0, 0, 0 };
+        network.gateway = { 127, 0, 0, 254 };
+        network.dns = { 127, 0, 0, 53 };
         network.dhcp = false;
         network.wan = m_receiver.wanAddress();
         send(encodeNetwork(network));
@@ -115,7 +119,7 @@ void TReceiverSession::handle(const QByteArray &payload)
     }
     case mcMac: {
         const quint16 port = m_receiver.dataPort();
-        send(encodeMac({0x00, 0x50, 0xc2, 0x73, quint8(port >> 8), quint8(port & 0xff)}));
+        send(encodeMac({ 0x00, 0x50, 0xc2, 0x73, quint8(port >> 8), quint8(port & 0xff) }));
         break;
     }
     case mcTestRequest:
@@ -147,8 +151,10 @@ void TReceiverSession::handle(const QByteArray &payload)
     default:
         if (const auto written = decodeSectionWrite(payload)) {
             const bool taken = m_receiver.writeSection(written->name, written->data);
-            log(QStringLiteral("section %1 %2").arg(written->name, taken ? QStringLiteral("written")
-                                                                          : QStringLiteral("refused (unknown or other length)")));
+            log(QStringLiteral("section %1 %2")
+                    .arg(written->name,
+                        taken ? QStringLiteral("written")
+                              : QStringLiteral("refused (unknown or other length)")));
         } else {
             log(QStringLiteral("message %1 of %2 bytes ignored").arg(code).arg(payload.size()));
         }
@@ -258,7 +264,7 @@ void TReceiverSession::sendLogLine(quint8 type, const QString &text, int key)
 
 void TReceiverSession::startTest()
 {
-    send(encodeTestStatus({quint8(m_testPending ? 2 : 0), 8, quint8(m_testPending ? 1 : 0)}));
+    send(encodeTestStatus({ quint8(m_testPending ? 2 : 0), 8, quint8(m_testPending ? 1 : 0) }));
     if (m_testPending)
         return;
     m_testPending = true;

@@ -41,7 +41,7 @@ QByteArray generalSection(const TReceiverConfig &config)
 
 QByteArray channelSection(int index, bool newRoutes)
 {
-    static const int frequencies[] = {8760, 8910, 9230, 9570, 10100, 10470};
+    static const int frequencies[] = { 8760, 8910, 9230, 9570, 10100, 10470 };
     const bool active = index < int(std::size(frequencies));
     QByteArray s(ChannelSize, '\0');
     setNumber(s, channel::Frequency, active ? frequencies[index] : 8750 + 10 * index);
@@ -60,7 +60,7 @@ QByteArray channelSection(int index, bool newRoutes)
     setFlag(s, minCheckField(qtRf), true);
     setFlag(s, minCheckField(qtMpx), true);
     setFlag(s, maxCheckField(qtRf), true);
-    setAlarmRoutes(s, {true, true, newRoutes}, newRoutes);
+    setAlarmRoutes(s, { true, true, newRoutes }, newRoutes);
     setFlag(s, channel::Active, active);
     return s;
 }
@@ -72,7 +72,7 @@ QList<TReceivedSection> initialSections(const TReceiverConfig &config)
     const TFirmware fw = TFirmware::fromVersion(config.firmware);
     const TSmtpDefaults defaults;
     QList<TReceivedSection> out;
-    out.append({QStringLiteral("1"), generalSection(config)});
+    out.append({ QStringLiteral("1"), generalSection(config) });
     for (int account = 1; account <= 2; ++account) {
         QByteArray to(121, '\0');
         QByteArray server(121, '\0');
@@ -87,19 +87,19 @@ QList<TReceivedSection> initialSections(const TReceiverConfig &config)
         }
         setNumber(pass, email::Port, 25);
         const QString n = QString::number(account);
-        out.append({QStringLiteral("2To") + n, to});
-        out.append({QStringLiteral("2Serv") + n, server});
-        out.append({QStringLiteral("2User") + n, user});
-        out.append({QStringLiteral("2Pass") + n, pass});
+        out.append({ QStringLiteral("2To") + n, to });
+        out.append({ QStringLiteral("2Serv") + n, server });
+        out.append({ QStringLiteral("2User") + n, user });
+        out.append({ QStringLiteral("2Pass") + n, pass });
     }
     QByteArray gsm(76, '\0');
     setGsmNumber(gsm, 0, QStringLiteral("+359 888 123 456"));
     setGsmNumber(gsm, 1, QString());
     setGsmNumber(gsm, 2, QString());
     setNumber(gsm, gsm::CallDuration, 60);
-    out.append({QStringLiteral("3"), gsm});
+    out.append({ QStringLiteral("3"), gsm });
     for (int i = 0; i < ChannelCount; ++i)
-        out.append({channelSectionName(i), channelSection(i, gateNewAlarmRoutes(fw))});
+        out.append({ channelSectionName(i), channelSection(i, gateNewAlarmRoutes(fw)) });
     if (gateSnmp(fw)) {
         QByteArray snmp(21, '\0');
         setSwitch(snmp, snmp::AgentEnabled, true);
@@ -108,10 +108,10 @@ QList<TReceivedSection> initialSections(const TReceiverConfig &config)
         setNumber(snmp, snmp::ManagerPort, 162);
         setNumber(snmp, snmp::AgentId, 1);
         setText(snmp, snmp::Community, QStringLiteral("public"));
-        setSnmpManagerIp(snmp, {192, 168, 1, 20});
-        out.append({QStringLiteral("SNMP"), snmp});
+        setSnmpManagerIp(snmp, { 192, 168, 1, 20 });
+        out.append({ QStringLiteral("SNMP"), snmp });
     }
     if (gateIfMute(fw))
-        out.append({QStringLiteral("IFM"), QByteArray("\x01\x14", 2)});
+        out.append({ QStringLiteral("IFM"), QByteArray("\x01\x14", 2) });
     return out;
 }

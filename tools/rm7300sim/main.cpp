@@ -15,13 +15,13 @@ namespace {
 QString description()
 {
     return QStringLiteral(
-               "Simulator of the RM7300 network for the administration console: the administration "
-               "server (MidWare protocol, banner RM7300SRV5, the 23 function codes, SQLite database) and "
-               "receivers (status port, data port login, settings sections, status messages, faults).\n\n"
-               "Demo network (--seed): %1 receivers, all on %2; receiver n (1..%1) has data port %3+n-1 "
-               "and status port %4+n-1, serial RM73000n (4 digits) and password demo0n (2 digits).\n"
-               "Prints \"admin server listening on ADDRESS:PORT\" and, per receiver, \"receiver SERIAL (firmware "
-               "VERSION) listening on data ADDRESS:PORT status ADDRESS:PORT\" on standard output once ready.")
+        "Simulator of the RM7300 network for the administration console: the administration "
+        "server (MidWare protocol, banner RM7300SRV5, the 23 function codes, SQLite database) and "
+        "receivers (status port, data port login, settings sections, status messages, faults).\n\n"
+        "Demo network (--seed): %1 receivers, all on %2; receiver n (1..%1) has data port %3+n-1 "
+        "and status port %4+n-1, serial RM73000n (4 digits) and password demo0n (2 digits).\n"
+        "Prints \"admin server listening on ADDRESS:PORT\" and, per receiver, \"receiver SERIAL (firmware "
+        "VERSION) listening on data ADDRESS:PORT status ADDRESS:PORT\" on standard output once ready.")
         .arg(demo::DeviceCount)
         .arg(demo::DeviceAddress)
         .arg(demo::FirstDataPort)
@@ -48,7 +48,7 @@ int main(int argc, char *argv[])
     parser.addVersionOption();
     addAdminOptions(parser);
     addReceiverOptions(parser);
-    parser.addOption({QStringLiteral("quiet"), QStringLiteral("Do not log requests on standard error.")});
+    parser.addOption({ QStringLiteral("quiet"), QStringLiteral("Do not log requests on standard error.") });
     parser.process(app);
 
     TAdminSimOptions adminOptions;
@@ -68,12 +68,12 @@ int main(int argc, char *argv[])
     TAdminServerSim admin(database, adminOptions);
     if (!parser.isSet(QStringLiteral("quiet"))) {
         QObject::connect(&admin, &TAdminServerSim::logLine, &admin,
-                         [](const QString &line) { QTextStream(stderr) << "admin " << line << Qt::endl; });
+            [](const QString &line) { QTextStream(stderr) << "admin " << line << Qt::endl; });
     }
     if (!admin.listen(&error))
         return fail(QStringLiteral("the administration server cannot listen: %1").arg(error));
-    QTextStream(stdout) << "admin server listening on " << adminOptions.address.toString() << ':' << admin.port()
-                        << Qt::endl;
+    QTextStream(stdout) << "admin server listening on " << adminOptions.address.toString() << ':'
+                        << admin.port() << Qt::endl;
     QTextStream out(stdout);
     QTextStream err(stderr);
     if (!startReceivers(receivers, &app, out, parser.isSet(QStringLiteral("quiet")) ? nullptr : &err, &error))
