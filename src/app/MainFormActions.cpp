@@ -4,7 +4,7 @@
 
 #include "AdminLists.h"
 #include "Commands.h"
-#include "DeviceForm.h"
+#include "DevForm.h"
 #include "DeviceSettingsForm.h"
 #include "FetchAll.h"
 #include "GroupForm.h"

@@ -1,5 +1,5 @@
 #include "Balloon.h"
-#include "DeviceForm.h"
+#include "DevForm.h"
 #include "DeviceManager.h"
 #include "DialogValidation.h"
 #include "GroupForm.h"

@@ -2,7 +2,7 @@
 #include "AdminSimFixture.h"
 #include "Commands.h"
 #include "DateTimeDouble.h"
-#include "DeviceForm.h"
+#include "DevForm.h"
 #include "FetchAll.h"
 #include "GroupForm.h"
 #include "IPEdit.h"
