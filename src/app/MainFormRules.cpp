@@ -9,7 +9,7 @@
 #include "DialogPrompts.h"
 #include "FetchAll.h"
 #include "GroupForm.h"
-#include "RulForm.h"
+#include "RuleForm.h"
 #include "RuleRequests.h"
 #include "SelForm.h"
 

@@ -10,7 +10,7 @@
 #include "MainForm.h"
 #include "ModalDialogs.h"
 #include "RecordStream.h"
-#include "RulForm.h"
+#include "RuleForm.h"
 #include "SelForm.h"
 
 #include <QAction>
