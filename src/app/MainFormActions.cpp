@@ -10,7 +10,7 @@
 #include "GroupForm.h"
 #include "IPEdit.h"
 #include "RecordStream.h"
-#include "SelForm.h"
+#include "SelectForm.h"
 #include "SettingsForm.h"
 #include "UsrForm.h"
 

@@ -11,7 +11,7 @@
 #include "GroupForm.h"
 #include "RuleForm.h"
 #include "RuleRequests.h"
-#include "SelForm.h"
+#include "SelectForm.h"
 
 #include <QAction>
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include "GroupForm.h"
 #include "GroupManager.h"
 #include "IPEdit.h"
-#include "SelForm.h"
+#include "SelectForm.h"
 #include "UserManager.h"
 #include "UsrForm.h"
 

@@ -9,7 +9,7 @@
 #include "MainForm.h"
 #include "ModalDialogs.h"
 #include "RecordStream.h"
-#include "SelForm.h"
+#include "SelectForm.h"
 #include "SettingsForm.h"
 #include "UsrForm.h"
 

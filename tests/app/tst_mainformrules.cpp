@@ -11,7 +11,7 @@
 #include "ModalDialogs.h"
 #include "RecordStream.h"
 #include "RuleForm.h"
-#include "SelForm.h"
+#include "SelectForm.h"
 
 #include <QAction>
 #include <QApplication>
