@@ -4,13 +4,13 @@
 
 #include "AdminLists.h"
 #include "Commands.h"
-#include "DeviceForm.h"
+#include "DevForm.h"
 #include "DeviceSettingsForm.h"
 #include "FetchAll.h"
 #include "GroupForm.h"
 #include "IPEdit.h"
 #include "RecordStream.h"
-#include "SelForm.h"
+#include "SelectForm.h"
 #include "SettingsForm.h"
 #include "UsrForm.h"
 

@@ -9,9 +9,9 @@
 #include "DialogPrompts.h"
 #include "FetchAll.h"
 #include "GroupForm.h"
-#include "RulForm.h"
+#include "RuleForm.h"
 #include "RuleRequests.h"
-#include "SelForm.h"
+#include "SelectForm.h"
 
 #include <QAction>
 #include <QLabel>

@@ -8,7 +8,7 @@
 #include "AppPaths.h"
 #include "DialogHelpers.h"
 #include "DialogPrompts.h"
-#include "EditIP.h"
+#include "EditIPForm.h"
 #include "IPEdit.h"
 
 #include <QApplication>

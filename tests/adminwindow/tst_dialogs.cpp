@@ -1,11 +1,11 @@
 #include "Balloon.h"
-#include "DeviceForm.h"
+#include "DevForm.h"
 #include "DeviceManager.h"
 #include "DialogValidation.h"
 #include "GroupForm.h"
 #include "GroupManager.h"
 #include "IPEdit.h"
-#include "SelForm.h"
+#include "SelectForm.h"
 #include "UserManager.h"
 #include "UsrForm.h"
 

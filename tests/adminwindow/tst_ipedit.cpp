@@ -1,4 +1,4 @@
-#include "EditIP.h"
+#include "EditIPForm.h"
 #include "IPEdit.h"
 
 #include <QLabel>

@@ -2,7 +2,7 @@
 #include "DialogPrompts.h"
 #include "GroupManager.h"
 #include "ListFixture.h"
-#include "RulForm.h"
+#include "RuleForm.h"
 #include "RuleValues.h"
 
 #include <QAction>

@@ -4,7 +4,7 @@
 #include "GroupForm.h"
 #include "GroupManager.h"
 #include "ListFixture.h"
-#include "RulForm.h"
+#include "RuleForm.h"
 
 #include <QApplication>
 #include <QInputDialog>

@@ -10,8 +10,8 @@
 #include "MainForm.h"
 #include "ModalDialogs.h"
 #include "RecordStream.h"
-#include "RulForm.h"
-#include "SelForm.h"
+#include "RuleForm.h"
+#include "SelectForm.h"
 
 #include <QAction>
 #include <QApplication>

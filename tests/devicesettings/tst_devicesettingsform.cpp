@@ -12,7 +12,7 @@
 #include "StatusLogModel.h"
 #include "StatusWidgets.h"
 
-#include "EditIP.h"
+#include "EditIPForm.h"
 #include "IPEdit.h"
 
 #include <QApplication>

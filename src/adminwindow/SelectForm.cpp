@@ -1,4 +1,4 @@
-#include "SelForm.h"
+#include "SelectForm.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

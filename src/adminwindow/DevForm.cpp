@@ -1,4 +1,4 @@
-#include "DeviceForm.h"
+#include "DevForm.h"
 
 #include "DeviceManager.h"
 #include "IPEdit.h"

@@ -1,4 +1,4 @@
-#include "RulForm.h"
+#include "RuleForm.h"
 
 #include "DialogHelpers.h"
 #include "DialogPrompts.h"
