@@ -390,6 +390,10 @@ void TSettingsSession::DeviceStatus(TDev *, TConnStatus status)
         SetStatus(QStringLiteral("Connected"), clGreen, false, clWhite);
         break;
     case stDisconnected: {
+        // Every section was handed to the link before it closed: the save is over, and the
+        // disconnect is what the status bar shows after it.
+        if (m_saving && m_saveNext >= m_saveQueue.size())
+            endSave(true);
         m_keepAlive.stop();
         setUpload(false);
         setEditing(false);

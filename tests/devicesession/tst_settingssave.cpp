@@ -211,8 +211,9 @@ private slots:
     {
         Setup s;
         QVERIFY(s.ready());
-        // The receiver goes the moment it has the first section; the next is due long after.
-        s.session->SavePause = 1000;
+        // The receiver goes the moment it has the first section; the next is due long after, so
+        // that a slow machine still sees the drop before it.
+        s.session->SavePause = 5000;
         QObject::connect(&s.sim, &TReceiverSim::sectionWritten, &s.sim, [&s] { s.sim.dropConnections(); });
         setNumber(s.working(u"4.3"_s), channel::Frequency, 9050);
         setNumber(s.working(u"4.7"_s), channel::Frequency, 9060);
@@ -232,6 +233,27 @@ private slots:
         QVERIFY(settings.FindSection(u"1"_s)->Modified);
         // Section "1" never reached the receiver: the description keeps the old values.
         QCOMPARE(s.session->Params()->DataPort, quint32(s.sim.dataPort()));
+    }
+
+    // The link drops while the last section's pause runs: everything was handed over, so the
+    // save is complete, nothing is named as unsent and the disconnect is shown after it.
+    void linkDroppedAfterTheLastSection()
+    {
+        Setup s;
+        QVERIFY(s.ready());
+        s.session->SavePause = 5000;
+        QObject::connect(&s.sim, &TReceiverSim::sectionWritten, &s.sim, [&s] { s.sim.dropConnections(); });
+        setNumber(s.working(u"4.3"_s), channel::Frequency, 9050);
+        QSignalSpy finished(s.session.get(), &TSettingsSession::saveFinished);
+        QVERIFY(s.session->BeginSave(s.logs.path()).ok);
+        QVERIFY(s.waitForSave(finished));
+        QCOMPARE(finished.first().first().toBool(), true);
+        QCOMPARE(s.written, QStringList { u"4.3"_s });
+        QVERIFY(s.session->UnsentSections().isEmpty());
+        QVERIFY(s.recorder->texts().contains(u"Save Settings Done"_s));
+        QCOMPARE(s.session->Status().Text, u"Disconnected"_s);
+        s.session->Settings().AnyModified();
+        QVERIFY(!s.session->Settings().FindSection(u"4.3"_s)->Modified);
     }
 
     void maintenanceCommands()

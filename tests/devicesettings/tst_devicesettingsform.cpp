@@ -906,8 +906,9 @@ private slots:
         Window w(receiver(u"04.06.00"_s));
         QVERIFY(w.ready());
         TDeviceSettingsForm *form = w.form.get();
-        // The receiver goes the moment it has the first section; the next is due long after.
-        form->Session()->SavePause = 1000;
+        // The receiver goes the moment it has the first section; the next is due long after, so
+        // that a slow machine still sees the drop before it.
+        form->Session()->SavePause = 5000;
         connect(&w.sim, &TReceiverSim::sectionWritten, form, [&w] { w.sim.dropConnections(); });
         form->edRecepient2->setText(u"second@example.net"_s);
         form->edSiteName->setText(u"DROPPED"_s);
