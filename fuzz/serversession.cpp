@@ -59,29 +59,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     session.Password = QStringLiteral("fuzz-key");
     int completions = 0;
     bool ended = false;
-    session.OnServerEvent = [&](TServerState state, const QString &code, qint32 value) {
-        switch (state) {
-        case ssReady:
-            check(value == 200 && (rm::IsFetchCode(code) || rm::ChangeCodes().contains(code)));
-            if (rm::IsFetchCode(code)) {
-                TAdminData decoded;
-                (void)DecodeFetchAll(session.AnswerStream(), decoded);
+    QObject::connect(
+        &session, &TServerConnect::serverEvent, [&](TServerState state, const QString &code, qint32 value) {
+            switch (state) {
+            case ssReady:
+                check(value == 200 && (rm::IsFetchCode(code) || rm::ChangeCodes().contains(code)));
+                if (rm::IsFetchCode(code)) {
+                    TAdminData decoded;
+                    (void)DecodeFetchAll(session.AnswerStream(), decoded);
+                }
+                ++completions;
+                break;
+            case ssRequestFail:
+                ++completions;
+                break;
+            case ssClosed:
+            case ssFail:
+            case ssConnectFailed:
+                ended = true;
+                loop.quit();
+                break;
+            default:
+                break;
             }
-            ++completions;
-            break;
-        case ssRequestFail:
-            ++completions;
-            break;
-        case ssClosed:
-        case ssFail:
-        case ssConnectFailed:
-            ended = true;
-            loop.quit();
-            break;
-        default:
-            break;
-        }
-    };
+        });
     for (const QString &code : sent) {
         QByteArray record("\x00\x00\x01\x00x", 5);
         session.SendRequest(code, rm::ChangeCodes().contains(code) ? &record : nullptr);

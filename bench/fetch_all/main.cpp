@@ -479,18 +479,20 @@ int runConsole(qint64 n)
     session.Password = QString::fromLatin1(Key);
     bool done = false;
     bool decoded = false;
-    session.OnServerEvent = [&](TServerState state, const QString &code, qint32) {
-        if (state == ssReady && code == rm::FetchAllCode) {
-            std::unique_ptr<TAdminData> fresh = session.TakeAnswerData();
-            if (fresh)
-                data.Adopt(*fresh);
-            decoded = fresh != nullptr;
-            done = true;
-        } else if (state != ssConnected) {
-            std::fprintf(stderr, "session: %s %s\n", qPrintable(ServerStateText(state)), qPrintable(code));
-            done = true;
-        }
-    };
+    const QMetaObject::Connection events = QObject::connect(
+        &session, &TServerConnect::serverEvent, [&](TServerState state, const QString &code, qint32) {
+            if (state == ssReady && code == rm::FetchAllCode) {
+                std::unique_ptr<TAdminData> fresh = session.TakeAnswerData();
+                if (fresh)
+                    data.Adopt(*fresh);
+                decoded = fresh != nullptr;
+                done = true;
+            } else if (state != ssConnected) {
+                std::fprintf(
+                    stderr, "session: %s %s\n", qPrintable(ServerStateText(state)), qPrintable(code));
+                done = true;
+            }
+        });
     // The longest the event loop went without turning: a zero-interval timer fires on every turn.
     // Both the wall time between turns and the processor time this thread spent in it are kept:
     // on a loaded machine the wall time mostly measures the other processes.
@@ -518,7 +520,7 @@ int runConsole(qint64 n)
     const TClock time = since(start);
     turn.stop();
     const qint64 peak = statusValue("VmHWM:");
-    session.OnServerEvent = nullptr;
+    QObject::disconnect(events);
     session.Disconnect();
     server.waitForFinished(60000);
     if (!decoded || recordCount(data) != n)

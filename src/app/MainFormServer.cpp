@@ -25,13 +25,11 @@ void TMainForm::createServerSession()
     m_server->Password = Config.ServerPassword;
     m_server->BannerTimeout = Config.BannerTimeout * 1000;
     m_server->AnswerTimeout = Config.AnswerTimeout * 1000;
-    m_server->OnServerEvent = [this](TServerState state, const QString &code, qint32 value) {
-        OnServerEvent(state, code, value);
-    };
-    m_server->OnBeforeRequest = [this](TServerConnect *, const QString &functionCode, const QByteArray *) {
+    connect(m_server.get(), &TServerConnect::serverEvent, this, &TMainForm::OnServerEvent);
+    connect(m_server.get(), &TServerConnect::beforeRequest, this, [this](const QString &functionCode) {
         if (functionCode == rm::FetchAllCode && m_lists)
             m_lists->RememberSelection();
-    };
+    });
     m_data = std::make_unique<TAdminData>();
     // The receivers' checks follow the devices; the lists follow the containers themselves.
     connect(m_data.get(), &TAdminData::resetDone, this, &TMainForm::followStates);

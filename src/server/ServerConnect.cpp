@@ -139,8 +139,9 @@ TServerConnect::TServerConnect(QObject *parent)
 
 TServerConnect::~TServerConnect()
 {
-    OnServerEvent = nullptr;
-    OnBeforeRequest = nullptr;
+    // The owner is going away: closing reports nothing.
+    disconnect(this, &TServerConnect::serverEvent, nullptr, nullptr);
+    disconnect(this, &TServerConnect::beforeRequest, nullptr, nullptr);
     Disconnect();
 }
 
@@ -163,8 +164,7 @@ QByteArray TServerConnect::BuildRequest(
 void TServerConnect::SendRequest(const QString &functionCode, QByteArray *data)
 {
     TEntry entry(*this);
-    if (OnBeforeRequest)
-        OnBeforeRequest(this, functionCode, data);
+    emit beforeRequest(functionCode, data);
     m_queue.push_back(TPending { functionCode, BuildRequest(functionCode, Password, data) });
     // The line carries the password and the scrambled record: only the code and sizes are logged.
     qCDebug(lcServer, "request %s queued: %lld record bytes, %lld bytes on the line",
@@ -828,6 +828,5 @@ void TServerConnect::pump()
 void TServerConnect::notify(TServerState state, const QString &code, qint32 value)
 {
     qCDebug(lcServer, "event %s:%s:%d", qPrintable(ServerStateText(state)), qPrintable(code), value);
-    if (OnServerEvent)
-        OnServerEvent(state, code, value);
+    emit serverEvent(state, code, value);
 }

@@ -9,7 +9,6 @@
 #include <QTimer>
 
 #include <deque>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -52,10 +51,6 @@ class TServerConnect : public QObject
 {
     Q_OBJECT
 public:
-    using TOnServerEvent = std::function<void(TServerState state, const QString &code, qint32 value)>;
-    using TOnBeforeRequest
-        = std::function<void(TServerConnect *sender, const QString &functionCode, const QByteArray *data)>;
-
     static inline const QByteArray ExpectedBanner = QByteArrayLiteral("RM7300SRV5");
     // The largest record stream a fetch-all answer may unpack to.
     static constexpr qsizetype MaxAnswerStreamSize = 256 * 1024 * 1024;
@@ -79,8 +74,6 @@ public:
     // every request not answered fails with 10060; LastErrorText says what did not arrive.
     int BannerTimeout = DefaultBannerTimeout;
     int AnswerTimeout = DefaultAnswerTimeout;
-    TOnServerEvent OnServerEvent;
-    TOnBeforeRequest OnBeforeRequest;
 
     TServerState State() const { return m_state; }
     const QString &LastCode() const { return m_lastCode; }
@@ -117,6 +110,13 @@ public:
     static QByteArray BuildRequest(const QString &functionCode, const QString &password, QByteArray *data);
     // The scrambling key: the password as single-byte text, at most 40 bytes.
     static QByteArray ScrambleKey(const QString &password);
+
+signals:
+    // One per answer line, state change or failed request, emitted directly from the call or event
+    // that caused it: a receiver may send requests, run a modal loop or destroy the session in it.
+    void serverEvent(TServerState state, const QString &code, qint32 value);
+    // From SendRequest before the request is queued; `data` is the record stream, not scrambled yet.
+    void beforeRequest(const QString &functionCode, const QByteArray *data);
 
 private:
     struct TPending

@@ -125,23 +125,18 @@ void TestMainFormActions::start()
     QVERIFY(m_form);
     QVERIFY(QTest::qWaitFor([&] { return m_form->adminData()->Devices.Count() > 0; }, 5000));
     TServerConnect *server = m_form->serverConnect();
-    auto previous = server->OnBeforeRequest;
-    server->OnBeforeRequest
-        = [this, previous](TServerConnect *sender, const QString &code, const QByteArray *data) {
-              if (code != rm::FetchAllCode) {
-                  m_sent.append({ code, data ? *data : QByteArray() });
-                  m_reloadsAtSend = m_reloads;
-              }
-              if (previous)
-                  previous(sender, code, data);
-          };
-    auto handler = server->OnServerEvent;
-    server->OnServerEvent = [this, handler](TServerState state, const QString &code, qint32 value) {
-        if (handler)
-            handler(state, code, value);
+    connect(
+        server, &TServerConnect::beforeRequest, this, [this](const QString &code, const QByteArray *data) {
+            if (code != rm::FetchAllCode) {
+                m_sent.append({ code, data ? *data : QByteArray() });
+                m_reloadsAtSend = m_reloads;
+            }
+        });
+    // After the window's own subscriber: a reload counts once the window has taken it.
+    connect(server, &TServerConnect::serverEvent, this, [this](TServerState, const QString &code) {
         if (code == rm::FetchAllCode)
             ++m_reloads;
-    };
+    });
     m_handled->clear();
 }
 

@@ -91,21 +91,16 @@ void TestMainFormDeviceSettings::init()
     QVERIFY(m_form);
     QVERIFY(QTest::qWaitFor([&] { return testDevice() != nullptr; }, 5000));
     TServerConnect *server = m_form->serverConnect();
-    auto previousEvent = server->OnServerEvent;
-    server->OnServerEvent = [this, previousEvent](TServerState state, const QString &code, qint32 value) {
-        if (previousEvent)
-            previousEvent(state, code, value);
+    // After the window's own subscriber: a fetch counts once the window has taken it.
+    connect(server, &TServerConnect::serverEvent, this, [this](TServerState state, const QString &code) {
         if (state == ssReady && code == rm::FetchAllCode)
             ++m_fetchesTaken;
-    };
-    auto previous = server->OnBeforeRequest;
-    server->OnBeforeRequest
-        = [this, previous](TServerConnect *sender, const QString &code, const QByteArray *data) {
-              if (code == u"ADMINDE"_s && data)
-                  m_sentDevices.append(*data);
-              if (previous)
-                  previous(sender, code, data);
-          };
+    });
+    connect(
+        server, &TServerConnect::beforeRequest, this, [this](const QString &code, const QByteArray *data) {
+            if (code == u"ADMINDE"_s && data)
+                m_sentDevices.append(*data);
+        });
     m_handled->clear();
 }
 

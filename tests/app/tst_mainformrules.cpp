@@ -204,13 +204,10 @@ void TestMainFormRules::start(bool withGroups)
     QVERIFY(QTest::qWaitFor([&] { return reloads() == 1; }, 5000));
 
     TServerConnect *server = m_form->serverConnect();
-    auto previous = server->OnBeforeRequest;
-    server->OnBeforeRequest
-        = [this, previous](TServerConnect *sender, const QString &code, const QByteArray *data) {
-              m_sent.append(request(code.toLatin1().constData(), data ? *data : QByteArray()));
-              if (previous)
-                  previous(sender, code, data);
-          };
+    connect(
+        server, &TServerConnect::beforeRequest, this, [this](const QString &code, const QByteArray *data) {
+            m_sent.append(request(code.toLatin1().constData(), data ? *data : QByteArray()));
+        });
 }
 
 void TestMainFormRules::selectListItem(QListView *box, qint32 id)

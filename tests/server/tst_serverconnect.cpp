@@ -48,10 +48,11 @@ public:
         session.Host = QStringLiteral("127.0.0.1");
         session.Port = sim->port();
         session.Password = Password;
-        session.OnServerEvent = [this](TServerState state, const QString &code, qint32 value) {
-            events.append(
-                ServerStateText(state) + QLatin1Char(':') + code + QLatin1Char(':') + QString::number(value));
-        };
+        QObject::connect(&session, &TServerConnect::serverEvent,
+            [this](TServerState state, const QString &code, qint32 value) {
+                events.append(ServerStateText(state) + QLatin1Char(':') + code + QLatin1Char(':')
+                    + QString::number(value));
+            });
     }
 
     bool waitForEvents(qsizetype count, int ms = 5000)
@@ -94,16 +95,19 @@ public:
         });
     }
 
-    // A session pointed at the server, recording its notifications as status-log lines.
+    // A session pointed at the server, recording its notifications as status-log lines instead of
+    // whoever recorded them before (a fixture's session moves to this server).
     void attach(TServerConnect &session, QStringList &events)
     {
         session.Host = QStringLiteral("127.0.0.1");
         session.Port = server.serverPort();
         session.Password = Password;
-        session.OnServerEvent = [&events](TServerState state, const QString &code, qint32 value) {
-            events.append(
-                ServerStateText(state) + QLatin1Char(':') + code + QLatin1Char(':') + QString::number(value));
-        };
+        QObject::disconnect(&session, &TServerConnect::serverEvent, nullptr, nullptr);
+        QObject::connect(&session, &TServerConnect::serverEvent,
+            [&events](TServerState state, const QString &code, qint32 value) {
+                events.append(ServerStateText(state) + QLatin1Char(':') + code + QLatin1Char(':')
+                    + QString::number(value));
+            });
     }
 
     QTcpServer server;
@@ -389,9 +393,9 @@ void TestServerConnect::refusedPort()
     }
     TServerConnect session;
     QStringList events;
-    session.OnServerEvent = [&](TServerState s, const QString &c, qint32 v) {
+    QObject::connect(&session, &TServerConnect::serverEvent, [&](TServerState s, const QString &c, qint32 v) {
         events.append(ServerStateText(s) + QLatin1Char(':') + c + QLatin1Char(':') + QString::number(v));
-    };
+    });
     session.Host = QStringLiteral("127.0.0.1");
     session.Port = port;
     session.Password = Password;
@@ -596,9 +600,9 @@ void TestServerConnect::unknownEchoedCode()
     });
     TServerConnect session;
     QStringList events;
-    session.OnServerEvent = [&](TServerState s, const QString &c, qint32 v) {
+    QObject::connect(&session, &TServerConnect::serverEvent, [&](TServerState s, const QString &c, qint32 v) {
         events.append(ServerStateText(s) + QLatin1Char(':') + c + QLatin1Char(':') + QString::number(v));
-    };
+    });
     session.Host = QStringLiteral("127.0.0.1");
     session.Port = server.serverPort();
     session.Password = Password;
@@ -731,9 +735,8 @@ void TestServerConnect::timeoutWhileOwnerWaits()
     bool waited = false;
     bool socketOutlivedBox = false;
     QPointer<QTcpSocket> socket;
-    auto record = session.OnServerEvent;
-    session.OnServerEvent = [&](TServerState state, const QString &code, qint32 value) {
-        record(state, code, value);
+    // After the recording subscriber of attach(): the event is recorded before the box runs.
+    QObject::connect(&session, &TServerConnect::serverEvent, [&](TServerState, const QString &code, qint32) {
         if (code == QLatin1String("NOSUCH") && !waited) {
             waited = true;
             socket = session.findChild<QTcpSocket *>();
@@ -743,7 +746,7 @@ void TestServerConnect::timeoutWhileOwnerWaits()
             box.exec();
             socketOutlivedBox = !socket.isNull();
         }
-    };
+    });
     session.SendRequest(QStringLiteral("NOSUCH"));
     QTRY_VERIFY_WITH_TIMEOUT(waited && events.size() >= 4, 10000);
     QTest::qWait(100);
@@ -785,9 +788,9 @@ void TestServerConnect::invalidPort()
 {
     TServerConnect session;
     QStringList events;
-    session.OnServerEvent = [&](TServerState s, const QString &c, qint32 v) {
+    QObject::connect(&session, &TServerConnect::serverEvent, [&](TServerState s, const QString &c, qint32 v) {
         events.append(ServerStateText(s) + QLatin1Char(':') + c + QLatin1Char(':') + QString::number(v));
-    };
+    });
     session.Host = QStringLiteral("127.0.0.1");
     session.Port = 70000;
     session.SendRequest(rm::FetchAllCode);

@@ -344,59 +344,61 @@ int RunFetch(const QStringList &arguments)
         }
         finish(damage.isEmpty() ? feOk : feDamaged);
     };
-    session.OnServerEvent = [&](TServerState state, const QString &code, qint32 value) {
-        switch (state) {
-        case ssReady:
-            if (code == rm::FetchAllCode)
-                takeAnswer();
-            else
-                finish(feFailed, QStringLiteral("the server answered %1 to %2").arg(code, rm::FetchAllCode));
-            break;
-        case ssConnectFailed:
-            finish(feFailed,
-                QStringLiteral("cannot connect to %1:%2 (%3)")
-                    .arg(session.Host)
-                    .arg(session.Port)
-                    .arg(session.LastErrorText()));
-            break;
-        case ssWrongServer:
-            finish(feFailed,
-                QStringLiteral("%1:%2 is not an RM7300 administration server: %3")
-                    .arg(session.Host)
-                    .arg(session.Port)
-                    .arg(session.LastErrorText()));
-            break;
-        case ssRequestFail: {
-            const QString message = rm::SessionEndMessage(value);
-            if (code == QLatin1String("E"))
-                finish(feFailed, ServerErrorText(value) + QLatin1Char(' ') + session.LastErrorText());
-            else
+    const QMetaObject::Connection events = QObject::connect(
+        &session, &TServerConnect::serverEvent, [&](TServerState state, const QString &code, qint32 value) {
+            switch (state) {
+            case ssReady:
+                if (code == rm::FetchAllCode)
+                    takeAnswer();
+                else
+                    finish(
+                        feFailed, QStringLiteral("the server answered %1 to %2").arg(code, rm::FetchAllCode));
+                break;
+            case ssConnectFailed:
                 finish(feFailed,
-                    QStringLiteral("the server refused %1 with status %2%3")
-                        .arg(code)
-                        .arg(value)
-                        .arg(message.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(message)));
-            break;
-        }
-        case ssClosed:
-            finish(feFailed, QStringLiteral("the server closed the connection"));
-            break;
-        case ssFail:
-            finish(feFailed,
-                value != 0 ? ServerErrorText(value) + QLatin1Char(' ') + session.LastErrorText()
-                           : QStringLiteral("the connection failed: %1").arg(session.LastErrorText()));
-            break;
-        case ssConnected:
-        case ssUnknown:
-            break;
-        }
-    };
+                    QStringLiteral("cannot connect to %1:%2 (%3)")
+                        .arg(session.Host)
+                        .arg(session.Port)
+                        .arg(session.LastErrorText()));
+                break;
+            case ssWrongServer:
+                finish(feFailed,
+                    QStringLiteral("%1:%2 is not an RM7300 administration server: %3")
+                        .arg(session.Host)
+                        .arg(session.Port)
+                        .arg(session.LastErrorText()));
+                break;
+            case ssRequestFail: {
+                const QString message = rm::SessionEndMessage(value);
+                if (code == QLatin1String("E"))
+                    finish(feFailed, ServerErrorText(value) + QLatin1Char(' ') + session.LastErrorText());
+                else
+                    finish(feFailed,
+                        QStringLiteral("the server refused %1 with status %2%3")
+                            .arg(code)
+                            .arg(value)
+                            .arg(message.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(message)));
+                break;
+            }
+            case ssClosed:
+                finish(feFailed, QStringLiteral("the server closed the connection"));
+                break;
+            case ssFail:
+                finish(feFailed,
+                    value != 0 ? ServerErrorText(value) + QLatin1Char(' ') + session.LastErrorText()
+                               : QStringLiteral("the connection failed: %1").arg(session.LastErrorText()));
+                break;
+            case ssConnected:
+            case ssUnknown:
+                break;
+            }
+        });
     QTimer::singleShot(timeout * 1000, &session,
         [&] { finish(feFailed, QStringLiteral("no answer within %1 s").arg(timeout)); });
     session.SendRequest(rm::FetchAllCode);
     if (exitCode < 0)
         QCoreApplication::exec();
-    session.OnServerEvent = nullptr;
+    QObject::disconnect(events);
     if (!error.isEmpty())
         return fail(error, exitCode);
     QFile out;
