@@ -4,7 +4,6 @@
 #include <QtGlobal>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -242,14 +241,13 @@ signals:
     void changed();
 };
 
-// A list that reports every Append and Clear: through its signals object to any number of
-// listeners, and to OnChange. During a bulk load the owner can hold the reports back
-// (BeginUpdate/EndUpdate) and get one at the end instead of one per record.
+// A list that reports every Append and Clear through its signals object, to any number of
+// listeners. During a bulk load the owner can hold the reports back (BeginUpdate/EndUpdate) and
+// get one at the end instead of one per record. A class template cannot declare signals, so they
+// live in a small object of their own.
 template <class T> class TNotifyingRecordList : public TRecordList<T>
 {
 public:
-    std::function<void()> OnChange;
-
     TListSignals *Signals() { return &m_signals; }
 
     void BeginUpdate() { ++m_updateDepth; }
@@ -272,12 +270,7 @@ protected:
     }
 
 private:
-    void report()
-    {
-        emit m_signals.changed();
-        if (OnChange)
-            OnChange();
-    }
+    void report() { emit m_signals.changed(); }
 
     TListSignals m_signals;
     int m_updateDepth = 0;

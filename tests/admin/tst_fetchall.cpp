@@ -418,11 +418,11 @@ void TestFetchAll::containersEmptiedFirstAndToldOnce()
     int groupCalls = 0;
     int deviceCalls = 0;
     int groupsSeen = -1;
-    data.Groups.OnChange = [&] {
+    QObject::connect(data.Groups.Signals(), &TListSignals::changed, [&] {
         ++groupCalls;
         groupsSeen = data.Groups.Count();
-    };
-    data.Devices.OnChange = [&] { ++deviceCalls; };
+    });
+    QObject::connect(data.Devices.Signals(), &TListSignals::changed, [&] { ++deviceCalls; });
     TAnswer a;
     a.user("1").group("1").group("2").group("3").device("1").device("2");
     DecodeFetchAll(a.stream, data);

@@ -278,10 +278,10 @@ void TestManagers::onChangeAfterClearAndAppend()
     TGroupManager groups;
     int calls = 0;
     int countSeen = -1;
-    groups.OnChange = [&] {
+    QObject::connect(groups.Signals(), &TListSignals::changed, [&] {
         ++calls;
         countSeen = groups.Count();
-    };
+    });
     auto g = group(1);
     QVERIFY(groups.Add(g));
     QCOMPARE(calls, 1);
@@ -297,7 +297,7 @@ void TestManagers::onChangeAfterClearAndAppend()
 
     TDeviceManager devices;
     int deviceCalls = 0;
-    devices.OnChange = [&] { ++deviceCalls; };
+    QObject::connect(devices.Signals(), &TListSignals::changed, [&] { ++deviceCalls; });
     devices.Append(std::make_unique<TDevice>());
     devices.Clear();
     QCOMPARE(deviceCalls, 2);
@@ -307,7 +307,7 @@ void TestManagers::updateBlockSendsOneChange()
 {
     TGroupManager groups;
     int calls = 0;
-    groups.OnChange = [&] { ++calls; };
+    QObject::connect(groups.Signals(), &TListSignals::changed, [&] { ++calls; });
     groups.BeginUpdate();
     for (int i = 0; i < 10; ++i)
         groups.Append(group(i));
