@@ -65,8 +65,8 @@ void TMainForm::createMapForm()
 {
     m_mapForm = std::make_unique<TMapForm>(this);
     m_mapForm->PictureFolder = AppPaths::pictureFolder();
-    m_mapForm->OnError
-        = [](const QString &message) { ShowMessageBox(message, TMsgKind::mkError, QMessageBox::Ok); };
+    connect(m_mapForm.get(), &TMapForm::pictureLoadFailed, this,
+        [](const QString &message) { ShowMessageBox(message, TMsgKind::mkError, QMessageBox::Ok); });
     m_mapForm->SetMap(std::make_unique<TMap>());
     m_map = m_mapForm->Map();
 
@@ -76,9 +76,12 @@ void TMainForm::createMapForm()
             AddStatusLine(QStringLiteral("The stored map picture cannot be shown: %1").arg(error));
     }
 
-    m_map->OnPictureChanged = [this](TMap *map) { MapPictureChanged(map); };
-    m_map->OnItemEnter = [this](TMap *map, TMapItem *item, int x, int y) { MapItemEnter(map, item, x, y); };
-    m_map->OnItemClick = [this](TMap *map, TMapItem *item, int x, int y) { MapItemClick(map, item, x, y); };
+    TMap *map = m_map;
+    connect(map, &TMap::pictureChanged, this, [this, map] { MapPictureChanged(map); });
+    connect(map, &TMap::itemEntered, this,
+        [this, map](TMapItem *item, int x, int y) { MapItemEnter(map, item, x, y); });
+    connect(map, &TMap::itemClicked, this,
+        [this, map](TMapItem *item, int x, int y) { MapItemClick(map, item, x, y); });
     m_map->SetAdaptor(std::make_unique<TGroupManagerAdaptor>(adminData()->Groups));
     connect(m_mapForm->lbDeviceLock, &TLinkLabel::clicked, this, &TMainForm::lbDeviceLockClick);
 

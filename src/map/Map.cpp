@@ -39,7 +39,7 @@ void TMap::SetAdaptor(std::unique_ptr<TMapItemIterator> adaptor)
     m_adaptor = std::move(adaptor);
     if (m_adaptor) {
         m_generation = m_adaptor->Generation();
-        m_adaptor->OnChange = [this] { ItemsChanged(); };
+        connect(m_adaptor.get(), &TMapItemIterator::changed, this, &TMap::ItemsChanged);
     }
     Refresh();
 }
@@ -77,8 +77,7 @@ bool TMap::LoadPicture(const QByteArray &bmp, QString *error)
     Render();
     if (m_area)
         m_area->Invalidate();
-    if (OnPictureChanged)
-        OnPictureChanged(this);
+    emit pictureChanged();
     return true;
 }
 
@@ -357,11 +356,11 @@ void TMap::MouseMove(int x, int y)
         if (item == m_hovered)
             return;
         m_hovered = item;
-        if (item && OnItemEnter) {
+        if (item) {
             const QPoint c(
                 static_cast<int>(z * (item->X() - m_offsetX)), static_cast<int>(z * (item->Y() - m_offsetY)));
             const QPoint screen = m_area ? m_area->AreaToScreen(c) : c;
-            OnItemEnter(this, item, screen.x(), screen.y());
+            emit itemEntered(item, screen.x(), screen.y());
         }
     }
 }
@@ -370,8 +369,7 @@ void TMap::MouseUp(int x, int y)
 {
     if (m_pressed) {
         SelectItem(m_pressed);
-        if (OnItemClick)
-            OnItemClick(this, m_selected, x, y);
+        emit itemClicked(m_selected, x, y);
     }
     m_pressed = nullptr;
     m_panning = false;

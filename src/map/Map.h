@@ -8,7 +8,6 @@
 #include <QSize>
 #include <QTimer>
 
-#include <functional>
 #include <memory>
 
 class QIODevice;
@@ -46,7 +45,7 @@ public:
     void SetAdaptor(std::unique_ptr<TMapItemIterator> adaptor);
     TMapItemIterator *Adaptor() const { return m_adaptor.get(); }
 
-    // Reads a BMP image; an empty stream clears the picture without OnPictureChanged. A stream
+    // Reads a BMP image; an empty stream clears the picture without pictureChanged. A stream
     // that is not a BMP image leaves the picture as it was and answers false with the reason.
     bool LoadPicture(const QByteArray &bmp, QString *error = nullptr);
     bool LoadPicture(QIODevice &stream, QString *error = nullptr);
@@ -92,9 +91,13 @@ public:
     bool Panning() const { return m_panning; }
     bool Dragging() const { return m_dragging; }
 
-    std::function<void(TMap *)> OnPictureChanged;
-    std::function<void(TMap *, TMapItem *, int screenX, int screenY)> OnItemEnter;
-    std::function<void(TMap *, TMapItem *, int x, int y)> OnItemClick;
+signals:
+    // A picture was loaded.
+    void pictureChanged();
+    // The mouse came onto a marker; its centre in screen coordinates.
+    void itemEntered(TMapItem *item, int screenX, int screenY);
+    // A marker was clicked (and selected); the paint-area point of the release.
+    void itemClicked(TMapItem *item, int x, int y);
 
 private:
     double Scale() const { return m_zoom / 100.0; }

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
@@ -126,7 +125,6 @@ TMapForm::TMapForm(QWidget *parent)
                            "Bitmaps (*.bmp);;JPEG images (*.jpg *.jpeg);;PNG images (*.png);;"
                            "Icons (*.ico);;Metafiles (*.wmf *.emf);;All files (*)"));
     };
-    OnError = [this](const QString &message) { QMessageBox::critical(this, windowTitle(), message); };
     layoutControls();
 }
 
@@ -242,8 +240,7 @@ bool TMapForm::LoadPictureFile(const QString &path)
         m_map->LoadPicture(rm::PictureToBmp(load.Image), &error);
     QApplication::restoreOverrideCursor();
     if (!error.isEmpty()) {
-        if (OnError)
-            OnError(error);
+        emit pictureLoadFailed(error);
         return false;
     }
     return true;

@@ -45,7 +45,7 @@ public:
     // Asks for a picture file and loads it into the map; false when cancelled or unreadable.
     bool btnOpenMapClick();
     // Loads a picture file into the map (hourglass meanwhile); an unreadable file is reported
-    // through OnError and the map keeps its picture.
+    // by pictureLoadFailed and the map keeps its picture.
     bool LoadPictureFile(const QString &path);
 
     void btnGrayScaleClick();
@@ -57,9 +57,8 @@ public:
     // The folder the open-picture dialog starts in.
     QString PictureFolder;
     // Chooses the picture file; the open-picture dialog unless replaced (tests). Empty = cancel.
+    // Not an event: a chooser that answers a value, as the prompt hook answers a box.
     std::function<QString(QWidget *parent, const QString &folder)> ChoosePicture;
-    // Reports an unreadable picture; an error box unless replaced.
-    std::function<void(const QString &message)> OnError;
 
     TMapPaintBox *MapBox = nullptr;
     QToolButton *btnGrayScale = nullptr;
@@ -71,6 +70,10 @@ public:
     // The group balloon's lines; they move into the balloon, which then holds them.
     QPointer<QLabel> lbDeviceName;
     QPointer<TLinkLabel> lbDeviceLock;
+
+signals:
+    // An unreadable picture file, with the reason; the owner shows it.
+    void pictureLoadFailed(const QString &message);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -57,8 +57,8 @@ const QImage &TMapItem::Bitmap(bool blink) const
 void TMapItem::Changed()
 {
     m_drawn[0] = m_drawn[1] = false;
-    if (OnChange)
-        OnChange(this);
+    if (m_owner)
+        m_owner->Changed();
 }
 
 void TNamedMapItem::SetName(const QString &value)
@@ -158,7 +158,7 @@ int TMapItemIterator::Add(std::unique_ptr<TMapItem> item)
 {
     if (!item)
         return -1;
-    item->OnChange = [this](TMapItem *) { Changed(); };
+    item->m_owner = this;
     m_items.push_back(std::move(item));
     Changed();
     return Count() - 1;
@@ -177,8 +177,7 @@ void TMapItemIterator::EndUpdate()
 {
     if (m_updateDepth > 0 && --m_updateDepth == 0 && m_pending) {
         m_pending = false;
-        if (OnChange)
-            OnChange();
+        emit changed();
     }
 }
 
@@ -188,6 +187,5 @@ void TMapItemIterator::Changed()
         m_pending = true;
         return;
     }
-    if (OnChange)
-        OnChange();
+    emit changed();
 }

@@ -1,15 +1,18 @@
 #pragma once
 
 #include <QImage>
+#include <QObject>
 #include <QRgb>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
+class TMapItemIterator;
+
 // A marker on the map: its centre in picture pixels (not zoomed), its selection and lock state
-// and the colour of its inner square. Every change is reported through OnChange.
+// and the colour of its inner square. Every change is reported to the list that holds it; a map
+// holds thousands of markers, so they are no QObjects of their own.
 class TMapItem
 {
 public:
@@ -39,12 +42,13 @@ public:
     // The marker's picture for that blink phase, drawn again only after a change.
     const QImage &Bitmap(bool blink) const;
 
-    std::function<void(TMapItem *)> OnChange;
-
 protected:
     void Changed();
 
 private:
+    friend class TMapItemIterator;
+
+    TMapItemIterator *m_owner = nullptr; // the list that holds the marker
     int m_x = 0;
     int m_y = 0;
     bool m_selected = false;
@@ -76,14 +80,12 @@ private:
 };
 
 // The markers in order; owns them. Any change of a marker, and every Add and Clear, is reported
-// through OnChange. A bulk change can hold the reports back and make one at its end.
-class TMapItemIterator
+// by `changed`. A bulk change can hold the reports back and make one at its end.
+class TMapItemIterator : public QObject
 {
+    Q_OBJECT
 public:
     TMapItemIterator() = default;
-    TMapItemIterator(const TMapItemIterator &) = delete;
-    TMapItemIterator &operator=(const TMapItemIterator &) = delete;
-    virtual ~TMapItemIterator() = default;
 
     virtual int Count() const { return static_cast<int>(m_items.size()); }
     // None for an index outside 0 to Count() - 1.
@@ -96,7 +98,8 @@ public:
     // Counts the Clear calls: markers held elsewhere are gone once it moves.
     quint64 Generation() const { return m_generation; }
 
-    std::function<void()> OnChange;
+signals:
+    void changed();
 
 protected:
     void BeginUpdate() { ++m_updateDepth; }
@@ -104,6 +107,8 @@ protected:
     void Changed();
 
 private:
+    friend class TMapItem;
+
     std::vector<std::unique_ptr<TMapItem>> m_items;
     int m_updateDepth = 0;
     bool m_pending = false;

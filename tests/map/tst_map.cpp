@@ -184,7 +184,7 @@ private slots:
     {
         Fixture f { QImage() };
         int changed = 0;
-        f.map.OnPictureChanged = [&](TMap *) { ++changed; };
+        QObject::connect(&f.map, &TMap::pictureChanged, [&] { ++changed; });
         QString error;
         QVERIFY(!f.map.LoadPicture(QByteArray("BM not really a bitmap"), &error));
         QVERIFY(!error.isEmpty());
@@ -370,7 +370,8 @@ private slots:
         Fixture f;
         addGroup(f.groups, 1, 100, 100, true);
         QList<QPoint> entered;
-        f.map.OnItemEnter = [&](TMap *, TMapItem *, int x, int y) { entered << QPoint(x, y); };
+        QObject::connect(
+            &f.map, &TMap::itemEntered, [&](TMapItem *, int x, int y) { entered << QPoint(x, y); });
         f.map.MouseMove(100, 100);
         f.map.MouseMove(104, 98);
         QCOMPARE(entered, (QList<QPoint> { QPoint(1100, 2100) }));
@@ -385,7 +386,7 @@ private slots:
         addGroup(f.groups, 1, 100, 100);
         addGroup(f.groups, 2, 50, 50, true);
         QList<TMapItem *> clicked;
-        f.map.OnItemClick = [&](TMap *, TMapItem *item, int, int) { clicked << item; };
+        QObject::connect(&f.map, &TMap::itemClicked, [&](TMapItem *item) { clicked << item; });
 
         // Without AllowDrag a press on a marker starts nothing.
         f.map.MouseDown(100, 100);

@@ -94,9 +94,10 @@ private slots:
         QTemporaryDir dir;
         form.PictureFolder = dir.path();
         int changed = 0;
-        form.Map()->OnPictureChanged = [&](TMap *) { ++changed; };
+        QObject::connect(form.Map(), &TMap::pictureChanged, [&] { ++changed; });
         QStringList errors;
-        form.OnError = [&](const QString &message) { errors << message; };
+        QObject::connect(
+            &form, &TMapForm::pictureLoadFailed, [&](const QString &message) { errors << message; });
         QString chosen;
         QString startedIn;
         form.ChoosePicture = [&](QWidget *, const QString &folder) {
@@ -145,10 +146,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         int entered = 0;
         QPoint screen;
-        form.Map()->OnItemEnter = [&](TMap *, TMapItem *, int x, int y) {
+        QObject::connect(form.Map(), &TMap::itemEntered, [&](TMapItem *, int x, int y) {
             ++entered;
             screen = QPoint(x, y);
-        };
+        });
         QTest::mouseMove(form.MapBox, QPoint(100, 80));
         QCOMPARE(entered, 1);
         QCOMPARE(screen, form.MapBox->mapToGlobal(QPoint(100, 80)));
