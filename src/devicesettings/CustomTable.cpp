@@ -197,8 +197,8 @@ void TCustomTable::Clear()
 
 void TCustomTable::headerClicked(int column)
 {
-    if (m_onHeaderClick && column >= 0 && column < m_columns)
-        m_onHeaderClick(column);
+    if (column >= 0 && column < m_columns)
+        emit captionClicked(column);
 }
 
 std::vector<TCustomTable::TPlacedText> TCustomTable::Layout(

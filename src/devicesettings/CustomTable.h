@@ -25,8 +25,9 @@ class TCustomTable : public QObject
     Q_OBJECT
 public:
     // phase, column, rectangle (phase 1 may narrow it), painter, state, grid row (0 the header).
+    // Not an event but the owner's part of the drawing: it replaces the default background and
+    // answers through the rectangle, so there is one and it is called, never broadcast.
     using TDrawCellEvent = std::function<void(int, int, QRect &, QPainter &, QStyle::State, int)>;
-    using THeaderClickEvent = std::function<void(int)>;
 
     TCustomTable(int columns, int rows, QObject *parent = nullptr);
     ~TCustomTable() override;
@@ -46,7 +47,6 @@ public:
     void Clear();
 
     void SetOnDrawCell(TDrawCellEvent handler) { m_onDrawCell = std::move(handler); }
-    void SetOnHeaderClick(THeaderClickEvent handler) { m_onHeaderClick = std::move(handler); }
 
     // Draws the cell of grid row gridRow (0 the header) as the grid does.
     void DrawCell(
@@ -60,6 +60,10 @@ public:
         Qt::Alignment alignment;
     };
     static std::vector<TPlacedText> Layout(const QString &text, const QRect &rect, const QFont &font);
+
+signals:
+    // A click on the caption of a column of the table.
+    void captionClicked(int column);
 
 private:
     class TModel;
@@ -80,5 +84,4 @@ private:
     QPointer<QTableView> m_grid;
     TModel *m_model = nullptr;
     TDrawCellEvent m_onDrawCell;
-    THeaderClickEvent m_onHeaderClick;
 };

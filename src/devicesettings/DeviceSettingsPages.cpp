@@ -367,8 +367,7 @@ void TDeviceSettingsForm::createSchedulerPage()
         [this](int phase, int column, QRect &rect, QPainter &painter, QStyle::State state, int gridRow) {
             DrawChannelCell(phase, column, rect, painter, state, gridRow);
         });
-    // A click on a caption changes nothing.
-    ChannelTable->SetOnHeaderClick([](int) {});
+    // A click on a caption changes nothing: no one listens to captionClicked.
     connect(sgChannels->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         &TDeviceSettingsForm::ShowChannel);
 

@@ -65,7 +65,8 @@ private slots:
         QTableView grid;
         table.Attach(&grid);
         QList<int> clicked;
-        table.SetOnHeaderClick([&clicked](int column) { clicked.append(column); });
+        QObject::connect(
+            &table, &TCustomTable::captionClicked, [&clicked](int column) { clicked.append(column); });
         grid.resize(400, 200);
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
