@@ -24,8 +24,7 @@ void TStatusLog::Clear()
     m_entries.clear();
     m_newestByKey.clear();
     m_firstSeq = 0;
-    if (m_onCleared)
-        m_onCleared();
+    emit cleared();
 }
 
 const TStatusLogEntry *TStatusLog::BySeq(qint64 seq) const
@@ -76,8 +75,7 @@ const TStatusLogEntry *TStatusLog::AddEntry(
         if (!entry)
             return nullptr;
         entry->DeliveryReport = text.left(TextCapacity);
-        if (m_onChanged)
-            m_onChanged(*entry);
+        emit entryChanged(*entry);
         return entry;
     }
     TStatusLogEntry entry;
@@ -89,8 +87,7 @@ const TStatusLogEntry *TStatusLog::AddEntry(
     entry.Visible = Passes(type, m_filter);
     m_entries.push_back(std::move(entry));
     m_newestByKey.insert(key, m_entries.back().Seq);
-    if (m_onAdded)
-        m_onAdded(m_entries.back());
+    emit entryAdded(m_entries.back());
     if (qsizetype(m_entries.size()) > m_capacity)
         trim();
     return BySeq(m_firstSeq + qint64(m_entries.size()) - 1);
@@ -111,8 +108,7 @@ void TStatusLog::SetFilter(int flags)
     m_filter = flags;
     for (TStatusLogEntry &entry : m_entries)
         entry.Visible = Passes(entry.Type, m_filter);
-    if (m_onFilterChanged)
-        m_onFilterChanged();
+    emit filterChanged();
 }
 
 void TStatusLog::trim()
@@ -128,8 +124,7 @@ void TStatusLog::trim()
         else
             ++it;
     }
-    if (m_onTrimmed)
-        m_onTrimmed();
+    emit trimmed();
 }
 
 } // namespace rm

@@ -4,10 +4,10 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QObject>
 #include <QString>
 
 #include <deque>
-#include <functional>
 
 namespace rm {
 
@@ -32,12 +32,10 @@ QString StatusLogTypeName(TStatusLogType type);
 // same however long the log is, except SetFilter, which passes over the entries once: results
 // find their line through a table of the newest line per key, and a view learns about a new
 // line, a changed line and a new filter from one notification each.
-class TStatusLog
+class TStatusLog : public QObject
 {
+    Q_OBJECT
 public:
-    using TEntryEvent = std::function<void(const TStatusLogEntry &)>;
-    using TLogEvent = std::function<void()>;
-
     // Filter flags: bit 0 alarm, idle and test lines; bit 1 system lines.
     static constexpr int FilterAlarms = 1;
     static constexpr int FilterSystem = 2;
@@ -74,15 +72,16 @@ public:
     void SetCapacity(qsizetype capacity) { m_capacity = qMax<qsizetype>(capacity, 10); }
     qsizetype Capacity() const { return m_capacity; }
 
+signals:
     // After an entry was appended (complete, with its visibility).
-    void SetOnAdded(TEntryEvent handler) { m_onAdded = std::move(handler); }
+    void entryAdded(const rm::TStatusLogEntry &entry);
     // After an entry's delivery report changed.
-    void SetOnChanged(TEntryEvent handler) { m_onChanged = std::move(handler); }
+    void entryChanged(const rm::TStatusLogEntry &entry);
     // After the filter changed the visibility of the entries.
-    void SetOnFilterChanged(TLogEvent handler) { m_onFilterChanged = std::move(handler); }
+    void filterChanged();
     // After Clear, and after the oldest entries were dropped (FirstSeq tells which remain).
-    void SetOnCleared(TLogEvent handler) { m_onCleared = std::move(handler); }
-    void SetOnTrimmed(TLogEvent handler) { m_onTrimmed = std::move(handler); }
+    void cleared();
+    void trimmed();
 
 private:
     TStatusLogEntry *bySeq(qint64 seq);
@@ -93,11 +92,6 @@ private:
     QHash<int, qint64> m_newestByKey;
     int m_filter = FilterAll;
     qsizetype m_capacity = DefaultCapacity;
-    TEntryEvent m_onAdded;
-    TEntryEvent m_onChanged;
-    TLogEvent m_onFilterChanged;
-    TLogEvent m_onCleared;
-    TLogEvent m_onTrimmed;
 };
 
 } // namespace rm

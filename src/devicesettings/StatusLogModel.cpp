@@ -15,21 +15,18 @@ TStatusLogModel::TStatusLogModel(TStatusLog &log, QObject *parent)
     m_publish.setSingleShot(true);
     m_publish.setInterval(DefaultPublishInterval);
     connect(&m_publish, &QTimer::timeout, this, &TStatusLogModel::Flush);
-    m_log.SetOnAdded([this](const TStatusLogEntry &entry) { added(entry); });
-    m_log.SetOnChanged([this](const TStatusLogEntry &entry) { changed(entry); });
-    m_log.SetOnFilterChanged([this] { rebuild(); });
-    m_log.SetOnCleared([this] { rebuild(); });
-    m_log.SetOnTrimmed([this] { trimmed(); });
+    connect(&m_log, &TStatusLog::entryAdded, this, &TStatusLogModel::added);
+    connect(&m_log, &TStatusLog::entryChanged, this, &TStatusLogModel::changed);
+    connect(&m_log, &TStatusLog::filterChanged, this, &TStatusLogModel::rebuild);
+    connect(&m_log, &TStatusLog::cleared, this, &TStatusLogModel::rebuild);
+    connect(&m_log, &TStatusLog::trimmed, this, &TStatusLogModel::trimmed);
     rebuild();
 }
 
 TStatusLogModel::~TStatusLogModel()
 {
-    m_log.SetOnAdded({});
-    m_log.SetOnChanged({});
-    m_log.SetOnFilterChanged({});
-    m_log.SetOnCleared({});
-    m_log.SetOnTrimmed({});
+    // Not left to ~QObject: the rows go with the members before it runs.
+    disconnect(&m_log, nullptr, this, nullptr);
 }
 
 int TStatusLogModel::rowCount(const QModelIndex &parent) const

@@ -18,11 +18,13 @@ struct Recorder
 
     void attach(TStatusLog &log)
     {
-        log.SetOnAdded([this](const TStatusLogEntry &e) { added.append(e.Seq); });
-        log.SetOnChanged([this](const TStatusLogEntry &e) { changed.append(e.Seq); });
-        log.SetOnFilterChanged([this] { ++filterChanges; });
-        log.SetOnCleared([this] { ++clears; });
-        log.SetOnTrimmed([this] { ++trims; });
+        QObject::connect(
+            &log, &TStatusLog::entryAdded, [this](const TStatusLogEntry &e) { added.append(e.Seq); });
+        QObject::connect(
+            &log, &TStatusLog::entryChanged, [this](const TStatusLogEntry &e) { changed.append(e.Seq); });
+        QObject::connect(&log, &TStatusLog::filterChanged, [this] { ++filterChanges; });
+        QObject::connect(&log, &TStatusLog::cleared, [this] { ++clears; });
+        QObject::connect(&log, &TStatusLog::trimmed, [this] { ++trims; });
     }
 };
 
