@@ -126,8 +126,7 @@ void TRemoteSettings::Save()
 {
     for (auto &section : m_sections)
         CompareSection(*section);
-    if (m_onSave)
-        m_onSave(*this);
+    emit aboutToSave();
     for (auto &section : m_sections)
         section->Saved = section->Working;
 }

@@ -2,9 +2,9 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QObject>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,15 +22,12 @@ struct TSettingsSection
 
 // The settings sections of one receiver, in the order they were added (which is the order of the
 // settings file). Names are unique regardless of letter case.
-class TRemoteSettings
+class TRemoteSettings : public QObject
 {
+    Q_OBJECT
 public:
-    using TOnSaveEvent = std::function<void(TRemoteSettings &)>;
-
     TRemoteSettings();
-    ~TRemoteSettings();
-    TRemoteSettings(const TRemoteSettings &) = delete;
-    TRemoteSettings &operator=(const TRemoteSettings &) = delete;
+    ~TRemoteSettings() override;
 
     int Count() const { return int(m_sections.size()); }
     int IndexOf(const QString &name) const;
@@ -55,9 +52,8 @@ public:
     // Forgets what was received (Saved is kept until the next reception replaces it).
     void ResetAll();
 
-    // Compares every section, calls the save handler, then takes Working as the device's values.
+    // Compares every section, emits aboutToSave, then takes Working as the device's values.
     void Save();
-    void SetOnSave(TOnSaveEvent handler) { m_onSave = std::move(handler); }
 
     // The settings file: per section the name length, the name, the data length, Working, Saved.
     // The file is readable by its owner only (it holds passwords) and replaces an existing one
@@ -68,8 +64,11 @@ public:
     QByteArray ToBytes() const;
     QString errorString() const { return m_error; }
 
+signals:
+    // Every section's Modified flag is up to date; Saved still holds the device's old values.
+    void aboutToSave();
+
 private:
     std::vector<std::unique_ptr<TSettingsSection>> m_sections;
-    TOnSaveEvent m_onSave;
     QString m_error;
 };

@@ -175,10 +175,10 @@ void TestRemoteSettings::compareAndSave()
 
     QList<bool> seenModified;
     QByteArray fileDuringSave;
-    settings.SetOnSave([&](TRemoteSettings &s) {
-        for (int i = 0; i < s.Count(); ++i)
-            seenModified.append(s.SectionAt(i)->Modified);
-        fileDuringSave = s.ToBytes();
+    QObject::connect(&settings, &TRemoteSettings::aboutToSave, [&] {
+        for (int i = 0; i < settings.Count(); ++i)
+            seenModified.append(settings.SectionAt(i)->Modified);
+        fileDuringSave = settings.ToBytes();
     });
     settings.Save();
     QCOMPARE(seenModified, (QList<bool> { true, false }));
