@@ -46,6 +46,11 @@ TMainForm::~TMainForm()
     // the event loop ended without a close event.
     if (m_prepared && !m_saved)
         SaveForm();
+    // What SaveForm did not release (a form whose preparation stopped half-way) goes in the same
+    // order, whatever the order of the members.
+    releaseMapForm();
+    if (m_server || m_data)
+        releaseServerSession();
 }
 
 void TMainForm::FormCreate()
@@ -321,7 +326,8 @@ void TMainForm::SaveForm()
     if (m_saved || !m_prepared)
         return;
     m_saved = true;
-    // The map window goes before the containers its markers follow.
+    // The one teardown order: the map window (its markers follow the groups) before the session and
+    // the containers (the lists and the receivers' checks follow them).
     releaseMapForm();
     releaseServerSession();
     savePackage();

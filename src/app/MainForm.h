@@ -192,7 +192,7 @@ private:
     bool m_saveFailed = false;
     std::unique_ptr<TServerConnect> m_server;
     std::unique_ptr<TAdminData> m_data;
-    // Declared after the containers: the map's markers follow the groups until they go.
+    // Released in SaveForm's order (map window, session, containers), not in the members' order.
     std::unique_ptr<TItemPackager> m_package;
     std::unique_ptr<TMapForm> m_mapForm;
     TMap *m_map = nullptr; // owned by the map window

@@ -61,6 +61,8 @@ private slots:
     void newGroup();
     void editGroup_data();
     void editGroup();
+    void editUnderReload_data();
+    void editUnderReload();
     void removeDevice();
     void deleteGroupWithRulesSendsNothing();
 
@@ -811,6 +813,79 @@ void TestMainFormActions::editGroup()
     QCOMPARE(reloaded->Y, expected.Y);
     QCOMPARE(reloaded->Config, expected.Config);
     QCOMPARE(reloaded->MemberCount(), members);
+}
+
+void TestMainFormActions::editUnderReload_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::newRow("user") << int(TMainForm::tsUsers);
+    QTest::newRow("device") << int(TMainForm::tsDevices);
+    QTest::newRow("group") << int(TMainForm::tsGroups);
+}
+
+// A reload that arrives while an edit dialog is open frees the record the dialog was opened for:
+// the edit and its request work on what was taken before the dialog opened.
+void TestMainFormActions::editUnderReload()
+{
+    QFETCH(int, tab);
+    const QString name = QStringLiteral("Edited under a reload");
+    m_form->pages()->setCurrentIndex(tab);
+    TAdminLists *lists = m_form->lists();
+    QTreeView *view = tab == TMainForm::tsUsers ? lists->vtrUsers
+        : tab == TMainForm::tsDevices           ? lists->vtrDevices
+                                                : lists->vtrGroups;
+    select(view, view->model()->index(0, 0));
+    const TSelectedRow row = lists->SelectedRow(view);
+    QString code;
+    TRecordStream expected;
+    TActionId edit = _ac_EditUser;
+    if (tab == TMainForm::tsUsers) {
+        QVERIFY(row.User);
+        TUser user = *row.User;
+        user.Name = name;
+        code = QStringLiteral("ADMINUE");
+        expected = UserRecord(user);
+    } else if (tab == TMainForm::tsDevices) {
+        QVERIFY(row.Device);
+        TDevice device = *row.Device;
+        device.Name = name;
+        code = QStringLiteral("ADMINDE");
+        expected = DeviceRecord(device);
+        edit = _ac_EditDevice;
+    } else {
+        QVERIFY(row.Group && row.Level == 0);
+        TGroup group;
+        group.ID = row.Group->ID;
+        group.Name = name;
+        group.X = row.Group->X;
+        group.Y = row.Group->Y;
+        group.Config = row.Group->Config;
+        code = QStringLiteral("ADMINGRE");
+        expected = GroupRecord(group);
+        edit = _ac_EditGroup;
+    }
+    bool reloaded = false;
+    auto reloadThenRename = [&](QLineEdit *edName) {
+        const int before = m_reloads;
+        m_form->serverConnect()->SendRequest(rm::FetchAllCode);
+        reloaded = QTest::qWaitFor([&] { return m_reloads > before; }, 10000);
+        edName->setText(name);
+    };
+    if (tab == TMainForm::tsUsers)
+        m_dialogs.on<TUsrForm>(
+            TModalDialogs::Accept, [&](TUsrForm *form) { reloadThenRename(form->edName); });
+    else if (tab == TMainForm::tsDevices)
+        m_dialogs.on<TDevForm>(
+            TModalDialogs::Accept, [&](TDevForm *form) { reloadThenRename(form->edName); });
+    else
+        m_dialogs.on<TGroupForm>(
+            TModalDialogs::Accept, [&](TGroupForm *form) { reloadThenRename(form->edName); });
+    m_form->action(edit)->trigger();
+    QVERIFY(m_dialogs.passed());
+    QVERIFY(reloaded);
+    QCOMPARE(m_sent, (TSent { { code, expected.Stream } }));
+    QVERIFY(waitForReload(code));
+    QVERIFY(m_boxes.isEmpty());
 }
 
 void TestMainFormActions::removeDevice()
