@@ -6,8 +6,8 @@
 #include "FetchAll.h"
 #include "GroupLines.h"
 #include "GroupManagerAdaptor.h"
+#include "ItemPackager.h"
 #include "MapForm.h"
-#include "Packager.h"
 #include "RecordStream.h"
 
 #include <QAction>
