@@ -1,5 +1,5 @@
 if(TARGET rm_map)
-  rm_add_fuzzer(fuzz_packager packager.cpp LIBS rm_map PARSER src/map/Packager.cpp)
+  rm_add_fuzzer(fuzz_packager packager.cpp LIBS rm_map PARSER src/map/ItemPackager.cpp)
   set(picture_parser src/map/PictureLoader.cpp)
   get_target_property(map_sources rm_map SOURCES)
   if(${PROJECT_SOURCE_DIR}/src/map/PictureMagick.cpp IN_LIST map_sources)

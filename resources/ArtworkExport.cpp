@@ -2,7 +2,7 @@
 // (and as SVG when Qt's SVG module is there), and the demo network's map as a package file.
 
 #include "Artwork.h"
-#include "Packager.h"
+#include "ItemPackager.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -9,7 +9,7 @@
 
 #include "Commands.h"
 #include "FetchAll.h"
-#include "Inflate.h"
+#include "Inflater.h"
 #include "MidWare.h"
 #include "RecordStream.h"
 #include "ServerConnect.h"

@@ -1,8 +1,8 @@
 // Figures of the map: markers rebuilt by a fetch of the groups, and one render of many markers
 // on a large picture. Prints its figures; not a pass/fail test.
 #include "FetchAll.h"
-#include "GMAdaptor.h"
 #include "GroupManager.h"
+#include "GroupManagerAdaptor.h"
 #include "Map.h"
 #include "RecordStream.h"
 

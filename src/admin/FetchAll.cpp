@@ -2,7 +2,7 @@
 
 #include "AdminLog.h"
 #include "CodePage.h"
-#include "Inflate.h"
+#include "Inflater.h"
 #include "RecordFields.h"
 #include "RecordStream.h"
 

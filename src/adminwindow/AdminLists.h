@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AdminListView.h"
-#include "AdminModels.h"
+#include "AdminTreeView.h"
+#include "RecordListModels.h"
 
 #include <QListView>
 #include <QObject>

@@ -5,8 +5,8 @@
 #include "CodePage.h"
 #include "Commands.h"
 #include "FetchAll.h"
+#include "ItemPackager.h"
 #include "MapForm.h"
-#include "Packager.h"
 #include "Version.h"
 
 #include <QAction>

@@ -4,10 +4,10 @@
 #include "Balloon.h"
 #include "Commands.h"
 #include "FetchAll.h"
-#include "GMAdaptor.h"
 #include "GroupLines.h"
+#include "GroupManagerAdaptor.h"
+#include "ItemPackager.h"
 #include "MapForm.h"
-#include "Packager.h"
 #include "RecordStream.h"
 
 #include <QAction>

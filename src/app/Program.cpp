@@ -1,8 +1,8 @@
 #include "Program.h"
 
 #include "MainForm.h"
-#include "PrevInst.h"
 #include "QuitSignals.h"
+#include "SingleInstance.h"
 
 #include <QApplication>
 

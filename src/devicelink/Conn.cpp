@@ -1,6 +1,6 @@
 #include "Conn.h"
 
-#include "ConnBuffer.h"
+#include "Buffer.h"
 #include "DateTimeDouble.h"
 
 namespace {

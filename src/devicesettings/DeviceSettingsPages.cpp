@@ -30,7 +30,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "AdminListView.h"
+#include "AdminTreeView.h"
 
 using namespace rm;
 

@@ -1,6 +1,6 @@
 #include "Zlib.h"
 
-#include "Inflate.h"
+#include "Inflater.h"
 
 #include <zlib.h>
 

@@ -1,4 +1,4 @@
-#include "Inflate.h"
+#include "Inflater.h"
 
 #include <QRandomGenerator>
 #include <QTest>

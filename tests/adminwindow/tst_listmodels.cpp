@@ -1,6 +1,6 @@
-#include "AdminModels.h"
 #include "ListFixture.h"
 #include "ListSort.h"
+#include "RecordListModels.h"
 #include "RuleValues.h"
 
 #include <QAbstractItemModelTester>

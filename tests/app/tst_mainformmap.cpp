@@ -3,9 +3,9 @@
 #include "AppPaths.h"
 #include "Balloon.h"
 #include "FetchAll.h"
+#include "ItemPackager.h"
 #include "MainForm.h"
 #include "MapForm.h"
-#include "Packager.h"
 
 #include <QAction>
 #include <QFile>

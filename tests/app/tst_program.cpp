@@ -1,5 +1,5 @@
 #include "MidWare.h"
-#include "PrevInst.h"
+#include "SingleInstance.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "BitmapConvert.h"
 #include "DeviceManager.h"
-#include "GMAdaptor.h"
 #include "GroupLines.h"
 #include "GroupManager.h"
+#include "GroupManagerAdaptor.h"
 #include "Map.h"
 #include "PictureLoader.h"
 

@@ -1,5 +1,5 @@
-#include "GMAdaptor.h"
 #include "GroupManager.h"
+#include "GroupManagerAdaptor.h"
 #include "MapForm.h"
 
 #include <QBuffer>

@@ -1,4 +1,4 @@
-#include "Packager.h"
+#include "ItemPackager.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "Artwork.h"
 #include "DemoData.h"
-#include "Packager.h"
+#include "ItemPackager.h"
 
 #include <QPainter>
 #include <QTest>

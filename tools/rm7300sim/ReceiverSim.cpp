@@ -1,7 +1,7 @@
 #include "ReceiverSim.h"
 
 #include "DeviceMessages.h"
-#include "ReceiverSimSession.h"
+#include "ReceiverSession.h"
 #include "SectionFields.h"
 #include "StatusPort.h"
 

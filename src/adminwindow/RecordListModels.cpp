@@ -1,4 +1,4 @@
-#include "AdminModels.h"
+#include "RecordListModels.h"
 
 #include "DateTimeDouble.h"
 #include "DeviceManager.h"

@@ -1,4 +1,4 @@
-#include "ReceiverSimSession.h"
+#include "ReceiverSession.h"
 
 #include "DeviceMessages.h"
 #include "FirmwareGates.h"

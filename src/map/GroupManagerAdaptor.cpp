@@ -1,4 +1,4 @@
-#include "GMAdaptor.h"
+#include "GroupManagerAdaptor.h"
 
 #include "GroupManager.h"
 

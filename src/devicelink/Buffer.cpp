@@ -1,4 +1,4 @@
-#include "ConnBuffer.h"
+#include "Buffer.h"
 
 #include "Conn.h"
 

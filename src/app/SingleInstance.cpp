@@ -1,4 +1,4 @@
-#include "PrevInst.h"
+#include "SingleInstance.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>

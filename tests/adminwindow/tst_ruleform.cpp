@@ -31,7 +31,7 @@ QStringList texts(const QListWidget *list)
 
 // The rule editor dialog: what it shows per group and what its commands do to the copy, with the
 // message boxes answered through the hook.
-class TestRulForm : public QObject
+class TestRuleForm : public QObject
 {
     Q_OBJECT
 
@@ -66,12 +66,12 @@ private:
     std::function<std::optional<QMessageBox::StandardButton>(TPrompt &)> m_input;
 };
 
-void TestRulForm::initTestCase()
+void TestRuleForm::initTestCase()
 {
     QLocale::setDefault(QLocale::c());
 }
 
-void TestRulForm::init()
+void TestRuleForm::init()
 {
     m_messages.clear();
     m_answer = QMessageBox::Yes;
@@ -93,14 +93,14 @@ void TestRulForm::init()
     m_form = std::make_unique<TRuleForm>(nullptr, Owner, m_rules, m_groups);
 }
 
-void TestRulForm::cleanup()
+void TestRuleForm::cleanup()
 {
     m_form.reset();
     SetPromptHook({});
     m_input = {};
 }
 
-void TestRulForm::selectGroup(const char *name)
+void TestRuleForm::selectGroup(const char *name)
 {
     const QList<QListWidgetItem *> items
         = m_form->lbGroups->findItems(QString::fromLatin1(name), Qt::MatchExactly);
@@ -108,7 +108,7 @@ void TestRulForm::selectGroup(const char *name)
     m_form->lbGroups->setCurrentItem(items.first());
 }
 
-void TestRulForm::showsTheFirstGroupSorted()
+void TestRuleForm::showsTheFirstGroupSorted()
 {
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Rule"));
     QCOMPARE(texts(m_form->lbGroups), strings({ "East", "West" }));
@@ -129,7 +129,7 @@ void TestRulForm::showsTheFirstGroupSorted()
     QVERIFY(!m_form->ac_DelRange->isEnabled());
 }
 
-void TestRulForm::listBoxesIgnoreCase()
+void TestRuleForm::listBoxesIgnoreCase()
 {
     TGroupManager groups;
     ListFixture::addGroup(groups, 1, QStringLiteral("Beta"));
@@ -145,7 +145,7 @@ void TestRulForm::listBoxesIgnoreCase()
     QCOMPARE(texts(form.lbFreqs), strings({ " 88.00 MHz [ ax ]", " 88.00 MHz [ Bx ]" }));
 }
 
-void TestRulForm::addChannelDuplicates()
+void TestRuleForm::addChannelDuplicates()
 {
     selectGroup("West");
     m_form->edFreq->setValue(88.0);
@@ -176,13 +176,13 @@ void TestRulForm::addChannelDuplicates()
     QCOMPARE(added.first()->Value, QByteArray("8800"));
 }
 
-void TestRulForm::aliasIsLimitedOnAdd()
+void TestRuleForm::aliasIsLimitedOnAdd()
 {
     QTest::keyClicks(m_form->edAlias, QStringLiteral("ABCDEFGHIJ"));
     QCOMPARE(m_form->edAlias->text(), QStringLiteral("ABCDEFGH"));
 }
 
-void TestRulForm::addRange_data()
+void TestRuleForm::addRange_data()
 {
     QTest::addColumn<double>("from");
     QTest::addColumn<double>("to");
@@ -196,7 +196,7 @@ void TestRulForm::addRange_data()
         << 95.0 << 90.0 << strings({ "Error: Range Duplicates!" }) << strings({ " 90.00 -  95.00 MHz" });
 }
 
-void TestRulForm::addRange()
+void TestRuleForm::addRange()
 {
     QFETCH(double, from);
     QFETCH(double, to);
@@ -210,7 +210,7 @@ void TestRulForm::addRange()
     QCOMPARE(texts(m_form->lbRanges), ranges);
 }
 
-void TestRulForm::editChannel_data()
+void TestRuleForm::editChannel_data()
 {
     QTest::addColumn<bool>("accept");
     QTest::addColumn<QString>("typed");
@@ -221,7 +221,7 @@ void TestRulForm::editChannel_data()
     QTest::newRow("cancelled") << false << QStringLiteral("ignored") << QByteArray("8800\tX");
 }
 
-void TestRulForm::editChannel()
+void TestRuleForm::editChannel()
 {
     QFETCH(bool, accept);
     QFETCH(QString, typed);
@@ -249,7 +249,7 @@ void TestRulForm::editChannel()
     QCOMPARE(m_form->lbFreqs->count(), 1);
 }
 
-void TestRulForm::deleteAsksFirst_data()
+void TestRuleForm::deleteAsksFirst_data()
 {
     QTest::addColumn<int>("answer");
     QTest::addColumn<int>("left");
@@ -257,7 +257,7 @@ void TestRulForm::deleteAsksFirst_data()
     QTest::newRow("no") << int(QMessageBox::No) << 1;
 }
 
-void TestRulForm::deleteAsksFirst()
+void TestRuleForm::deleteAsksFirst()
 {
     QFETCH(int, answer);
     QFETCH(int, left);
@@ -273,7 +273,7 @@ void TestRulForm::deleteAsksFirst()
     QCOMPARE(m_form->Rules().Count(), 2 + 2 * left);
 }
 
-void TestRulForm::tickAndUntick()
+void TestRuleForm::tickAndUntick()
 {
     // East's RDS rule came from the server; unticking removes it, ticking adds a new one.
     m_form->cbRDS->click();
@@ -293,7 +293,7 @@ void TestRulForm::tickAndUntick()
     QVERIFY(m_messages.isEmpty());
 }
 
-void TestRulForm::allowAll()
+void TestRuleForm::allowAll()
 {
     selectGroup("West");
     QVERIFY(m_form->cbLoggers->isChecked());
@@ -309,7 +309,7 @@ void TestRulForm::allowAll()
     QVERIFY(!m_form->Rules().FindByID(12));
 }
 
-void TestRulForm::switchingGroupsKeepsEdits()
+void TestRuleForm::switchingGroupsKeepsEdits()
 {
     selectGroup("West");
     m_form->edFreq->setValue(101.5);
@@ -327,7 +327,7 @@ void TestRulForm::switchingGroupsKeepsEdits()
     QVERIFY(m_form->cbGSM->isChecked());
 }
 
-void TestRulForm::reloadWhileOpen()
+void TestRuleForm::reloadWhileOpen()
 {
     // A reload empties the containers while the dialog is open; it keeps its groups and its copy.
     m_groups.Clear();
@@ -341,5 +341,5 @@ void TestRulForm::reloadWhileOpen()
     QCOMPARE(m_form->editor().Original().Count(), 4);
 }
 
-QTEST_MAIN(TestRulForm)
-#include "tst_rulform.moc"
+QTEST_MAIN(TestRuleForm)
+#include "tst_ruleform.moc"

@@ -1,4 +1,4 @@
-#include "AdminListView.h"
+#include "AdminTreeView.h"
 
 #include "AdminListModel.h"
 #include "DialogHelpers.h"
