@@ -22,8 +22,8 @@ QByteArray sampleStream()
     for (int id = 1; id <= 40000; ++id) {
         WriteIntField(stream, "ID", id);
         WriteField(stream, "UNAME", QByteArrayView("User " + QByteArray::number(id)));
-        WriteField(
-            stream, "UEMAIL", QByteArrayView("user" + QByteArray::number(id * 7919 % 100003) + "@example.com"));
+        WriteField(stream, "UEMAIL",
+            QByteArrayView("user" + QByteArray::number(id * 7919 % 100003) + "@example.com"));
         WriteDateTimeField(stream, "UDTLASTCON", 45000.5 + id);
     }
     for (int id = 1; id <= 40000; ++id) {
@@ -42,20 +42,22 @@ QByteArray compress(QByteArray stream)
     ScrambleStream(Key, stream);
     uLongf size = compressBound(static_cast<uLong>(stream.size()));
     QByteArray out(static_cast<qsizetype>(size), Qt::Uninitialized);
-    compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(stream.constData()),
-        static_cast<uLong>(stream.size()), 6);
+    compress2(reinterpret_cast<Bytef *>(out.data()), &size,
+        reinterpret_cast<const Bytef *>(stream.constData()), static_cast<uLong>(stream.size()), 6);
     out.resize(static_cast<qsizetype>(size));
     return out;
 }
 
 bool sameResult(const TFetchResult &a, const TFetchResult &b)
 {
-    return a.Fields == b.Fields && a.Added == b.Added && a.Duplicates == b.Duplicates && a.Orphans == b.Orphans
-        && a.Damaged == b.Damaged && a.Unclosed == b.Unclosed && a.CutShort == b.CutShort;
+    return a.Fields == b.Fields && a.Added == b.Added && a.Duplicates == b.Duplicates
+        && a.Orphans == b.Orphans && a.Damaged == b.Damaged && a.Unclosed == b.Unclosed
+        && a.CutShort == b.CutShort;
 }
 
 // Hands the data over in pieces of the given size and waits for the outcome.
-TFetchIntake::TOutcome runIntake(QByteArrayView data, qsizetype pieceSize, std::atomic<int> *notified = nullptr)
+TFetchIntake::TOutcome runIntake(
+    QByteArrayView data, qsizetype pieceSize, std::atomic<int> *notified = nullptr)
 {
     TFetchIntake intake(Key, 1 << 30, [notified] {
         if (notified)
