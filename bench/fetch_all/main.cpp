@@ -493,9 +493,11 @@ int runConsole(qint64 n)
                 done = true;
             }
         });
-    // The longest the event loop went without turning: a zero-interval timer fires on every turn.
-    // Both the wall time between turns and the processor time this thread spent in it are kept:
-    // on a loaded machine the wall time mostly measures the other processes.
+    // The longest the event loop went without turning: a precise one-millisecond timer fires on
+    // every turn that comes at least a millisecond after the last. A zero-interval timer would
+    // find the same stalls but keep the thread spinning, taking one of the machine's cores from
+    // the work it measures. Both the wall time between turns and the processor time this thread
+    // spent in it are kept: on a loaded machine the wall time mostly measures the other processes.
     QElapsedTimer sinceTurn;
     qint64 longestStall = 0;
     qint64 longestBusy = 0;
@@ -508,8 +510,9 @@ int runConsole(qint64 n)
         busyAtTurn = busy;
     };
     QTimer turn;
+    turn.setTimerType(Qt::PreciseTimer);
     QObject::connect(&turn, &QTimer::timeout, turned);
-    turn.start(0);
+    turn.start(1);
     const TClock start = now();
     sinceTurn.start();
     busyAtTurn = threadCpu();
@@ -611,10 +614,11 @@ int main(int argc, char **argv)
         "(a) inflate (zlib) + unscramble the whole answer; (a') the same with the console's inflater (%s),\n"
         "streaming; (b) read its fields and decode them into the containers;\n"
         "(c) inflate, unscramble and decode piece by piece; (d) the console's path: the answer line from a\n"
-        "server process over loopback, read by the session, unpacked and decoded on its intake thread and\n"
-        "adopted (processor time of both threads / wall time); d/a and d/a' divide its wall time by the\n"
+        "server process over loopback, read by the session, unpacked and decoded on its intake threads and\n"
+        "adopted (processor time of all threads / wall time); d/a and d/a' divide its wall time by the\n"
         "floors' processor time; stall = the longest the event loop went without turning from the request\n"
-        "until the data was adopted: the processor time the thread spent in it / the wall time;\n"
+        "until the data was adopted (a 1 ms timer watches it): the processor time the thread spent in it\n"
+        "/ the wall time;\n"
         "fastest of %d processes, processor/wall time;\n"
         "b/a and the growth of (b) use processor time; peak = peak resident memory above the run's start\n"
         "(the answer until it is unpacked, the stream and the records); (b)adds = the peak (b) adds to\n"

@@ -14,6 +14,8 @@
 #include <ctime>
 #include <random>
 
+#include <sys/resource.h>
+
 namespace {
 
 constexpr int Users = 100000;
@@ -109,6 +111,15 @@ void paint(QWidget *view)
     view->grab();
 }
 
+// Page faults of this thread so far: a first fill into fresh memory pays one per page it maps,
+// and on a loaded machine their count says more than the time they took.
+long threadFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 double threadCpuMs()
 {
     timespec t {};
@@ -188,13 +199,15 @@ int main(int argc, char **argv)
         tabs.setCurrentIndex(step.tab);
         timer.restart();
         const std::clock_t cpu = std::clock();
+        const long faults = threadFaults();
         step.fill();
         const double fillMs = msSince(timer);
         paint(step.view);
         const double ms = msSince(timer);
         total += ms;
-        std::printf("  %-12s %8.1f ms  (fill %.1f, paint %.1f; cpu %.1f; %d rows)\n", step.name, ms, fillMs,
-            ms - fillMs, cpuMsSince(cpu), step.view->model()->rowCount());
+        std::printf("  %-12s %8.1f ms  (fill %.1f, paint %.1f; cpu %.1f; %ld page faults; %d rows)\n",
+            step.name, ms, fillMs, ms - fillMs, cpuMsSince(cpu), threadFaults() - faults,
+            step.view->model()->rowCount());
         // What the window's thread does after the fill while the operator has not typed yet.
         makeFilterCopy(step.view->listModel());
     }

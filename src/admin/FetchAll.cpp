@@ -63,10 +63,38 @@ quint32 shortHash(QByteArrayView bytes)
     return h ^ (h >> 16);
 }
 
+// Whether two runs of n bytes, Word <= n <= 2 * Word, are equal: one load from each end covers them.
+template <class Word> bool sameEnds(const char *a, const char *b, size_t n)
+{
+    Word a0, b0, a1, b1;
+    std::memcpy(&a0, a, sizeof(Word));
+    std::memcpy(&b0, b, sizeof(Word));
+    std::memcpy(&a1, a + n - sizeof(Word), sizeof(Word));
+    std::memcpy(&b1, b + n - sizeof(Word), sizeof(Word));
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+}
+
+// Whether two runs of n bytes are equal, without a library call for the short runs compared here
+// (field names, rule values).
+inline bool sameBytes(const char *a, const char *b, size_t n)
+{
+    if (n > 16)
+        return std::memcmp(a, b, n) == 0;
+    if (n >= 8)
+        return sameEnds<quint64>(a, b, n);
+    if (n >= 4)
+        return sameEnds<quint32>(a, b, n);
+    for (size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 bool sameName(QByteArrayView name, std::string_view candidate)
 {
     return static_cast<size_t>(name.size()) == candidate.size()
-        && std::memcmp(name.data(), candidate.data(), candidate.size()) == 0;
+        && sameBytes(name.data(), candidate.data(), candidate.size());
 }
 
 // Every field of a fetch is looked up by name, so the names sit in a small open-addressing table.
@@ -277,22 +305,42 @@ private:
     // Rule values repeat across the whole database: six rule types only ever hold "1", and "Allow
     // All" gives every user the same band. Values seen lately are kept in a small table and a rule
     // with the same bytes shares that copy (the byte array detaches when a rule is edited), which
-    // spares one allocation for nearly every rule.
+    // spares one allocation for nearly every rule. A slot gives its value up only after several
+    // misses in a row: letting go of a value touches its counter, long out of the cache, and for
+    // values that never repeat (frequencies with their names) that miss cost more than the
+    // sharing saves.
     QByteArray ruleValue(QByteArrayView data)
     {
         if (data.isEmpty() || data.size() > MaxSharedValue)
             return data.toByteArray();
         if (m_values.empty())
             m_values.resize(ValueSlots);
-        QByteArray &slot = m_values[shortHash(data) & (ValueSlots - 1)];
-        if (slot.size() != data.size()
-            || std::memcmp(slot.constData(), data.data(), size_t(data.size())) != 0)
-            slot = data.toByteArray();
-        return slot;
+        const quint32 hash = shortHash(data);
+        TValueSlot &slot = m_values[hash & (ValueSlots - 1)];
+        if (slot.hash == hash && slot.value.size() == data.size()
+            && sameBytes(slot.value.constData(), data.data(), size_t(data.size()))) {
+            slot.misses = 0;
+            return slot.value;
+        }
+        if (slot.value.isNull() || ++slot.misses >= MissesBeforeReplace) {
+            slot.value = data.toByteArray();
+            slot.hash = hash;
+            slot.misses = 0;
+            return slot.value;
+        }
+        return data.toByteArray();
     }
+
+    struct TValueSlot
+    {
+        QByteArray value;
+        quint32 hash = 0;
+        quint8 misses = 0;
+    };
 
     static constexpr qsizetype MaxSharedValue = 32;
     static constexpr size_t ValueSlots = 4096;
+    static constexpr quint8 MissesBeforeReplace = 8;
 
     void set(const TFieldName &entry, const TDRecord &f)
     {
@@ -411,7 +459,7 @@ private:
     const TFieldName *m_last = nullptr; // the entry of the last field with a known name
     TFetchResult m_result;
     std::vector<TPendingMember> m_members;
-    std::vector<QByteArray> m_values; // made on the first rule value
+    std::vector<TValueSlot> m_values; // made on the first rule value
     std::array<bool, KindCount> m_open {};
     std::array<bool, KindCount> m_damaged {};
     std::unique_ptr<TUser> m_user;

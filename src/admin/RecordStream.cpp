@@ -218,12 +218,22 @@ bool WriteStreamField(QByteArray &stream, QByteArrayView name, QByteArrayView ne
 
 void ScrambleBytes(QByteArrayView key, char *data, qsizetype size, qsizetype streamPosition)
 {
+    ScrambleBytes(key, data, data, size, streamPosition);
+}
+
+void ScrambleBytes(QByteArrayView key, const char *from, char *to, qsizetype size, qsizetype streamPosition)
+{
     const qsizetype keyLength = key.size();
-    if (keyLength == 0 || size <= 0)
+    if (size <= 0)
         return;
+    if (keyLength == 0) {
+        if (from != to)
+            std::memmove(to, from, static_cast<size_t>(size));
+        return;
+    }
     if (size < 256) {
         for (qsizetype i = 0; i < size; ++i)
-            data[i] = static_cast<char>(data[i] ^ key[(streamPosition + i) % keyLength]);
+            to[i] = static_cast<char>(from[i] ^ key[(streamPosition + i) % keyLength]);
         return;
     }
     // The key repeated into a pattern a whole number of keys long, so that the inner loop is a
@@ -237,18 +247,19 @@ void ScrambleBytes(QByteArrayView key, char *data, qsizetype size, qsizetype str
     qsizetype done = 0;
     while (done < size) {
         const qsizetype n = std::min(size - done, patternLength);
-        char *out = data + done;
+        const char *in = from + done;
+        char *out = to + done;
         qsizetype i = 0;
         for (; i + 8 <= n; i += 8) {
             quint64 word;
             quint64 mask;
-            std::memcpy(&word, out + i, 8);
+            std::memcpy(&word, in + i, 8);
             std::memcpy(&mask, start + i, 8);
             word ^= mask;
             std::memcpy(out + i, &word, 8);
         }
         for (; i < n; ++i)
-            out[i] = static_cast<char>(out[i] ^ start[i]);
+            out[i] = static_cast<char>(in[i] ^ start[i]);
         done += n;
     }
 }

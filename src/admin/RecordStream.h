@@ -78,6 +78,8 @@ void ScrambleStream(QByteArrayView key, QByteArray &stream);
 // The same for a piece of a stream whose first byte sits at streamPosition, for streams that are
 // scrambled piece by piece as they are produced or inflated.
 void ScrambleBytes(QByteArrayView key, char *data, qsizetype size, qsizetype streamPosition);
+// The same from one buffer into another (or the same one), so that a copy costs no extra pass.
+void ScrambleBytes(QByteArrayView key, const char *from, char *to, qsizetype size, qsizetype streamPosition);
 
 // A record's stream, or why it cannot be built.
 struct TRecordStream

@@ -1,11 +1,18 @@
 #include "FetchIntake.h"
 
+#include "Inflate.h"
+#include "RecordStream.h"
+
 TFetchIntake::TFetchIntake(QByteArrayView key, qsizetype maxStream, std::function<void()> notify)
     : m_key(key.toByteArray())
     , m_maxStream(maxStream)
     , m_notify(std::move(notify))
 {
-    m_thread = std::thread([this] { run(); });
+    m_free.reserve(UnpackedPieces);
+    for (int i = 0; i < UnpackedPieces; ++i)
+        m_free.push_back({ std::unique_ptr<char[]>(new char[rm::TInflater::PieceSize]), 0 });
+    m_decodeThread = std::thread([this] { decode(); });
+    m_inflateThread = std::thread([this] { inflate(); });
 }
 
 TFetchIntake::~TFetchIntake()
@@ -14,8 +21,10 @@ TFetchIntake::~TFetchIntake()
         std::lock_guard lock(m_mutex);
         m_cancelled = true;
     }
-    m_wake.notify_all();
-    m_thread.join();
+    m_wakeInflate.notify_all();
+    m_wakeDecode.notify_all();
+    m_inflateThread.join();
+    m_decodeThread.join();
     // The containers decoded for nothing go with the intake; freeing a million records takes a
     // while, but only an abandoned answer gets here with them.
 }
@@ -31,7 +40,7 @@ void TFetchIntake::Push(const QByteArray &piece)
         if (m_queued >= MaxQueued)
             m_full = true;
     }
-    m_wake.notify_one();
+    m_wakeInflate.notify_one();
 }
 
 void TFetchIntake::End()
@@ -40,7 +49,7 @@ void TFetchIntake::End()
         std::lock_guard lock(m_mutex);
         m_ended = true;
     }
-    m_wake.notify_one();
+    m_wakeInflate.notify_one();
 }
 
 bool TFetchIntake::HasRoom() const
@@ -61,17 +70,57 @@ TFetchIntake::TOutcome TFetchIntake::Take()
     return std::move(m_outcome);
 }
 
-void TFetchIntake::run()
+bool TFetchIntake::deliver(const char *data, qsizetype size, qsizetype position)
 {
-    auto data = std::make_unique<TAdminData>();
-    TFetchAnswerDecoder decoder(m_key, *data, m_maxStream);
-    bool damaged = false;
+    TPiece piece;
+    {
+        std::unique_lock lock(m_mutex);
+        m_wakeInflate.wait(lock, [this] { return m_cancelled || !m_free.empty(); });
+        if (m_cancelled)
+            return false;
+        piece = std::move(m_free.back());
+        m_free.pop_back();
+    }
+    // Unscrambled while copied out of the inflater's buffer: one pass over the bytes.
+    ScrambleBytes(m_key, data, piece.Bytes.get(), size, position);
+    piece.Size = size;
+    {
+        std::lock_guard lock(m_mutex);
+        m_unpacked.push_back(std::move(piece));
+    }
+    m_wakeDecode.notify_one();
+    return true;
+}
+
+void TFetchIntake::inflate()
+{
+    rm::TInflater inflater(m_maxStream);
+    qsizetype position = 0;
+    const rm::TInflater::TSink sink = [this, &position](char *data, qsizetype size) {
+        if (!deliver(data, size, position))
+            return false;
+        position += size;
+        return true;
+    };
+    bool reported = false;
+    // Tells the decoding that no more pieces come, and whether the data was whole.
+    auto report = [this, &inflater, &reported] {
+        const bool ok = inflater.Finish();
+        {
+            std::lock_guard lock(m_mutex);
+            m_unpackEnded = true;
+            m_unpackOk = ok;
+            m_unpackError = inflater.Error();
+        }
+        m_wakeDecode.notify_one();
+        reported = true;
+    };
     while (true) {
         QByteArray piece;
         bool tellRoom = false;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_cancelled || m_ended || !m_queue.empty(); });
+            m_wakeInflate.wait(lock, [this] { return m_cancelled || m_ended || !m_queue.empty(); });
             if (m_cancelled)
                 return;
             if (m_queue.empty())
@@ -86,13 +135,48 @@ void TFetchIntake::run()
         }
         if (tellRoom)
             m_notify();
-        // After a fault the rest only needs to be taken off the queue.
-        if (!damaged)
-            damaged = !decoder.Feed(piece);
+        // After a fault the decoding stops at once; the rest only needs to be taken off the queue.
+        if (!reported && !inflater.Feed(piece, sink))
+            report();
+    }
+    if (!reported)
+        report();
+}
+
+void TFetchIntake::decode()
+{
+    auto data = std::make_unique<TAdminData>();
+    TFetchAllDecoder decoder(*data);
+    bool ok = false;
+    QString error;
+    while (true) {
+        TPiece piece;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wakeDecode.wait(lock, [this] { return m_cancelled || m_unpackEnded || !m_unpacked.empty(); });
+            if (m_cancelled)
+                return;
+            // Pieces unpacked before a fault are not worth decoding: the answer is refused.
+            if (m_unpackEnded && (m_unpacked.empty() || !m_unpackOk)) {
+                ok = m_unpackOk;
+                error = m_unpackError;
+                break;
+            }
+            piece = std::move(m_unpacked.front());
+            m_unpacked.pop_front();
+        }
+        decoder.Feed(QByteArrayView(piece.Bytes.get(), piece.Size));
+        {
+            std::lock_guard lock(m_mutex);
+            m_free.push_back(std::move(piece));
+        }
+        m_wakeInflate.notify_one();
     }
     TOutcome outcome;
-    outcome.Ok = decoder.Finish(&outcome.Result, &outcome.Error);
-    if (outcome.Ok)
+    outcome.Result = decoder.Finish();
+    outcome.Ok = ok;
+    outcome.Error = error;
+    if (ok)
         outcome.Data = std::move(data);
     {
         std::lock_guard lock(m_mutex);
