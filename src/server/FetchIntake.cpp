@@ -1,6 +1,6 @@
 #include "FetchIntake.h"
 
-#include "Inflate.h"
+#include "Inflater.h"
 #include "RecordStream.h"
 
 TFetchIntake::TFetchIntake(QByteArrayView key, qsizetype maxStream, std::function<void()> notify)
