@@ -31,7 +31,7 @@ void build(TAdminData &data)
         return text;
     };
     const double base = 45000;
-    data.Users.Reserve(Users);
+    data.Users.reserve(Users);
     for (int i = 1; i <= Users; ++i) {
         auto user = std::make_unique<TUser>();
         user->ID = i;
@@ -45,7 +45,7 @@ void build(TAdminData &data)
         user->Expire = base + random() % 1000;
         data.Users.Add(user);
     }
-    data.Devices.Reserve(Devices);
+    data.Devices.reserve(Devices);
     for (int i = 1; i <= Devices; ++i) {
         auto device = std::make_unique<TDevice>();
         device->ID = i;
@@ -72,7 +72,7 @@ void build(TAdminData &data)
         }
         data.Groups.Add(group);
     }
-    data.Rules.Reserve(Rules);
+    data.Rules.reserve(Rules);
     for (int i = 1; i <= Rules; ++i) {
         auto rule = std::make_unique<TRule>();
         rule->ID = i;
@@ -83,7 +83,7 @@ void build(TAdminData &data)
             ? QByteArray::number(8700 + random() % 2100)
             : QByteArray::number(8700 + random() % 1000) + '-' + QByteArray::number(9700 + random() % 1100);
         rule->Created = base + (random() % 3000000) / 1000.0;
-        data.Rules.Append(std::move(rule));
+        data.Rules.append(std::move(rule));
     }
     for (int t = 1; t <= 10; ++t) {
         auto templ = std::make_unique<TGroup>();

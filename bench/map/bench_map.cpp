@@ -37,7 +37,7 @@ void fill(TGroupManager &groups, int count, bool batched)
         group->X = 25 + (i * 37) % 3900;
         group->Y = 25 + (i * 53) % 2900;
         group->Config = i % 3 == 0 ? 1 : 0;
-        groups.Append(std::move(group));
+        groups.append(std::move(group));
     }
     if (batched)
         groups.EndUpdate();
@@ -144,7 +144,7 @@ int main(int argc, char **argv)
             group->Name = QStringLiteral("Group %1").arg(i + 1);
             group->X = 25 + (i * 37) % (view.width() - 60);
             group->Y = 25 + (i * 53) % (view.height() - 60);
-            groups.Append(std::move(group));
+            groups.append(std::move(group));
         }
         groups.EndUpdate();
         std::printf("  view %4d x %4d: fetch, rebuild and first render (every marker drawn): %6.2f ms\n",

@@ -230,7 +230,7 @@ private:
             break;
         case kMember: {
             // The group must have been read by now; the membership joins it at the end.
-            const qsizetype group = m_data.Groups.IndexOfID(m_member->GroupID);
+            const qsizetype group = m_data.Groups.indexOfID(m_member->GroupID);
             if (group >= 0)
                 m_members.push_back({ group, std::move(m_member) });
             else
@@ -377,7 +377,7 @@ private:
             if (first == last)
                 continue;
             TGroup &group = *m_data.Groups.Items(static_cast<int>(g));
-            group.ReserveMembers(static_cast<qsizetype>(last - first));
+            group.reserveMembers(static_cast<qsizetype>(last - first));
             for (size_t k = first; k < last; ++k) {
                 // The memberships lie in memory in the order they came: ask for each one a few
                 // steps ahead, or every one read here is a cache miss of its own.
@@ -425,13 +425,13 @@ private:
 
 } // namespace
 
-void TAdminData::BeginReset()
+void TAdminData::beginReset()
 {
     if (m_resetDepth++ == 0)
         emit aboutToBeReset();
 }
 
-void TAdminData::EndReset()
+void TAdminData::endReset()
 {
     if (m_resetDepth > 0 && --m_resetDepth == 0)
         emit resetDone();
@@ -439,28 +439,28 @@ void TAdminData::EndReset()
 
 void TAdminData::Clear()
 {
-    BeginReset();
+    beginReset();
     Users.Clear();
     Devices.Clear();
     Groups.Clear();
     Rules.Clear();
     Templates.Clear();
     TemplateRules.Clear();
-    EndReset();
+    endReset();
 }
 
-void TAdminData::Adopt(TAdminData &fresh)
+void TAdminData::adopt(TAdminData &fresh)
 {
-    BeginReset();
-    fresh.BeginReset();
-    Users.SwapItems(fresh.Users);
-    Devices.SwapItems(fresh.Devices);
-    Groups.SwapItems(fresh.Groups);
-    Rules.SwapItems(fresh.Rules);
-    Templates.SwapItems(fresh.Templates);
-    TemplateRules.SwapItems(fresh.TemplateRules);
-    fresh.EndReset();
-    EndReset();
+    beginReset();
+    fresh.beginReset();
+    Users.swapItems(fresh.Users);
+    Devices.swapItems(fresh.Devices);
+    Groups.swapItems(fresh.Groups);
+    Rules.swapItems(fresh.Rules);
+    Templates.swapItems(fresh.Templates);
+    TemplateRules.swapItems(fresh.TemplateRules);
+    fresh.endReset();
+    endReset();
 }
 
 struct TFetchAllDecoder::Impl
@@ -479,7 +479,7 @@ struct TFetchAllDecoder::Impl
             if (piece.size() - at < length)
                 break;
             TFieldReader reader(piece.sliced(at, length));
-            reader.Next(field);
+            reader.next(field);
             decodeOne();
             at += length;
         }
@@ -510,7 +510,7 @@ struct TFetchAllDecoder::Impl
 TFetchAllDecoder::TFetchAllDecoder(TAdminData &data)
     : d(std::make_unique<Impl>(data))
 {
-    data.BeginReset();
+    data.beginReset();
     data.Clear();
     data.Devices.BeginUpdate();
     data.Groups.BeginUpdate();
@@ -534,7 +534,7 @@ void TFetchAllDecoder::Feed(QByteArrayView piece)
         piece = piece.sliced(take);
         if (d->carry.size() >= 4 && d->carry.size() == Impl::fieldLength(d->carry.constData())) {
             TFieldReader reader(d->carry);
-            reader.Next(d->field);
+            reader.next(d->field);
             d->decodeOne();
             d->carry.clear();
         }
@@ -553,7 +553,7 @@ TFetchResult TFetchAllDecoder::Finish()
     d->cutShort = !d->carry.isEmpty();
     if (!d->carry.isEmpty()) {
         TFieldReader reader(d->carry);
-        while (reader.Next(d->field))
+        while (reader.next(d->field))
             d->decodeOne();
         d->carry.clear();
     }
@@ -570,7 +570,7 @@ TFetchResult TFetchAllDecoder::Finish()
     d->data.Templates.EndUpdate();
     d->data.Groups.EndUpdate();
     d->data.Devices.EndUpdate();
-    d->data.EndReset();
+    d->data.endReset();
     return d->result;
 }
 

@@ -33,12 +33,12 @@ public:
     bool Finish();
     bool Failed() const { return !m_error.isEmpty(); }
     const QString &Error() const { return m_error; }
-    qsizetype TotalOut() const { return m_total; }
+    qsizetype totalOut() const { return m_total; }
     // Stops with this reason (for a sink that refuses what it was given).
-    void Fail(const QString &reason);
+    void fail(const QString &reason);
 
     // "ISA-L" or "zlib": the inflater this build uses.
-    static const char *Backend();
+    static const char *backend();
 
 private:
     struct Engine;

@@ -61,7 +61,7 @@ public:
     }
 
     // The position of the first record with that ID, or -1.
-    qsizetype IndexOfID(qint32 id) const { return positionOf(id); }
+    qsizetype indexOfID(qint32 id) const { return positionOf(id); }
 
     // The first record with that ID, or none.
     T *FindByID(qint32 id) const
@@ -80,7 +80,7 @@ public:
         if (!staysSorted(id)) {
             if (m_mode == Indexed) {
                 // One probe both checks and claims the ID.
-                if (Comparable(id) && !m_index.insertFirst(id, static_cast<qsizetype>(m_items.size())))
+                if (comparable(id) && !m_index.insertFirst(id, static_cast<qsizetype>(m_items.size())))
                     return false;
             } else if (positionOf(id) >= 0) {
                 return false;
@@ -91,12 +91,12 @@ public:
     }
 
     // Takes the record without any check.
-    void Append(std::unique_ptr<T> record)
+    void append(std::unique_ptr<T> record)
     {
         if (!record)
             return;
         const qint32 id = record->ID;
-        if (!staysSorted(id) && m_mode == Indexed && Comparable(id))
+        if (!staysSorted(id) && m_mode == Indexed && comparable(id))
             m_index.insertFirst(id, static_cast<qsizetype>(m_items.size()));
         push(std::move(record));
     }
@@ -113,7 +113,7 @@ public:
     }
 
     // Trades records with the other list in one step (a fresh load replacing the one shown).
-    void SwapItems(TRecordList &other)
+    void swapItems(TRecordList &other)
     {
         m_items.swap(other.m_items);
         m_ids.swap(other.m_ids);
@@ -123,7 +123,7 @@ public:
         Changed();
     }
     // Makes room for that many records in advance.
-    void Reserve(qsizetype count)
+    void reserve(qsizetype count)
     {
         m_items.reserve(static_cast<size_t>(count));
         m_ids.reserve(static_cast<size_t>(count));
@@ -133,11 +133,11 @@ public:
     auto end() const { return m_items.end(); }
 
 protected:
-    static bool Comparable(qint32 id) { return NegativeIdsCompared || id >= 0; }
+    static bool comparable(qint32 id) { return NegativeIdsCompared || id >= 0; }
     virtual void Changed() { }
 
     // Takes the record at that position out of the list, keeping the order of the others.
-    void RemoveAt(qsizetype position)
+    void removeAt(qsizetype position)
     {
         m_items.erase(m_items.begin() + position);
         m_ids.erase(m_ids.begin() + position);
@@ -155,7 +155,7 @@ private:
     {
         if (m_mode != Sorted)
             return false;
-        if (Comparable(id) && (m_ids.empty() || id > m_ids.back()))
+        if (comparable(id) && (m_ids.empty() || id > m_ids.back()))
             return true;
         if (m_ids.size() > LinearLimit)
             rebuildIndex();
@@ -166,7 +166,7 @@ private:
 
     qsizetype positionOf(qint32 id) const
     {
-        if (!Comparable(id))
+        if (!comparable(id))
             return -1;
         switch (m_mode) {
         case Sorted:
@@ -222,7 +222,7 @@ private:
         m_index.clear();
         m_index.reserve(static_cast<qsizetype>(m_ids.size()));
         for (size_t i = 0; i < m_ids.size(); ++i) {
-            if (Comparable(m_ids[i]))
+            if (comparable(m_ids[i]))
                 m_index.insertFirst(m_ids[i], static_cast<qsizetype>(i));
         }
         m_mode = Indexed;

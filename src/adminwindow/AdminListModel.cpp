@@ -168,7 +168,7 @@ bool TAdminListModel::extendFilterIndex(qint64 budgetMs)
         // The first rows tell how much room all of them will take: the buffer does not grow by
         // copying tens of megabytes again and again.
         if (item == 64 && count > 128) {
-            m_filterIndex.Reserve(count + count / 8, m_filterIndex.Bytes() / 64 * count * 5 / 4);
+            m_filterIndex.reserve(count + count / 8, m_filterIndex.Bytes() / 64 * count * 5 / 4);
             m_entryItem.reserve(static_cast<size_t>(count));
             m_entryChild.reserve(static_cast<size_t>(count));
         }

@@ -74,7 +74,7 @@ void TTextIndex::AddText(QStringView text)
     *out = TextSeparator;
 }
 
-void TTextIndex::Reserve(qsizetype entries, qsizetype bytes)
+void TTextIndex::reserve(qsizetype entries, qsizetype bytes)
 {
     m_starts.reserve(static_cast<size_t>(entries));
     m_text.reserve(bytes);

@@ -26,7 +26,7 @@ class TTextIndex
 {
 public:
     void Clear();
-    void Reserve(qsizetype entries, qsizetype bytes);
+    void reserve(qsizetype entries, qsizetype bytes);
     // Starts the next entry; returns its number.
     int BeginEntry();
     void AddText(QStringView text);

@@ -105,7 +105,7 @@ void TMainForm::editRulesOf(
         return;
     // Against the rules the editor started from: the container may have been reloaded, or emptied
     // by a closed connection, while the editor was open.
-    CommitRuleEdits(form.editor().Original(), form.Rules(), ownerID, codes);
+    CommitRuleEdits(form.editor().original(), form.Rules(), ownerID, codes);
 }
 
 void TMainForm::_ac_EditRulesExecute()

@@ -135,7 +135,7 @@ void TMainForm::ProcessAnswer(const QString &code, qint32 value)
         // The session decoded the answer into fresh containers while it arrived: the containers
         // take the new records in one step, and the lists, markers and open dialogs that hold
         // references let go of the old ones and refill as the containers announce it.
-        m_data->Adopt(*fresh);
+        m_data->adopt(*fresh);
         reportDroppedRecords(m_server->AnswerResult());
         // Freeing a million records shown before takes longer than a frame: a pool thread does it
         // (the application waits for the pool when it ends).
@@ -151,11 +151,11 @@ void TMainForm::reportDroppedRecords(const TFetchResult &result)
 {
     // The lists show what the containers took; say what they did not, so the operator knows the
     // server's data is not all on screen.
-    if (result.Dropped() == 0 && !result.CutShort)
+    if (result.dropped() == 0 && !result.CutShort)
         return;
     AddStatusLine(
         QStringLiteral("Fetch: %1 records left out: %2 duplicated, %3 orphaned, %4 damaged, %5 unfinished%6")
-            .arg(result.Dropped())
+            .arg(result.dropped())
             .arg(result.Duplicates)
             .arg(result.Orphans)
             .arg(result.Damaged)

@@ -88,7 +88,7 @@ public:
     const QByteArray &AnswerStream() const { return m_answerStream; }
     // The containers decoded from the fetch-all answer just reported (ssReady), or for an ADMING
     // answered 400, from the last good one before it (none before any: empty containers). Taken
-    // once; the owner adopts them in one step (TAdminData::Adopt). Fetch answers are inflated and
+    // once; the owner adopts them in one step (TAdminData::adopt). Fetch answers are inflated and
     // decoded on a thread of the session's while they arrive, so the owner's thread never waits
     // on a whole database.
     std::unique_ptr<TAdminData> TakeAnswerData() { return std::move(m_answerData); }

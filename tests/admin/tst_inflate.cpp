@@ -194,7 +194,7 @@ void TestInflate::sameVerdictOnMutations()
             QFAIL(qPrintable(QStringLiteral("round %1: zlib %2, %3 %4")
                                  .arg(round)
                                  .arg(expected)
-                                 .arg(QString::fromLatin1(rm::TInflater::Backend()))
+                                 .arg(QString::fromLatin1(rm::TInflater::backend()))
                                  .arg(ok)));
         refused += ok ? 0 : 1;
     }
@@ -210,7 +210,7 @@ void TestInflate::bound()
     QVERIFY(over.Error().contains(QLatin1String("exceeds")));
     rm::TInflater exact(100001);
     QVERIFY(exact.Feed(packed, sink) && exact.Finish());
-    QCOMPARE(exact.TotalOut(), qsizetype(100001));
+    QCOMPARE(exact.totalOut(), qsizetype(100001));
 }
 
 QTEST_GUILESS_MAIN(TestInflate)

@@ -137,7 +137,7 @@ void TestAdminLists::listsFollowAdoption()
     auto fresh = std::make_unique<TAdminData>();
     build(*fresh);
     addUser(*fresh, 4, QStringLiteral("dora"), 0, 0);
-    m_data->Adopt(*fresh);
+    m_data->adopt(*fresh);
     fresh.reset(); // the records shown before are freed
 
     QCOMPARE(m_lists->usersModel()->rowCount(), 4);

@@ -49,7 +49,7 @@ void addGroup(
     group->Y = y;
     group->Config = locked ? 1 : 0;
     group->Name = name.isEmpty() ? QStringLiteral("G%1").arg(id) : name;
-    groups.Append(std::move(group));
+    groups.append(std::move(group));
 }
 
 struct Fixture
@@ -462,7 +462,7 @@ private slots:
             device->Name = id == 1 ? QStringLiteral("North") : QStringLiteral("South");
             device->IP = QStringLiteral("10.0.0.%1").arg(id);
             device->Serial = QStringLiteral("S%1").arg(id);
-            devices.Append(std::move(device));
+            devices.append(std::move(device));
         }
         TGroup group;
         group.ID = 9;

@@ -138,7 +138,7 @@ private slots:
         group->X = 100;
         group->Y = 80;
         group->Name = QStringLiteral("North");
-        groups.Append(std::move(group));
+        groups.append(std::move(group));
         form.Map()->SetAdaptor(std::make_unique<TGroupManagerAdaptor>(groups));
         form.Map()->AllowDrag = true;
         form.show();

@@ -70,7 +70,7 @@ int fail(const QString &text, int code = feFailed)
 // What was left out of the server's data, for standard error; empty when nothing was.
 QString damageReport(const TFetchResult &result)
 {
-    if (result.Dropped() == 0 && !result.CutShort)
+    if (result.dropped() == 0 && !result.CutShort)
         return QString();
     QStringList parts;
     const std::pair<qsizetype, const char *> counts[] = {
@@ -86,7 +86,7 @@ QString damageReport(const TFetchResult &result)
     if (result.CutShort)
         parts << QStringLiteral("the data ends inside a field");
     return QStringLiteral("the server's data is damaged: %1 record(s) left out (%2)")
-        .arg(result.Dropped())
+        .arg(result.dropped())
         .arg(parts.join(QStringLiteral(", ")));
 }
 
