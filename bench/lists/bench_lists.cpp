@@ -235,7 +235,7 @@ int main(int argc, char **argv)
         for (int i = 0; i < 2; ++i) {
             timer.restart();
             const std::clock_t cpu = std::clock();
-            sort.view->listModel()->HeaderClick(sort.column);
+            sort.view->listModel()->headerClick(sort.column);
             paint(sort.view);
             ms[i] = msSince(timer);
             cpuMs[i] = cpuMsSince(cpu);
@@ -282,7 +282,7 @@ int main(int argc, char **argv)
     lists.vtrRules->selectRow(lists.rulesModel()->index(Rules - 1, 0));
     timer.restart();
     lists.RememberSelection();
-    lists.ClearLists();
+    lists.clearLists();
     const double clearMs = msSince(timer);
     timer.restart();
     lists.FillUsers();

@@ -76,7 +76,7 @@ public:
     // The administration lists (MainFormLists.cpp). They hold references into the containers and
     // follow the containers' resets once FillLists has shown them.
     TAdminLists *lists() const { return m_lists; }
-    void ClearLists();
+    void clearLists();
     void FillLists(TAdminData *data);
 
     // The administration server session and the six containers (MainFormServer.cpp).

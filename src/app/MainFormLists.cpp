@@ -95,7 +95,7 @@ void TMainForm::ApplyListColumns()
     const QList<TAdminTreeView *> views = m_lists->lists();
     const QList<QString *> texts = listColumnTexts();
     for (qsizetype i = 0; i < views.size(); ++i)
-        views[i]->applyColumnWidths(ParseColumnWidths(*texts[i], views[i]->model()->columnCount()));
+        views[i]->ApplyColumnWidths(ParseColumnWidths(*texts[i], views[i]->model()->columnCount()));
 }
 
 void TMainForm::StoreListColumns()
@@ -106,9 +106,9 @@ void TMainForm::StoreListColumns()
         *texts[i] = ColumnWidthsText(views[i]->columnWidths());
 }
 
-void TMainForm::ClearLists()
+void TMainForm::clearLists()
 {
-    m_lists->ClearLists();
+    m_lists->clearLists();
     // Emptied for good (the server is gone): the checks end.
     if (!m_server || !m_server->IsOpen())
         followStates();
@@ -117,6 +117,6 @@ void TMainForm::ClearLists()
 void TMainForm::FillLists(TAdminData *data)
 {
     m_lists->setData(data);
-    m_lists->FillAll();
+    m_lists->fillAll();
     followStates();
 }

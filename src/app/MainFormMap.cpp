@@ -84,13 +84,13 @@ void TMainForm::createMapForm()
 
     m_groupBalloon = new TBalloon(this);
     m_groupBalloon->setObjectName(QStringLiteral("GroupBalloon"));
-    m_groupBalloon->SetVertAnchor(0);
-    m_groupBalloon->SetHorzAnchor(1);
-    m_groupBalloon->SetCaption(QString());
+    m_groupBalloon->setVertAnchor(0);
+    m_groupBalloon->setHorzAnchor(1);
+    m_groupBalloon->setCaption(QString());
     m_groupBalloon->LoadIcon(QStringLiteral("INFO"));
     m_groupBalloon->AddLine(m_mapForm->lbDeviceName);
     m_groupBalloon->AddLine(m_mapForm->lbDeviceLock);
-    m_groupBalloon->SetTimeout(5000);
+    m_groupBalloon->setTimeout(5000);
 
     static const TActionHandler handlers[] = {
         { _ac_ViewMap, &TMainForm::_ac_ViewMapExecute },
@@ -147,8 +147,8 @@ void TMainForm::MapPictureChanged(TMap *map)
 
 void TMainForm::MapItemEnter(TMap *map, TMapItem *item, int x, int y)
 {
-    m_groupBalloon->SetAnchorX(x);
-    m_groupBalloon->SetAnchorY(y);
+    m_groupBalloon->setAnchorX(x);
+    m_groupBalloon->setAnchorY(y);
     const TGroupManagerAdaptor *markers = static_cast<TGroupManagerAdaptor *>(map->Adaptor());
     const TGroup *group = markers->Groups().Items(markers->IndexOf(item));
     m_mapForm->lbDeviceLock->setText(item->Locked() ? QStringLiteral("Unlock") : QStringLiteral("Lock"));
@@ -156,7 +156,7 @@ void TMainForm::MapItemEnter(TMap *map, TMapItem *item, int x, int y)
     m_lockGeneration = markers->Generation();
     m_mapForm->lbDeviceName->setText(
         group ? GroupDeviceLines(*group, adminData()->Devices).join(QLatin1Char('\n')) : QString());
-    m_groupBalloon->SetCaption(group ? group->Name : QString());
+    m_groupBalloon->setCaption(group ? group->Name : QString());
     m_groupBalloon->Hide();
     m_groupBalloon->Show();
 }

@@ -44,7 +44,7 @@ void TMainForm::releaseServerSession()
 {
     // The session goes first: closing it must not reach containers that are being freed.
     m_server.reset();
-    ClearLists();
+    clearLists();
     m_lists->setData(nullptr);
     m_data.reset();
     updateActions();
@@ -55,7 +55,7 @@ void TMainForm::ClearAll()
     if (m_data)
         m_data->Clear();
     else
-        ClearLists();
+        clearLists();
 }
 
 void TMainForm::OnServerEvent(TServerState state, const QString &code, qint32 value)

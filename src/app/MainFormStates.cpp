@@ -44,8 +44,8 @@ void TMainForm::createStateSweep()
     m_sweep = new rm::TStatusSweep(this);
     m_sweep->setObjectName(QStringLiteral("stateSweep"));
     TDeviceListModel *devices = m_lists->devicesModel();
-    devices->SetStateSource([this](const TDevice &device) { return stateCell(m_sweep->State(device.ID)); });
-    connect(m_sweep, &rm::TStatusSweep::statesChanged, devices, &TDeviceListModel::StatesChanged);
+    devices->setStateSource([this](const TDevice &device) { return stateCell(m_sweep->State(device.ID)); });
+    connect(m_sweep, &rm::TStatusSweep::statesChanged, devices, &TDeviceListModel::statesChanged);
 
     acCheckNow = new QAction(Translate("Check Now"), this);
     acCheckNow->setObjectName(QStringLiteral("acCheckNow"));

@@ -227,7 +227,7 @@ void TDeviceSettingsForm::createBindings()
                 setSnmpManagerIp(s, *address);
         },
         [this] { return QVariant(edManagerIP->Text()); },
-        [this](const QVariant &v) { edManagerIP->SetText(v.toString()); });
+        [this](const QVariant &v) { edManagerIP->setText(v.toString()); });
     sw(IfMute, cbIFMEnable, ifmute::Enabled);
     number(IfMute, edIFMThr, ifmute::Threshold);
     // The login password last: it is what the receiver asks for next time.

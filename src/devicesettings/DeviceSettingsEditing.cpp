@@ -306,9 +306,9 @@ bool TDeviceSettingsForm::ValidateSettings()
     pcMain->setCurrentWidget(result.page == spScheduler ? tabScheduler
             : result.page == spAlarms                   ? tabAlarms
                                                         : tabGeneral);
-    Balloon->SetCaption(Translate(result.title));
+    Balloon->setCaption(Translate(result.title));
     BalloonLine->setText(fillFormat(Translate(result.text), result.arguments));
-    Balloon->SetAnchorControl(field);
+    Balloon->setAnchorControl(field);
     Balloon->Show();
     return false;
 }

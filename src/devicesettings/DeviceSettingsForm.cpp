@@ -66,12 +66,12 @@ void TDeviceSettingsForm::FormCreate()
 
     Balloon = new TBalloon(this);
     Balloon->setObjectName(QStringLiteral("Balloon"));
-    Balloon->SetAnchorControl(nullptr);
-    Balloon->SetVertAnchor(2);
-    Balloon->SetHorzAnchor(1);
-    Balloon->SetCaption(QString());
+    Balloon->setAnchorControl(nullptr);
+    Balloon->setVertAnchor(2);
+    Balloon->setHorzAnchor(1);
+    Balloon->setCaption(QString());
     Balloon->LoadIcon(QStringLiteral("ERROR"));
-    Balloon->SetTimeout(5000);
+    Balloon->setTimeout(5000);
     BalloonLine = new QLabel(Balloon);
     BalloonLine->setObjectName(QStringLiteral("BalloonLine"));
     Balloon->AddLine(BalloonLine);

@@ -134,7 +134,7 @@ void TDeviceSettingsForm::btnChangeWANClick()
     TEditIPForm dialog(this);
     dialog.setWindowTitle(QStringLiteral("WAN IP"));
     const std::optional<TNetworkMessage> network = decodeNetwork(m_session->NetworkBlock());
-    dialog.edIP->SetText(network ? ipv4ToText(network->wan) : QString());
+    dialog.edIP->setText(network ? ipv4ToText(network->wan) : QString());
     if (dialog.exec() != QDialog::Accepted)
         return;
     const std::optional<TIPv4> address = ipv4FromText(dialog.edIP->Text());

@@ -179,8 +179,8 @@ void TDeviceSettingsForm::replyIconClick(QToolButton *icon)
 {
     const TStatusView &view = m_session->View();
     Balloon->Hide();
-    Balloon->SetAnchorControl(icon);
+    Balloon->setAnchorControl(icon);
     BalloonLine->setText(icon == imgPrimary ? view.Primary.Text : view.Secondary.Text);
-    Balloon->SetCaption(Translate(QStringLiteral("Error")));
+    Balloon->setCaption(Translate(QStringLiteral("Error")));
     Balloon->Show();
 }

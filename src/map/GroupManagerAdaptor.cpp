@@ -26,7 +26,7 @@ void TGroupManagerAdaptor::Rebuild()
         item->SetY(group->Y);
         item->SetLocked(group->Config != 0);
         item->SetName(group->Name);
-        item->SetColor(qRgb(255, 255, 255));
+        item->setColor(qRgb(255, 255, 255));
         item->SetShowLabel(true);
         Add(std::move(item));
     }

@@ -36,7 +36,7 @@ void TMapItem::SetLocked(bool value)
     Changed();
 }
 
-void TMapItem::SetColor(QRgb value)
+void TMapItem::setColor(QRgb value)
 {
     if (value == m_color)
         return;

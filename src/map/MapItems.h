@@ -34,7 +34,7 @@ public:
     bool Selected() const { return m_selected; }
     bool Locked() const { return m_locked; }
     QRgb Color() const { return m_color; }
-    void SetColor(QRgb value);
+    void setColor(QRgb value);
 
     // The marker's picture for that blink phase, drawn again only after a change.
     const QImage &Bitmap(bool blink) const;

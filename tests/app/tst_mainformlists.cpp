@@ -105,7 +105,7 @@ void TestMainFormLists::fillAndClear()
     form.FillLists(&data);
     QCOMPARE(form.lists()->usersModel()->rowCount(), 1);
     QCOMPARE(form.lists()->listUsersModel()->rowCount(), 1);
-    form.ClearLists();
+    form.clearLists();
     data.Clear();
     QCOMPARE(form.lists()->usersModel()->rowCount(), 0);
 }

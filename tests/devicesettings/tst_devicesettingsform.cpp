@@ -1092,7 +1092,7 @@ private slots:
             if (auto *dialog = qobject_cast<TEditIPForm *>(QApplication::activeModalWidget())) {
                 shown = dialog->edIP->Text();
                 caption = dialog->windowTitle();
-                dialog->edIP->SetText(u"198.51.100.9"_s);
+                dialog->edIP->setText(u"198.51.100.9"_s);
                 accept ? dialog->accept() : dialog->reject();
             }
         });

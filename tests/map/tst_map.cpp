@@ -291,8 +291,8 @@ private slots:
         Fixture f;
         addGroup(f.groups, 1, 100, 100);
         addGroup(f.groups, 2, 115, 100);
-        f.item(0)->SetColor(qRgb(0, 255, 0));
-        f.item(1)->SetColor(qRgb(0, 0, 255));
+        f.item(0)->setColor(qRgb(0, 255, 0));
+        f.item(1)->setColor(qRgb(0, 0, 255));
         QCOMPARE(f.map.ItemAt(107, 100), f.item(0));
         QCOMPARE(f.map.ItemAt(112, 100), f.item(1));
         QCOMPARE(f.map.ItemAt(124, 100), f.item(1));
@@ -344,7 +344,7 @@ private slots:
     void namedMarkerDrawing()
     {
         TNamedMapItem item;
-        item.SetColor(qRgb(0, 128, 0));
+        item.setColor(qRgb(0, 128, 0));
         QImage plain;
         item.Draw(plain, false);
         QCOMPARE(plain.size(), QSize(20, 20));
