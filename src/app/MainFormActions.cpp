@@ -226,12 +226,12 @@ void TMainForm::_ac_DeviceSettingsExecute()
                          "receiver of \"%1\" were not sent to the server: %2")
               .arg(deviceName);
     if (!m_server || !m_server->IsConnected() || !m_data) {
-        AddStatusLine(notSent.arg(QStringLiteral("not connected")));
+        addStatusLine(notSent.arg(QStringLiteral("not connected")));
         return;
     }
     const TDevice *current = m_data->Devices.FindByID(deviceID);
     if (!current) {
-        AddStatusLine(notSent.arg(QStringLiteral("the device is no longer in the database")));
+        addStatusLine(notSent.arg(QStringLiteral("the device is no longer in the database")));
         return;
     }
     TDevice device = *current;

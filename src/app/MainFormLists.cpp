@@ -90,7 +90,7 @@ QList<QString *> TMainForm::listColumnTexts()
         &Config.TemplateColumns };
 }
 
-void TMainForm::ApplyListColumns()
+void TMainForm::applyListColumns()
 {
     const QList<TAdminTreeView *> views = m_lists->lists();
     const QList<QString *> texts = listColumnTexts();
@@ -98,7 +98,7 @@ void TMainForm::ApplyListColumns()
         views[i]->ApplyColumnWidths(ParseColumnWidths(*texts[i], views[i]->model()->columnCount()));
 }
 
-void TMainForm::StoreListColumns()
+void TMainForm::storeListColumns()
 {
     const QList<TAdminTreeView *> views = m_lists->lists();
     const QList<QString *> texts = listColumnTexts();
@@ -114,7 +114,7 @@ void TMainForm::clearLists()
         followStates();
 }
 
-void TMainForm::FillLists(TAdminData *data)
+void TMainForm::fillLists(TAdminData *data)
 {
     m_lists->setData(data);
     m_lists->fillAll();

@@ -26,7 +26,7 @@ void TMainForm::createPackage()
     if (!QFile::exists(path)) {
         QString error;
         if (!m_package->SaveToFile(path, &error))
-            AddStatusLine(QStringLiteral("The map package \"%1\" could not be created: %2").arg(path, error));
+            addStatusLine(QStringLiteral("The map package \"%1\" could not be created: %2").arg(path, error));
         return;
     }
     const TPackLoadResult result = m_package->LoadFromFile(path);
@@ -37,10 +37,10 @@ void TMainForm::createPackage()
                              "damage are kept; the damaged file will be kept as a .bad copy.")
                   .arg(path, result.Error)
                   .arg(result.Loaded);
-        AddStatusLine(text);
+        addStatusLine(text);
         ShowMessageBox(text, TMsgKind::mkWarning, QMessageBox::Ok);
     } else if (result.Foreign) {
-        AddStatusLine(
+        addStatusLine(
             QStringLiteral("The map package \"%1\" is not a package of this program; it will be kept "
                            "as a .bad copy.")
                 .arg(path));
@@ -73,12 +73,12 @@ void TMainForm::createMapForm()
     if (const TPackItem *item = m_package->Find(MapItemName)) {
         QString error;
         if (!m_map->LoadPicture(item->Data(), &error))
-            AddStatusLine(QStringLiteral("The stored map picture cannot be shown: %1").arg(error));
+            addStatusLine(QStringLiteral("The stored map picture cannot be shown: %1").arg(error));
     }
 
-    m_map->OnPictureChanged = [this](TMap *map) { MapPictureChanged(map); };
-    m_map->OnItemEnter = [this](TMap *map, TMapItem *item, int x, int y) { MapItemEnter(map, item, x, y); };
-    m_map->OnItemClick = [this](TMap *map, TMapItem *item, int x, int y) { MapItemClick(map, item, x, y); };
+    m_map->OnPictureChanged = [this](TMap *map) { mapPictureChanged(map); };
+    m_map->OnItemEnter = [this](TMap *map, TMapItem *item, int x, int y) { mapItemEnter(map, item, x, y); };
+    m_map->OnItemClick = [this](TMap *map, TMapItem *item, int x, int y) { mapItemClick(map, item, x, y); };
     m_map->SetAdaptor(std::make_unique<TGroupManagerAdaptor>(adminData()->Groups));
     connect(m_mapForm->lbDeviceLock, &TLinkLabel::clicked, this, &TMainForm::lbDeviceLockClick);
 
@@ -135,7 +135,7 @@ void TMainForm::releaseMapForm()
     m_mapForm.reset();
 }
 
-void TMainForm::MapPictureChanged(TMap *map)
+void TMainForm::mapPictureChanged(TMap *map)
 {
     if (std::unique_ptr<TPackItem> old = m_package->Remove(m_package->Find(MapItemName)))
         old.reset();
@@ -145,7 +145,7 @@ void TMainForm::MapPictureChanged(TMap *map)
     updateActions();
 }
 
-void TMainForm::MapItemEnter(TMap *map, TMapItem *item, int x, int y)
+void TMainForm::mapItemEnter(TMap *map, TMapItem *item, int x, int y)
 {
     m_groupBalloon->setAnchorX(x);
     m_groupBalloon->setAnchorY(y);
@@ -161,7 +161,7 @@ void TMainForm::MapItemEnter(TMap *map, TMapItem *item, int x, int y)
     m_groupBalloon->Show();
 }
 
-void TMainForm::MapItemClick(TMap *, TMapItem *item, int, int)
+void TMainForm::mapItemClick(TMap *, TMapItem *item, int, int)
 {
     if (item && !m_mapForm->AutoLockDown())
         item->SetLocked(true);

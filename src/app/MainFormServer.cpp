@@ -35,7 +35,7 @@ void TMainForm::createServerSession()
     m_data = std::make_unique<TAdminData>();
     // The receivers' checks follow the devices; the lists follow the containers themselves.
     connect(m_data.get(), &TAdminData::resetDone, this, &TMainForm::followStates);
-    FillLists(m_data.get());
+    fillLists(m_data.get());
     connect(
         action(_ac_Connect), &QAction::triggered, this, &TMainForm::_ac_ConnectExecute, Qt::UniqueConnection);
 }
@@ -60,15 +60,15 @@ void TMainForm::ClearAll()
 
 void TMainForm::OnServerEvent(TServerState state, const QString &code, qint32 value)
 {
-    AddStatusLine(
+    addStatusLine(
         ServerStateText(state) + QLatin1Char(':') + code + QLatin1Char(':') + QString::number(value));
     switch (state) {
     case ssConnected:
-        SetServerStatusText(QStringLiteral("Server Connected"));
+        setServerStatusText(QStringLiteral("Server Connected"));
         break;
     case ssConnectFailed:
         ShowMessageBox(QStringLiteral("Unable to Connect to Server!"), TMsgKind::mkError, QMessageBox::Ok);
-        SetServerStatusText(QStringLiteral("Unable to Connect to Server!"));
+        setServerStatusText(QStringLiteral("Unable to Connect to Server!"));
         break;
     case ssClosed:
         // A close that cut an answer short loses nothing shown: what the window holds is the
@@ -77,23 +77,23 @@ void TMainForm::OnServerEvent(TServerState state, const QString &code, qint32 va
             followStates();
         else
             ClearAll();
-        SetServerStatusText(QStringLiteral("Server Disconnected"));
+        setServerStatusText(QStringLiteral("Server Disconnected"));
         break;
     case ssReady:
         ProcessAnswer(code, value);
         break;
     case ssRequestFail:
-        StatusHandling(code, value);
+        statusHandling(code, value);
         break;
     case ssWrongServer:
         ShowMessageBox(QStringLiteral("Wrong Server Identification"), TMsgKind::mkError, QMessageBox::Ok);
-        SetServerStatusText(QStringLiteral("Wrong Server Identification"));
+        setServerStatusText(QStringLiteral("Wrong Server Identification"));
         break;
     case ssFail:
         // The session ended the connection over a fault of its own (a wait that ran out): say
         // what did not arrive. A connection lost otherwise is only logged.
         if (value != 0) {
-            SetServerStatusText(QStringLiteral("Server Disconnected"));
+            setServerStatusText(QStringLiteral("Server Disconnected"));
             ShowMessageBox(ServerErrorText(value) + QStringLiteral("\r\n")
                     + (m_server ? m_server->LastErrorText() : QString()),
                 TMsgKind::mkError, QMessageBox::Ok);
@@ -105,7 +105,7 @@ void TMainForm::OnServerEvent(TServerState state, const QString &code, qint32 va
     updateActions();
 }
 
-void TMainForm::StatusHandling(const QString &code, qint32 value)
+void TMainForm::statusHandling(const QString &code, qint32 value)
 {
     const QString sessionEnd = rm::SessionEndMessage(value);
     if (!sessionEnd.isEmpty()) {
@@ -153,7 +153,7 @@ void TMainForm::reportDroppedRecords(const TFetchResult &result)
     // server's data is not all on screen.
     if (result.dropped() == 0 && !result.CutShort)
         return;
-    AddStatusLine(
+    addStatusLine(
         QStringLiteral("Fetch: %1 records left out: %2 duplicated, %3 orphaned, %4 damaged, %5 unfinished%6")
             .arg(result.dropped())
             .arg(result.Duplicates)

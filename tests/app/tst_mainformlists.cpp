@@ -102,7 +102,7 @@ void TestMainFormLists::fillAndClear()
     user->ID = 4;
     user->Name = QStringLiteral("Ann");
     data.Users.Add(user);
-    form.FillLists(&data);
+    form.fillLists(&data);
     QCOMPARE(form.lists()->usersModel()->rowCount(), 1);
     QCOMPARE(form.lists()->listUsersModel()->rowCount(), 1);
     form.clearLists();
