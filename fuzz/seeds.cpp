@@ -208,7 +208,7 @@ void receiverSeeds()
     }
     settings.AddSection(QStringLiteral("never received"));
     settings.SectionAt(0)->Working[0] = char(settings.SectionAt(0)->Working[0] ^ 1);
-    seed("fuzz_settingsfile", QStringLiteral("sections"), settings.ToBytes());
+    seed("fuzz_settingsfile", QStringLiteral("sections"), settings.toBytes());
     seed(
         "fuzz_settingsfile", QStringLiteral("entry"), QByteArray::fromHex("0100000031030000000102030102 04"));
 
@@ -223,7 +223,7 @@ void receiverSeeds()
         }
         copy.FindSection(QStringLiteral("4.6"))->Working[0] = 0x0f;
         copy.FindSection(QStringLiteral("2Pass1"))->Working[0] = 'x';
-        seed("fuzz_settingscopy", QLatin1String(firmware), copy.ToBytes());
+        seed("fuzz_settingscopy", QLatin1String(firmware), copy.toBytes());
     }
 }
 

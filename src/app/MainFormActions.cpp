@@ -196,7 +196,7 @@ void TMainForm::_ac_DeviceSettingsExecute()
     params->StatusPort = quint32(selected->StatusPort);
     params->FTPUser = selected->FTPUser;
     params->FTPPassword = selected->FTPPassword;
-    params->LimitTexts();
+    params->limitTexts();
     const TDeviceParams handed = *params;
 
     TDeviceSettingsForm form(this);

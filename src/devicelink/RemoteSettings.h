@@ -57,7 +57,7 @@ public:
 
     // Compares every section, calls the save handler, then takes Working as the device's values.
     void Save();
-    void SetOnSave(TOnSaveEvent handler) { m_onSave = std::move(handler); }
+    void setOnSave(TOnSaveEvent handler) { m_onSave = std::move(handler); }
 
     // The settings file: per section the name length, the name, the data length, Working, Saved.
     // The file is readable by its owner only (it holds passwords) and replaces an existing one
@@ -65,7 +65,7 @@ public:
     // failure; an existing file is then left as it was.
     bool SaveToFile(const QString &fileName);
     bool SaveToStream(QIODevice &stream);
-    QByteArray ToBytes() const;
+    QByteArray toBytes() const;
     QString errorString() const { return m_error; }
 
 private:

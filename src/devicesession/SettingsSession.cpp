@@ -73,8 +73,8 @@ void TSettingsSession::Shutdown()
     m_conn->Terminate();
     m_conn.reset();
     m_scanner->Stop();
-    m_scanner->SetOnResult({});
-    m_scanner->SetOnStateChange({});
+    m_scanner->setOnResult({});
+    m_scanner->setOnStateChange({});
     m_scanner.reset();
 }
 
@@ -240,8 +240,8 @@ void TSettingsSession::stepRequestStatus()
         setState(acDeviceReady);
         return;
     }
-    m_scanner->SetOnResult(TOnScanResult(this, &TSettingsSession::scannerResult));
-    m_scanner->SetOnStateChange(TOnScannerStateChange(this, &TSettingsSession::scannerStateChange));
+    m_scanner->setOnResult(TOnScanResult(this, &TSettingsSession::scannerResult));
+    m_scanner->setOnStateChange(TOnScannerStateChange(this, &TSettingsSession::scannerStateChange));
     m_scanner->ClearTargets();
     m_probeStart = nowMs();
     const TDeviceParams *params = Params();
@@ -260,8 +260,8 @@ void TSettingsSession::stepCheckStatus()
 {
     SetStatus(QStringLiteral("Check Status"), clFuchsia, false, clWhite);
     m_scanner->Stop();
-    m_scanner->SetOnResult({});
-    m_scanner->SetOnStateChange({});
+    m_scanner->setOnResult({});
+    m_scanner->setOnStateChange({});
     TTCPNode node;
     const bool probed = m_scanner->GetTarget(0, node);
     const TDeviceParams *params = Params();

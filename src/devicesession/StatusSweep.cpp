@@ -320,7 +320,7 @@ void TStatusSweep::reap()
 {
     int joined = 0;
     for (auto it = m_ending.begin(); it != m_ending.end() && joined < ThreadBatch;) {
-        if ((*it)->Finished()) {
+        if ((*it)->finished()) {
             it = m_ending.erase(it);
             ++joined;
         } else {

@@ -95,7 +95,7 @@ public:
 
     // The state of a receiver; an unknown one when it has none.
     TReceiverState State(qint32 id) const { return m_states.value(id); }
-    int TargetCount() const { return int(m_targets.size()); }
+    int targetCount() const { return int(m_targets.size()); }
     // Whether a sweep or a single check is in progress.
     bool Busy() const;
     int ProbesRunning() const;

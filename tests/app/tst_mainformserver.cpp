@@ -406,7 +406,7 @@ void TestMainFormServer::statesFollowTheSession()
     QVERIFY(checkNow);
     QVERIFY(waitForLine(QStringLiteral("Ready:ADMING:200")));
     QVERIFY(sweep->IsRunning());
-    QCOMPARE(sweep->TargetCount(), 20);
+    QCOMPARE(sweep->targetCount(), 20);
     QCOMPARE(sweep->Interval(), m_form->config().StateInterval);
 
     // Check Now on a selected device: nothing listens at its status port.
@@ -428,7 +428,7 @@ void TestMainFormServer::statesFollowTheSession()
     QCOMPARE(sweep->State(id).Kind, rm::TReceiverState::rsUnreachable);
     m_form->action(_ac_Connect)->trigger();
     QVERIFY(!sweep->IsRunning());
-    QCOMPARE(sweep->TargetCount(), 0);
+    QCOMPARE(sweep->targetCount(), 0);
     QCOMPARE(sweep->ProbesRunning(), 0);
     QVERIFY(!checkNow->isEnabled());
 }

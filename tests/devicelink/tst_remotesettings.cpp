@@ -175,10 +175,10 @@ void TestRemoteSettings::compareAndSave()
 
     QList<bool> seenModified;
     QByteArray fileDuringSave;
-    settings.SetOnSave([&](TRemoteSettings &s) {
+    settings.setOnSave([&](TRemoteSettings &s) {
         for (int i = 0; i < s.Count(); ++i)
             seenModified.append(s.SectionAt(i)->Modified);
-        fileDuringSave = s.ToBytes();
+        fileDuringSave = s.toBytes();
     });
     settings.Save();
     QCOMPARE(seenModified, (QList<bool> { true, false }));
@@ -239,7 +239,7 @@ void TestRemoteSettings::fileOfUnreceivedAndSeveralSections()
     TSettingsSection *received = settings.AddSection(QStringLiteral("SNMP"));
     received->Working = hex("aabb");
     received->Saved = hex("cc"); // shorter: padded so the entry keeps its length
-    QCOMPARE(settings.ToBytes(),
+    QCOMPARE(settings.toBytes(),
         hex("05000000"
             "4d61696ce9"
             "00000000"

@@ -139,7 +139,7 @@ void TestStatusSweep::reloadDuringSweep()
     targets = { targets[2], addReceiver(4, 4) };
     sweep->SetTargets(targets);
     QVERIFY(finished.wait(20000));
-    QCOMPARE(sweep->TargetCount(), 2);
+    QCOMPARE(sweep->targetCount(), 2);
     QCOMPARE(sweep->State(1).Kind, TReceiverState::rsUnknown);
     QCOMPARE(sweep->State(2).Kind, TReceiverState::rsUnknown);
     QCOMPARE(sweep->State(3).Kind, TReceiverState::rsMode);
