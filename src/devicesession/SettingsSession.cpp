@@ -18,7 +18,7 @@ TSettingsSession::TSettingsSession(QObject *parent)
         m_settings->AddSection(name);
     m_dev->SetConnection(m_conn.get());
     m_dev->SetAutomaton(std::make_unique<TPARM7300>());
-    connect(&m_timer, &QTimer::timeout, this, &TSettingsSession::Tick);
+    connect(&m_timer, &QTimer::timeout, this, &TSettingsSession::tick);
     connect(&m_keepAlive, &QTimer::timeout, this, &TSettingsSession::keepAliveTick);
     m_saveTimer.setSingleShot(true);
     connect(&m_saveTimer, &QTimer::timeout, this, &TSettingsSession::saveStep);
@@ -26,7 +26,7 @@ TSettingsSession::TSettingsSession(QObject *parent)
 
 TSettingsSession::~TSettingsSession()
 {
-    Shutdown();
+    shutdown();
 }
 
 qint64 TSettingsSession::nowMs()
@@ -53,7 +53,7 @@ void TSettingsSession::Start()
     m_timer.start(TickInterval);
 }
 
-void TSettingsSession::Shutdown()
+void TSettingsSession::shutdown()
 {
     if (m_shutDown)
         return;
@@ -176,7 +176,7 @@ void TSettingsSession::ConnectDevice()
     m_conn->Connect();
 }
 
-void TSettingsSession::Tick()
+void TSettingsSession::tick()
 {
     if (m_shutDown)
         return;

@@ -51,9 +51,9 @@ public:
     qsizetype Count() const { return qsizetype(m_entries.size()); }
     bool IsEmpty() const { return m_entries.empty(); }
     // Entries by position (0 is the oldest kept) and by arrival number.
-    const TStatusLogEntry &At(qsizetype index) const { return m_entries[size_t(index)]; }
+    const TStatusLogEntry &at(qsizetype index) const { return m_entries[size_t(index)]; }
     const TStatusLogEntry *BySeq(qint64 seq) const;
-    qint64 FirstSeq() const { return m_firstSeq; }
+    qint64 firstSeq() const { return m_firstSeq; }
 
     // The newest entry with the key, or none.
     const TStatusLogEntry *FindByKey(int key) const;
@@ -69,20 +69,20 @@ public:
 
     int Filter() const { return m_filter; }
     void SetFilter(int flags);
-    static bool Passes(TStatusLogType type, int filter);
+    static bool passes(TStatusLogType type, int filter);
 
-    void SetCapacity(qsizetype capacity) { m_capacity = qMax<qsizetype>(capacity, 10); }
+    void setCapacity(qsizetype capacity) { m_capacity = qMax<qsizetype>(capacity, 10); }
     qsizetype Capacity() const { return m_capacity; }
 
     // After an entry was appended (complete, with its visibility).
-    void SetOnAdded(TEntryEvent handler) { m_onAdded = std::move(handler); }
+    void setOnAdded(TEntryEvent handler) { m_onAdded = std::move(handler); }
     // After an entry's delivery report changed.
-    void SetOnChanged(TEntryEvent handler) { m_onChanged = std::move(handler); }
+    void setOnChanged(TEntryEvent handler) { m_onChanged = std::move(handler); }
     // After the filter changed the visibility of the entries.
-    void SetOnFilterChanged(TLogEvent handler) { m_onFilterChanged = std::move(handler); }
+    void setOnFilterChanged(TLogEvent handler) { m_onFilterChanged = std::move(handler); }
     // After Clear, and after the oldest entries were dropped (FirstSeq tells which remain).
-    void SetOnCleared(TLogEvent handler) { m_onCleared = std::move(handler); }
-    void SetOnTrimmed(TLogEvent handler) { m_onTrimmed = std::move(handler); }
+    void setOnCleared(TLogEvent handler) { m_onCleared = std::move(handler); }
+    void setOnTrimmed(TLogEvent handler) { m_onTrimmed = std::move(handler); }
 
 private:
     TStatusLogEntry *bySeq(qint64 seq);

@@ -53,7 +53,7 @@ bool TDeviceSettingsForm::LoadCopy(const QString &fileName)
     QString error;
     if (!loadSettingsCopy(fileName, copy, &error))
         return refuse(error);
-    TRemoteSettings &settings = m_session->Settings();
+    TRemoteSettings &settings = m_session->settings();
     if (const QStringList problems = copyFitProblems(copy, settings); !problems.isEmpty())
         return refuse(QStringLiteral("\"%1\": ").arg(fileName) + Translate("it does not fit this receiver:")
             + QLatin1Char('\n') + problems.join(QLatin1Char('\n')));

@@ -39,7 +39,7 @@ TDeviceSettingsForm::~TDeviceSettingsForm()
     delete StatusLogModel;
     StatusLogModel = nullptr;
     SetDevice(nullptr);
-    m_session->Shutdown();
+    m_session->shutdown();
     m_session.reset();
 }
 
@@ -247,7 +247,7 @@ void TDeviceSettingsForm::done(int result)
             return;
         }
         ControlsToSettings();
-        if (m_session->Settings().AnyModified()) {
+        if (m_session->settings().AnyModified()) {
             const QMessageBox::StandardButton answer = ShowDialogMessage(this,
                 Translate(QStringLiteral("Ignore Changes?")), QApplication::applicationDisplayName(),
                 QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);

@@ -148,7 +148,7 @@ void TDeviceSettingsForm::ClearStatusLabels()
 
 void TDeviceSettingsForm::showView()
 {
-    const TStatusView &view = m_session->View();
+    const TStatusView &view = m_session->view();
     for (int i = 0; i < StatusLabelCount; ++i) {
         QLabel *label = m_labels[size_t(i)];
         const TLabelState &state = view.Labels[size_t(i)];
@@ -177,7 +177,7 @@ void TDeviceSettingsForm::showView()
 
 void TDeviceSettingsForm::replyIconClick(QToolButton *icon)
 {
-    const TStatusView &view = m_session->View();
+    const TStatusView &view = m_session->view();
     Balloon->Hide();
     Balloon->setAnchorControl(icon);
     BalloonLine->setText(icon == imgPrimary ? view.Primary.Text : view.Secondary.Text);

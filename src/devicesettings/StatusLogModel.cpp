@@ -15,21 +15,21 @@ TStatusLogModel::TStatusLogModel(TStatusLog &log, QObject *parent)
     m_publish.setSingleShot(true);
     m_publish.setInterval(DefaultPublishInterval);
     connect(&m_publish, &QTimer::timeout, this, &TStatusLogModel::Flush);
-    m_log.SetOnAdded([this](const TStatusLogEntry &entry) { added(entry); });
-    m_log.SetOnChanged([this](const TStatusLogEntry &entry) { changed(entry); });
-    m_log.SetOnFilterChanged([this] { rebuild(); });
-    m_log.SetOnCleared([this] { rebuild(); });
-    m_log.SetOnTrimmed([this] { trimmed(); });
+    m_log.setOnAdded([this](const TStatusLogEntry &entry) { added(entry); });
+    m_log.setOnChanged([this](const TStatusLogEntry &entry) { changed(entry); });
+    m_log.setOnFilterChanged([this] { rebuild(); });
+    m_log.setOnCleared([this] { rebuild(); });
+    m_log.setOnTrimmed([this] { trimmed(); });
     rebuild();
 }
 
 TStatusLogModel::~TStatusLogModel()
 {
-    m_log.SetOnAdded({});
-    m_log.SetOnChanged({});
-    m_log.SetOnFilterChanged({});
-    m_log.SetOnCleared({});
-    m_log.SetOnTrimmed({});
+    m_log.setOnAdded({});
+    m_log.setOnChanged({});
+    m_log.setOnFilterChanged({});
+    m_log.setOnCleared({});
+    m_log.setOnTrimmed({});
 }
 
 int TStatusLogModel::rowCount(const QModelIndex &parent) const
@@ -165,7 +165,7 @@ void TStatusLogModel::rebuild()
     m_pending.clear();
     m_changedFirst = m_changedLast = -1;
     for (qsizetype i = 0; i < m_log.Count(); ++i) {
-        const TStatusLogEntry &entry = m_log.At(i);
+        const TStatusLogEntry &entry = m_log.at(i);
         if (entry.Visible)
             m_rows.push_back(entry.Seq);
     }
@@ -174,7 +174,7 @@ void TStatusLogModel::rebuild()
 
 void TStatusLogModel::trimmed()
 {
-    const qint64 first = m_log.FirstSeq();
+    const qint64 first = m_log.firstSeq();
     const auto gone = std::lower_bound(m_rows.begin(), m_rows.end(), first);
     if (gone != m_rows.begin()) {
         beginRemoveRows(QModelIndex(), 0, int(gone - m_rows.begin()) - 1);

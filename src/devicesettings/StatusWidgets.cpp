@@ -30,7 +30,7 @@ void TStatusImage::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QColor fill = toColor(m_state.Fill());
-    const QColor ink = toColor(m_state.Ink());
+    const QColor ink = toColor(m_state.ink());
     const QRect area = rect();
     painter.fillRect(area, fill);
     QFont bold = font();

@@ -70,7 +70,7 @@ struct Window
     }
     bool waitForState(int state, int ms = Wait)
     {
-        return QTest::qWaitFor([&] { return form->Session()->AcquisitionState() == state; }, ms);
+        return QTest::qWaitFor([&] { return form->Session()->acquisitionState() == state; }, ms);
     }
     // A passing state (connecting, say) may be over before a check sees it: seen once is enough.
     bool waitForStateSeen(int state, int ms = Wait)
@@ -520,7 +520,7 @@ private slots:
         QCOMPARE(form->isVisible(), !closes);
         if (change) {
             // The edit is in the working copy, nothing went to the receiver.
-            const QByteArray working = form->Session()->Settings().FindSection(u"1"_s)->Working;
+            const QByteArray working = form->Session()->settings().FindSection(u"1"_s)->Working;
             QCOMPARE(getText(working, general::SiteName), u"CHANGED"_s);
             QTest::qWait(200);
             QCOMPARE(getText(w.sim.section(u"1"_s), general::SiteName), u"RECEIVER"_s);
@@ -529,7 +529,7 @@ private slots:
             QCOMPARE(form->edSiteName->text(), u"CHANGED"_s);
             // Other fields the controls showed were not rewritten: the port beyond the editor's
             // usual range, the time zone the list lacks.
-            const QByteArray working = form->Session()->Settings().FindSection(u"1"_s)->Working;
+            const QByteArray working = form->Session()->settings().FindSection(u"1"_s)->Working;
             QCOMPARE(getNumber(working, general::AppPort), int(w.sim.dataPort()));
             QCOMPARE(getNumber(working, general::TimeZone), 45);
         }
@@ -550,18 +550,18 @@ private slots:
         form->edGSM2->setText(u"+359 88 123"_s);
         form->edCommunity->clear();
         form->ControlsToSettings();
-        const QByteArray general = form->Session()->Settings().FindSection(u"1"_s)->Working;
+        const QByteArray general = form->Session()->settings().FindSection(u"1"_s)->Working;
         QCOMPARE(quint8(general[0]), quint8(0x0F | 0x80 | 0x20));
         // The text, one zero byte, then what was there.
         QCOMPARE(general.mid(15, 4), QByteArray("AB\0E", 4));
-        const QByteArray gsm = form->Session()->Settings().FindSection(u"3"_s)->Working;
+        const QByteArray gsm = form->Session()->settings().FindSection(u"3"_s)->Working;
         QCOMPARE(gsm.mid(21, 21), QByteArray("+35988123") + QByteArray(11, ':') + QByteArray(1, '\0'));
-        const QByteArray snmpBytes = form->Session()->Settings().FindSection(u"SNMP"_s)->Working;
+        const QByteArray snmpBytes = form->Session()->settings().FindSection(u"SNMP"_s)->Working;
         QCOMPARE(snmpBytes.mid(8, 3), QByteArray("\0ub", 3));
         // Changing a field back is a change too.
         form->cbForcedMono->setChecked(false);
         form->ControlsToSettings();
-        QCOMPARE(quint8(form->Session()->Settings().FindSection(u"1"_s)->Working[0]), quint8(0x0F | 0x20));
+        QCOMPARE(quint8(form->Session()->settings().FindSection(u"1"_s)->Working[0]), quint8(0x0F | 0x20));
     }
 
     void delayUnits()
@@ -570,7 +570,7 @@ private slots:
         QVERIFY(w.ready());
         TDeviceSettingsForm *form = w.form.get();
         form->sgChannels->setCurrentIndex(form->sgChannels->model()->index(0, 0));
-        auto code = [form] { return quint8(form->Session()->Settings().FindSection(u"4.0"_s)->Working[12]); };
+        auto code = [form] { return quint8(form->Session()->settings().FindSection(u"4.0"_s)->Working[12]); };
         form->cbAAms->setCurrentIndex(1);
         form->edChAlarmAfter->setValue(5);
         QCOMPARE(code(), quint8(64));
@@ -600,7 +600,7 @@ private slots:
         QVERIFY(w.ready());
         TDeviceSettingsForm *form = w.form.get();
         form->sgChannels->setCurrentIndex(form->sgChannels->model()->index(1, 0));
-        auto bytes = [form] { return form->Session()->Settings().FindSection(u"4.1"_s)->Working; };
+        auto bytes = [form] { return form->Session()->settings().FindSection(u"4.1"_s)->Working; };
         form->edChFreq->setValue(90.55);
         QCOMPARE(getNumber(bytes(), channel::Frequency), 9055);
         QCOMPARE(form->ChannelTable->GetCell(1, 1), u"90.55"_s);
@@ -624,9 +624,9 @@ private slots:
         form->cbChActive->setChecked(true);
         QVERIFY(form->edChFreq->isEnabled());
         // Selecting another channel edits nothing.
-        const QByteArray channel2 = form->Session()->Settings().FindSection(u"4.2"_s)->Working;
+        const QByteArray channel2 = form->Session()->settings().FindSection(u"4.2"_s)->Working;
         form->sgChannels->setCurrentIndex(form->sgChannels->model()->index(2, 0));
-        QCOMPARE(form->Session()->Settings().FindSection(u"4.2"_s)->Working, channel2);
+        QCOMPARE(form->Session()->settings().FindSection(u"4.2"_s)->Working, channel2);
     }
 
     void schedulerControls()
@@ -634,7 +634,7 @@ private slots:
         Window w(receiver(u"04.06.00"_s));
         QVERIFY(w.ready());
         TDeviceSettingsForm *form = w.form.get();
-        auto general = [form] { return form->Session()->Settings().FindSection(u"1"_s)->Working; };
+        auto general = [form] { return form->Session()->settings().FindSection(u"1"_s)->Working; };
         form->cbScheduler->click();
         QVERIFY(getFlag(general(), general::Scheduler));
         form->edChannelHoldTime->setValue(42);
@@ -644,7 +644,7 @@ private slots:
         QVERIFY(!getFlag(general(), general::Scheduler));
         for (int c = 0; c < ChannelCount; ++c)
             QVERIFY(!getFlag(
-                form->Session()->Settings().FindSection(channelSectionName(c))->Working, channel::Active));
+                form->Session()->settings().FindSection(channelSectionName(c))->Working, channel::Active));
     }
 
     void alarmTypeByte_data()
@@ -664,7 +664,7 @@ private slots:
         TDeviceSettingsForm *form = w.form.get();
         form->sgChannels->setCurrentIndex(form->sgChannels->model()->index(0, 0));
         auto routes
-            = [form] { return quint8(form->Session()->Settings().FindSection(u"4.0"_s)->Working[14]); };
+            = [form] { return quint8(form->Session()->settings().FindSection(u"4.0"_s)->Working[14]); };
         if (TFirmware::fromVersion(firmware).major < 4) {
             QCOMPARE(form->cbChAlarmType->currentText(), u"GSM+Email"_s);
             form->cbChAlarmType->setCurrentIndex(1);
@@ -732,7 +732,7 @@ private slots:
         QCOMPARE(form->Balloon->Caption(), title);
         QCOMPARE(form->BalloonLine->text(), text);
         QTest::qWait(300);
-        QVERIFY(w.sim.section(u"1"_s) == form->Session()->Settings().FindSection(u"1"_s)->Saved);
+        QVERIFY(w.sim.section(u"1"_s) == form->Session()->settings().FindSection(u"1"_s)->Saved);
     }
 
     // "OK": the copy file, the changed sections in order, the window closing after the last.
@@ -878,7 +878,7 @@ private slots:
             QApplication::processEvents();
         }
         QCOMPARE(form->edSiteName->text(), siteName);
-        QVERIFY(!form->Session()->Settings().AnyModified());
+        QVERIFY(!form->Session()->settings().AnyModified());
         QTest::qWait(300);
         QVERIFY(!form->btnUpload->isEnabled());
     }
@@ -919,8 +919,8 @@ private slots:
         QVERIFY2(form->StatusImage->accessibleName().contains(u"Not Sent: 1"_s),
             qPrintable(form->StatusImage->accessibleName()));
         QVERIFY(form->btnCancel->isEnabled());
-        form->Session()->Settings().AnyModified();
-        QVERIFY(form->Session()->Settings().FindSection(u"1"_s)->Modified);
+        form->Session()->settings().AnyModified();
+        QVERIFY(form->Session()->settings().FindSection(u"1"_s)->Modified);
         QCOMPARE(form->GetDevice()->Config()->Password, w.sim.config().password);
         form->reject();
         QVERIFY(!form->isVisible());
@@ -947,9 +947,9 @@ private slots:
         QVERIFY(!form->cbSecondUseSSL->isChecked() && form->cbSecondAuth->isChecked());
         form->ControlsToSettings();
         const TSmtpAccount stored
-            = readSmtpAccount(form->Session()->Settings().FindSection(u"2Serv2"_s)->Working,
-                form->Session()->Settings().FindSection(u"2User2"_s)->Working,
-                form->Session()->Settings().FindSection(u"2Pass2"_s)->Working);
+            = readSmtpAccount(form->Session()->settings().FindSection(u"2Serv2"_s)->Working,
+                form->Session()->settings().FindSection(u"2User2"_s)->Working,
+                form->Session()->settings().FindSection(u"2Pass2"_s)->Working);
         QVERIFY(isDefaultAccount(stored, defaults, 2));
         // The primary account held the built-in defaults; unchecked, it is emptied.
         QVERIFY(form->cbPrimaryDefault->isChecked());
@@ -1083,7 +1083,7 @@ private slots:
         QVERIFY(w.ready());
         TDeviceSettingsForm *form = w.form.get();
         QVERIFY(QTest::qWaitFor(
-            [&] { return form->btnChangeWAN->isEnabled() && !form->Session()->NetworkBlock().isEmpty(); },
+            [&] { return form->btnChangeWAN->isEnabled() && !form->Session()->networkBlock().isEmpty(); },
             Wait));
         Recorder recorder(*form->Session());
         QString shown;
@@ -1106,7 +1106,7 @@ private slots:
             QCOMPARE(codes.mid(0, 2), (QList<quint8> { mcSetWan, mcNetwork }));
             QVERIFY(QTest::qWaitFor(
                 [&] {
-                    const auto network = decodeNetwork(form->Session()->NetworkBlock());
+                    const auto network = decodeNetwork(form->Session()->networkBlock());
                     return network && network->wan == TIPv4 { 198, 51, 100, 9 };
                 },
                 Wait));

@@ -113,7 +113,7 @@ private slots:
     void clearAndTrim()
     {
         TStatusLog log;
-        log.SetCapacity(20);
+        log.setCapacity(20);
         TStatusLogModel model(log);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         for (int i = 0; i < 20; ++i)
