@@ -98,7 +98,7 @@ int main(int argc, char **argv)
     form.pcMain->setTabVisible(form.pcMain->indexOf(form.tabStatusLog), true);
     form.pcMain->setCurrentWidget(form.tabStatusLog);
     app.processEvents();
-    rm::TStatusLog &log = form.Session()->StatusLog();
+    rm::TStatusLog &log = form.session()->StatusLog();
 
     timer.restart();
     std::clock_t cpu = std::clock();
@@ -110,7 +110,7 @@ int main(int argc, char **argv)
         ++packets;
         app.processEvents();
     }
-    form.StatusLogModel->Flush();
+    form.StatusLogModel->flush();
     form.vtrStatus->scrollToBottom();
     form.vtrStatus->grab();
     const double addMs = msSince(timer);

@@ -205,8 +205,8 @@ void TMainForm::_ac_DeviceSettingsExecute()
     smtp.primaryAccount = Config.SmtpPrimaryAccount;
     smtp.secondaryAccount = Config.SmtpSecondaryAccount;
     smtp.password = Config.SmtpPassword;
-    form.SetSmtpDefaults(smtp);
-    form.SetAccessCodes(Config.ResetCode, Config.FormatCode);
+    form.setSmtpDefaults(smtp);
+    form.setAccessCodes(Config.ResetCode, Config.FormatCode);
     form.GetDevice()->SetConfig(std::move(params));
     if (form.exec() != QDialog::Accepted)
         return;

@@ -319,7 +319,7 @@ void TDeviceSettingsForm::FillChannelTable()
     }
 }
 
-int TDeviceSettingsForm::SelectedChannel() const
+int TDeviceSettingsForm::selectedChannel() const
 {
     const QModelIndex current = sgChannels->currentIndex();
     return current.isValid() ? current.row() : -1;
@@ -381,7 +381,7 @@ void TDeviceSettingsForm::DrawChannelCell(
 
 void TDeviceSettingsForm::ShowChannel()
 {
-    const int c = SelectedChannel();
+    const int c = selectedChannel();
     if (!m_session->Device() || !linkUp() || !m_session->AllReceived() || c < 0 || c >= ChannelCount)
         return;
     TRemoteSettings &settings = m_session->settings();

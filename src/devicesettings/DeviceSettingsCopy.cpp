@@ -31,7 +31,7 @@ void TDeviceSettingsForm::btnLoadCopyClick()
     const QString folder = LogsFolder.isEmpty() ? AppPaths::logsFolder() : LogsFolder;
     const QString file = ChooseCopy ? ChooseCopy(this, folder) : QString();
     if (!file.isEmpty())
-        LoadCopy(file);
+        loadCopy(file);
 }
 
 bool TDeviceSettingsForm::copyLoadable() const
@@ -39,7 +39,7 @@ bool TDeviceSettingsForm::copyLoadable() const
     return m_session->AllReceived() && linkUp() && !m_session->Saving();
 }
 
-bool TDeviceSettingsForm::LoadCopy(const QString &fileName)
+bool TDeviceSettingsForm::loadCopy(const QString &fileName)
 {
     if (!copyLoadable())
         return false;

@@ -81,7 +81,7 @@ bool TDeviceSettingsForm::channelEditable() const
 
 QByteArray *TDeviceSettingsForm::channelBytes()
 {
-    const int c = SelectedChannel();
+    const int c = selectedChannel();
     if (!channelEditable() || c < 0 || c >= ChannelCount)
         return nullptr;
     TSettingsSection *section = m_session->settings().FindSection(channelSectionName(c));

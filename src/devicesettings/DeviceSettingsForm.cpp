@@ -202,7 +202,7 @@ void TDeviceSettingsForm::EnableEditing(bool on)
 
 void TDeviceSettingsForm::showStatusBar()
 {
-    StatusImage->SetState(m_session->Status());
+    StatusImage->setState(m_session->Status());
 }
 
 void TDeviceSettingsForm::addDebugLine(const QString &line)

@@ -162,7 +162,7 @@ void TDeviceSettingsForm::showView()
         label->setVisible(state.Visible);
     }
     gaGSMStrength->setVisible(view.Gauge.Visible);
-    gaGSMStrength->SetPosition(view.Gauge.Position, toColor(view.Gauge.Colour));
+    gaGSMStrength->setPosition(view.Gauge.Position, toColor(view.Gauge.Colour));
     imgPrimary->setVisible(view.Primary.Visible);
     imgSecondary->setVisible(view.Secondary.Visible);
     // Nothing may come between two saved sections.

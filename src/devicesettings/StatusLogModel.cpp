@@ -14,7 +14,7 @@ TStatusLogModel::TStatusLogModel(TStatusLog &log, QObject *parent)
 {
     m_publish.setSingleShot(true);
     m_publish.setInterval(DefaultPublishInterval);
-    connect(&m_publish, &QTimer::timeout, this, &TStatusLogModel::Flush);
+    connect(&m_publish, &QTimer::timeout, this, &TStatusLogModel::flush);
     m_log.setOnAdded([this](const TStatusLogEntry &entry) { added(entry); });
     m_log.setOnChanged([this](const TStatusLogEntry &entry) { changed(entry); });
     m_log.setOnFilterChanged([this] { rebuild(); });
@@ -42,7 +42,7 @@ int TStatusLogModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-int TStatusLogModel::ColumnWidth(int column)
+int TStatusLogModel::columnWidth(int column)
 {
     static const int widths[ColumnCount] = { 120, 80, 300, 210 };
     return column >= 0 && column < ColumnCount ? widths[column] : 100;
@@ -140,7 +140,7 @@ void TStatusLogModel::changed(const TStatusLogEntry &entry)
     schedule();
 }
 
-void TStatusLogModel::Flush()
+void TStatusLogModel::flush()
 {
     m_publish.stop();
     if (!m_pending.empty()) {
