@@ -267,11 +267,11 @@ void mapSeeds()
     seed("fuzz_packager", QStringLiteral("empty"), pack.SaveToStream());
     TPackItem *map = pack.Add();
     map->SetName(QStringLiteral("Map"));
-    map->SetData(PictureToBmp(picture));
+    map->setData(PictureToBmp(picture));
     seed("fuzz_packager", QStringLiteral("map"), pack.SaveToStream());
     TPackItem *other = pack.Add();
     other->SetName(QStringLiteral("A name of thirty characters..."));
-    other->SetData(QByteArray("notes"));
+    other->setData(QByteArray("notes"));
     pack.Add();
     seed("fuzz_packager", QStringLiteral("three-items"), pack.SaveToStream());
 }

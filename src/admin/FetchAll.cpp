@@ -512,9 +512,9 @@ TFetchAllDecoder::TFetchAllDecoder(TAdminData &data)
 {
     data.beginReset();
     data.Clear();
-    data.Devices.BeginUpdate();
-    data.Groups.BeginUpdate();
-    data.Templates.BeginUpdate();
+    data.Devices.beginUpdate();
+    data.Groups.beginUpdate();
+    data.Templates.beginUpdate();
 }
 
 TFetchAllDecoder::~TFetchAllDecoder()
@@ -567,9 +567,9 @@ TFetchResult TFetchAllDecoder::Finish()
         static_cast<long long>(d->result.Duplicates), static_cast<long long>(d->result.Orphans),
         static_cast<long long>(d->result.Damaged), static_cast<long long>(d->result.Unclosed),
         d->result.CutShort ? ", cut short" : "");
-    d->data.Templates.EndUpdate();
-    d->data.Groups.EndUpdate();
-    d->data.Devices.EndUpdate();
+    d->data.Templates.endUpdate();
+    d->data.Groups.endUpdate();
+    d->data.Devices.endUpdate();
     d->data.endReset();
     return d->result;
 }

@@ -109,7 +109,7 @@ public:
         m_ids.shrink_to_fit();
         m_index.clear();
         m_mode = Sorted;
-        Changed();
+        changed();
     }
 
     // Trades records with the other list in one step (a fresh load replacing the one shown).
@@ -119,8 +119,8 @@ public:
         m_ids.swap(other.m_ids);
         std::swap(m_index, other.m_index);
         std::swap(m_mode, other.m_mode);
-        other.Changed();
-        Changed();
+        other.changed();
+        changed();
     }
     // Makes room for that many records in advance.
     void reserve(qsizetype count)
@@ -134,7 +134,7 @@ public:
 
 protected:
     static bool comparable(qint32 id) { return NegativeIdsCompared || id >= 0; }
-    virtual void Changed() { }
+    virtual void changed() { }
 
     // Takes the record at that position out of the list, keeping the order of the others.
     void removeAt(qsizetype position)
@@ -214,7 +214,7 @@ private:
         m_items.push_back(std::move(record));
         if (m_mode == Linear && m_items.size() > LinearLimit)
             rebuildIndex();
-        Changed();
+        changed();
     }
 
     void rebuildIndex()
@@ -252,8 +252,8 @@ public:
 
     TListSignals *Signals() { return &m_signals; }
 
-    void BeginUpdate() { ++m_updateDepth; }
-    void EndUpdate()
+    void beginUpdate() { ++m_updateDepth; }
+    void endUpdate()
     {
         if (m_updateDepth > 0 && --m_updateDepth == 0 && m_pending) {
             m_pending = false;
@@ -262,7 +262,7 @@ public:
     }
 
 protected:
-    void Changed() override
+    void changed() override
     {
         if (m_updateDepth > 0) {
             m_pending = true;

@@ -127,7 +127,7 @@ void TMainForm::releaseMapForm()
     Config.MapZoom = m_map->Zoom();
     Config.MapX = m_map->OffsetX();
     Config.MapY = m_map->OffsetY();
-    Config.MapAutoLock = m_mapForm->AutoLockDown();
+    Config.MapAutoLock = m_mapForm->autoLockDown();
     if (m_groupBalloon)
         m_groupBalloon->Hide();
     m_lockItem = nullptr;
@@ -141,7 +141,7 @@ void TMainForm::mapPictureChanged(TMap *map)
         old.reset();
     TPackItem *item = m_package->Add();
     item->SetName(MapItemName);
-    item->SetData(map->SavePicture());
+    item->setData(map->SavePicture());
     updateActions();
 }
 
@@ -153,7 +153,7 @@ void TMainForm::mapItemEnter(TMap *map, TMapItem *item, int x, int y)
     const TGroup *group = markers->Groups().Items(markers->IndexOf(item));
     m_mapForm->lbDeviceLock->setText(item->Locked() ? QStringLiteral("Unlock") : QStringLiteral("Lock"));
     m_lockItem = item;
-    m_lockGeneration = markers->Generation();
+    m_lockGeneration = markers->generation();
     m_mapForm->lbDeviceName->setText(
         group ? GroupDeviceLines(*group, adminData()->Devices).join(QLatin1Char('\n')) : QString());
     m_groupBalloon->setCaption(group ? group->Name : QString());
@@ -163,14 +163,14 @@ void TMainForm::mapItemEnter(TMap *map, TMapItem *item, int x, int y)
 
 void TMainForm::mapItemClick(TMap *, TMapItem *item, int, int)
 {
-    if (item && !m_mapForm->AutoLockDown())
+    if (item && !m_mapForm->autoLockDown())
         item->SetLocked(true);
 }
 
 void TMainForm::lbDeviceLockClick()
 {
     // A fetch since the balloon was shown has replaced the markers.
-    if (m_lockItem && m_map && m_map->Adaptor() && m_map->Adaptor()->Generation() == m_lockGeneration)
+    if (m_lockItem && m_map && m_map->Adaptor() && m_map->Adaptor()->generation() == m_lockGeneration)
         m_lockItem->SetLocked(!m_lockItem->Locked());
     m_groupBalloon->Hide();
 }

@@ -18,7 +18,7 @@ TGroupManagerAdaptor::~TGroupManagerAdaptor()
 void TGroupManagerAdaptor::Rebuild()
 {
     ++m_rebuilds;
-    BeginUpdate();
+    beginUpdate();
     Clear();
     for (const auto &group : m_groups) {
         auto item = std::make_unique<TNamedMapItem>();
@@ -27,8 +27,8 @@ void TGroupManagerAdaptor::Rebuild()
         item->SetLocked(group->Config != 0);
         item->SetName(group->Name);
         item->setColor(qRgb(255, 255, 255));
-        item->SetShowLabel(true);
+        item->setShowLabel(true);
         Add(std::move(item));
     }
-    EndUpdate();
+    endUpdate();
 }

@@ -42,7 +42,7 @@ public:
     std::function<void(TMapItem *)> OnChange;
 
 protected:
-    void Changed();
+    void changed();
 
 private:
     int m_x = 0;
@@ -65,10 +65,10 @@ public:
     QString Name() const { return m_name; }
     void SetName(const QString &value);
     bool ShowLabel() const { return m_showLabel; }
-    void SetShowLabel(bool value);
+    void setShowLabel(bool value);
 
     // The key drawn on locked markers: 5 x 9, red with a yellow key.
-    static const QImage &LockImage();
+    static const QImage &lockImage();
 
 private:
     QString m_name;
@@ -94,14 +94,14 @@ public:
     virtual int Add(std::unique_ptr<TMapItem> item);
     int IndexOf(const TMapItem *item) const;
     // Counts the Clear calls: markers held elsewhere are gone once it moves.
-    quint64 Generation() const { return m_generation; }
+    quint64 generation() const { return m_generation; }
 
     std::function<void()> OnChange;
 
 protected:
-    void BeginUpdate() { ++m_updateDepth; }
-    void EndUpdate();
-    void Changed();
+    void beginUpdate() { ++m_updateDepth; }
+    void endUpdate();
+    void changed();
 
 private:
     std::vector<std::unique_ptr<TMapItem>> m_items;

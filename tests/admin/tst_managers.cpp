@@ -308,14 +308,14 @@ void TestManagers::updateBlockSendsOneChange()
     TGroupManager groups;
     int calls = 0;
     groups.OnChange = [&] { ++calls; };
-    groups.BeginUpdate();
+    groups.beginUpdate();
     for (int i = 0; i < 10; ++i)
         groups.append(group(i));
     QCOMPARE(calls, 0);
-    groups.EndUpdate();
+    groups.endUpdate();
     QCOMPARE(calls, 1);
-    groups.BeginUpdate();
-    groups.EndUpdate();
+    groups.beginUpdate();
+    groups.endUpdate();
     QCOMPARE(calls, 1); // nothing changed inside
 }
 
