@@ -104,7 +104,7 @@ void serverSeeds(const QList<QByteArray> &streams)
     seed("fuzz_midware", QStringLiteral("session"), head + banner + fetch + changed + datagram + refused);
     QByteArray record = streams.value(0).left(200);
     seed("fuzz_midware", QStringLiteral("request"),
-        head + TServerConnect::BuildRequest(UserUpdateCode, QStringLiteral("fuzz-key"), &record));
+        head + TServerConnect::buildRequest(UserUpdateCode, QStringLiteral("fuzz-key"), &record));
     seed("fuzz_midware", QStringLiteral("lf-only"), byte(1) + byte(2) + "200 \x7f\x12\x14\x14\x14\n300 x\n");
     seed("fuzz_midware", QStringLiteral("metadata"),
         byte(3) + byte(40)

@@ -303,7 +303,7 @@ qint64 inflaterFloor(QByteArrayView compressed)
         position += size;
         return true;
     });
-    return inflater.Finish() ? position : -1;
+    return inflater.finish() ? position : -1;
 }
 
 // Wall-clock and processor time; the machine is shared, so the ratios use processor time.
@@ -481,7 +481,7 @@ int runConsole(qint64 n)
     bool decoded = false;
     session.OnServerEvent = [&](TServerState state, const QString &code, qint32) {
         if (state == ssReady && code == rm::FetchAllCode) {
-            std::unique_ptr<TAdminData> fresh = session.TakeAnswerData();
+            std::unique_ptr<TAdminData> fresh = session.takeAnswerData();
             if (fresh)
                 data.adopt(*fresh);
             decoded = fresh != nullptr;

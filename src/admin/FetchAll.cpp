@@ -519,7 +519,7 @@ TFetchAllDecoder::TFetchAllDecoder(TAdminData &data)
 
 TFetchAllDecoder::~TFetchAllDecoder()
 {
-    Finish();
+    finish();
 }
 
 void TFetchAllDecoder::Feed(QByteArrayView piece)
@@ -544,7 +544,7 @@ void TFetchAllDecoder::Feed(QByteArrayView piece)
         d->carry.append(piece.sliced(used));
 }
 
-TFetchResult TFetchAllDecoder::Finish()
+TFetchResult TFetchAllDecoder::finish()
 {
     if (d->finished)
         return d->result;
@@ -578,7 +578,7 @@ TFetchResult DecodeFetchAll(QByteArrayView stream, TAdminData &data)
 {
     TFetchAllDecoder decoder(data);
     decoder.Feed(stream);
-    return decoder.Finish();
+    return decoder.finish();
 }
 
 struct TFetchAnswerDecoder::Impl
@@ -613,10 +613,10 @@ bool TFetchAnswerDecoder::Feed(QByteArrayView compressed)
     return d->inflater.Feed(compressed, d->sink);
 }
 
-bool TFetchAnswerDecoder::Finish(TFetchResult *result, QString *error)
+bool TFetchAnswerDecoder::finish(TFetchResult *result, QString *error)
 {
-    const bool ok = d->inflater.Finish();
-    const TFetchResult decoded = d->decoder.Finish();
+    const bool ok = d->inflater.finish();
+    const TFetchResult decoded = d->decoder.finish();
     if (result)
         *result = decoded;
     if (!ok && error)
@@ -629,5 +629,5 @@ bool DecodeFetchAnswer(QByteArrayView compressed, QByteArrayView key, TAdminData
 {
     TFetchAnswerDecoder decoder(key, data, maxStream);
     decoder.Feed(compressed);
-    return decoder.Finish(result, error);
+    return decoder.finish(result, error);
 }

@@ -87,7 +87,7 @@ public:
     // Ends the stream: a field cut short is taken with the bytes that are there and records still
     // open are dropped; the memberships read join their groups only now. Later calls give the
     // same result.
-    TFetchResult Finish();
+    TFetchResult finish();
 
 private:
     struct Impl;
@@ -109,7 +109,7 @@ public:
     bool Feed(QByteArrayView compressed);
     // Ends the data. False, with the reason in *error, when it is not one complete zlib stream
     // within the bound; the containers then hold the records read before the fault.
-    bool Finish(TFetchResult *result = nullptr, QString *error = nullptr);
+    bool finish(TFetchResult *result = nullptr, QString *error = nullptr);
 
 private:
     struct Impl;

@@ -205,7 +205,7 @@ bool TInflater::Feed(QByteArrayView piece, const TSink &sink)
     }
 }
 
-bool TInflater::Finish()
+bool TInflater::finish()
 {
     if (!m_ended)
         fail(QStringLiteral("the compressed data ends before its end mark"));

@@ -30,7 +30,7 @@ public:
     // after the stream's end, or more than maxSize bytes unpacked; later calls then do nothing.
     bool Feed(QByteArrayView piece, const TSink &sink);
     // The input is complete: false when the stream is cut short (or failed before).
-    bool Finish();
+    bool finish();
     bool Failed() const { return !m_error.isEmpty(); }
     const QString &Error() const { return m_error; }
     qsizetype totalOut() const { return m_total; }

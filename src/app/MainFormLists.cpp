@@ -110,7 +110,7 @@ void TMainForm::clearLists()
 {
     m_lists->clearLists();
     // Emptied for good (the server is gone): the checks end.
-    if (!m_server || !m_server->IsOpen())
+    if (!m_server || !m_server->isOpen())
         followStates();
 }
 

@@ -73,7 +73,7 @@ void TMainForm::OnServerEvent(TServerState state, const QString &code, qint32 va
     case ssClosed:
         // A close that cut an answer short loses nothing shown: what the window holds is the
         // last good data, which the next connection replaces.
-        if (m_server && m_server->ClosedInAnswer())
+        if (m_server && m_server->closedInAnswer())
             followStates();
         else
             ClearAll();
@@ -95,7 +95,7 @@ void TMainForm::OnServerEvent(TServerState state, const QString &code, qint32 va
         if (value != 0) {
             setServerStatusText(QStringLiteral("Server Disconnected"));
             ShowMessageBox(ServerErrorText(value) + QStringLiteral("\r\n")
-                    + (m_server ? m_server->LastErrorText() : QString()),
+                    + (m_server ? m_server->lastErrorText() : QString()),
                 TMsgKind::mkError, QMessageBox::Ok);
         }
         break;
@@ -121,7 +121,7 @@ void TMainForm::statusHandling(const QString &code, qint32 value)
     // An answer the session could not read: say so, since the data shown is now older than the
     // server's.
     if (code == QLatin1String("E") && (value == seBadAnswer || value == seBadData) && m_server) {
-        ShowMessageBox(ServerErrorText(value) + QStringLiteral("\r\n") + m_server->LastErrorText(),
+        ShowMessageBox(ServerErrorText(value) + QStringLiteral("\r\n") + m_server->lastErrorText(),
             TMsgKind::mkError, QMessageBox::Ok);
     }
 }
@@ -129,14 +129,14 @@ void TMainForm::statusHandling(const QString &code, qint32 value)
 void TMainForm::ProcessAnswer(const QString &code, qint32 value)
 {
     if (code == rm::FetchAllCode) {
-        std::unique_ptr<TAdminData> fresh = m_server ? m_server->TakeAnswerData() : nullptr;
+        std::unique_ptr<TAdminData> fresh = m_server ? m_server->takeAnswerData() : nullptr;
         if (!m_data || !fresh)
             return;
         // The session decoded the answer into fresh containers while it arrived: the containers
         // take the new records in one step, and the lists, markers and open dialogs that hold
         // references let go of the old ones and refill as the containers announce it.
         m_data->adopt(*fresh);
-        reportDroppedRecords(m_server->AnswerResult());
+        reportDroppedRecords(m_server->answerResult());
         // Freeing a million records shown before takes longer than a frame: a pool thread does it
         // (the application waits for the pool when it ends).
         TAdminData *old = fresh.release();
@@ -169,7 +169,7 @@ void TMainForm::_ac_ConnectExecute()
         return;
     // A connection attempt still in progress counts as connected here, so that the operator can
     // abandon it instead of queuing another load behind it.
-    if (m_server->IsOpen())
+    if (m_server->isOpen())
         m_server->Disconnect();
     else
         m_server->SendRequest(rm::FetchAllCode);
@@ -179,7 +179,7 @@ void TMainForm::_ac_ConnectExecute()
 void TMainForm::updateConnectAction()
 {
     QAction *connectAction = action(_ac_Connect);
-    const bool open = m_server && m_server->IsOpen();
+    const bool open = m_server && m_server->isOpen();
     const int picture = open ? DisconnectPicture : ConnectPicture;
     if (connectAction->property("picture").toInt() == picture)
         return;

@@ -61,7 +61,7 @@ void TMainForm::followStates()
 {
     if (!m_sweep)
         return;
-    if (!m_server || !m_server->IsOpen() || !m_data) {
+    if (!m_server || !m_server->isOpen() || !m_data) {
         m_sweep->Stop();
         m_sweep->setTargets({});
         return;

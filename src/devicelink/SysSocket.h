@@ -39,7 +39,7 @@ public:
     // False when closing reported an error; the socket is closed either way.
     virtual bool Close();
 
-    bool IsOpen() const { return m_fd >= 0; }
+    bool isOpen() const { return m_fd >= 0; }
     bool peerClosed() const { return m_peerClosed; }
     QString errorString() const { return m_error; }
 

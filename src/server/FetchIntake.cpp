@@ -20,7 +20,7 @@ TFetchIntake::~TFetchIntake()
     // while, but only an abandoned answer gets here with them.
 }
 
-void TFetchIntake::Push(const QByteArray &piece)
+void TFetchIntake::push(const QByteArray &piece)
 {
     if (piece.isEmpty())
         return;
@@ -43,7 +43,7 @@ void TFetchIntake::End()
     m_wake.notify_one();
 }
 
-bool TFetchIntake::HasRoom() const
+bool TFetchIntake::hasRoom() const
 {
     std::lock_guard lock(m_mutex);
     return m_queued < MaxQueued;
@@ -55,7 +55,7 @@ bool TFetchIntake::Done() const
     return m_done;
 }
 
-TFetchIntake::TOutcome TFetchIntake::Take()
+TFetchIntake::TOutcome TFetchIntake::take()
 {
     std::lock_guard lock(m_mutex);
     return std::move(m_outcome);
@@ -91,7 +91,7 @@ void TFetchIntake::run()
             damaged = !decoder.Feed(piece);
     }
     TOutcome outcome;
-    outcome.Ok = decoder.Finish(&outcome.Result, &outcome.Error);
+    outcome.Ok = decoder.finish(&outcome.Result, &outcome.Error);
     if (outcome.Ok)
         outcome.Data = std::move(data);
     {

@@ -545,10 +545,10 @@ void TestFetchAll::piecesDecodeLikeWhole()
         for (qsizetype at = 0; at < stream.size(); at += piece)
             decoder.Feed(QByteArrayView(stream).sliced(at, std::min<qsizetype>(piece, stream.size() - at)));
         decoder.Feed(QByteArrayView());
-        const TFetchResult result = decoder.Finish();
+        const TFetchResult result = decoder.finish();
         QVERIFY2(sameResult(result, expected), qPrintable(QString::number(piece)));
         QCOMPARE(dump(data), expectedDump);
-        QVERIFY(sameResult(decoder.Finish(), expected));
+        QVERIFY(sameResult(decoder.finish(), expected));
     }
 }
 
@@ -626,7 +626,7 @@ void TestFetchAll::answerInPieces()
         TFetchAnswerDecoder decoder(key, into, 1 << 30);
         for (qsizetype at = 0; at < data.size(); at += pieceSize)
             decoder.Feed(data.sliced(at, std::min(pieceSize, data.size() - at)));
-        return decoder.Finish(&result, &error);
+        return decoder.finish(&result, &error);
     };
     TAdminData pieces;
     TFetchResult piecesResult;

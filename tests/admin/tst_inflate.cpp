@@ -44,7 +44,7 @@ bool pieceInflate(QByteArrayView data, qsizetype pieceSize, QByteArray &out, QSt
     };
     for (qsizetype at = 0; at < data.size(); at += pieceSize)
         inflater.Feed(data.sliced(at, std::min(pieceSize, data.size() - at)), sink);
-    const bool ok = inflater.Finish();
+    const bool ok = inflater.finish();
     if (error)
         *error = inflater.Error();
     return ok;
@@ -209,7 +209,7 @@ void TestInflate::bound()
     QVERIFY(!over.Feed(packed, sink));
     QVERIFY(over.Error().contains(QLatin1String("exceeds")));
     rm::TInflater exact(100001);
-    QVERIFY(exact.Feed(packed, sink) && exact.Finish());
+    QVERIFY(exact.Feed(packed, sink) && exact.finish());
     QCOMPARE(exact.totalOut(), qsizetype(100001));
 }
 

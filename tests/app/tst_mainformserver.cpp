@@ -362,7 +362,7 @@ void TestMainFormServer::serverTimeouts()
             QStringLiteral("Request Fail:E:10060") }));
     QCOMPARE(m_boxes, QStringList { QStringLiteral("The connection timed out.\r\n") + detail });
     QCOMPARE(m_form->statusPanelText(2), QStringLiteral("Server Disconnected"));
-    QVERIFY(!m_form->serverConnect()->IsOpen());
+    QVERIFY(!m_form->serverConnect()->isOpen());
     QCOMPARE(m_form->action(_ac_Connect)->text(), QStringLiteral("Connect"));
 }
 
