@@ -244,7 +244,7 @@ signals:
 
 // A list that reports every Append and Clear: through its signals object to any number of
 // listeners, and to OnChange. During a bulk load the owner can hold the reports back
-// (BeginUpdate/EndUpdate) and get one at the end instead of one per record.
+// (beginUpdate/endUpdate) and get one at the end instead of one per record.
 template <class T> class TNotifyingRecordList : public TRecordList<T>
 {
 public:

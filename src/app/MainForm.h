@@ -74,7 +74,7 @@ public:
     void updateActions();
 
     // The administration lists (MainFormLists.cpp). They hold references into the containers and
-    // follow the containers' resets once FillLists has shown them.
+    // follow the containers' resets once fillLists has shown them.
     TAdminLists *lists() const { return m_lists; }
     void clearLists();
     void fillLists(TAdminData *data);

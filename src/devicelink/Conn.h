@@ -115,7 +115,7 @@ protected:
     // Requests a connection unless one exists; decides the request and the parameter check
     // together so that the thread never sees a request with invalid parameters.
     bool requestConnect(bool paramsValid);
-    // Runs inside RequestConnect between its look at the connection and its decision; tests widen
+    // Runs inside requestConnect between its look at the connection and its decision; tests widen
     // that window with it.
     virtual void decidingConnect() { }
 

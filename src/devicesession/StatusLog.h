@@ -80,7 +80,7 @@ public:
     void setOnChanged(TEntryEvent handler) { m_onChanged = std::move(handler); }
     // After the filter changed the visibility of the entries.
     void setOnFilterChanged(TLogEvent handler) { m_onFilterChanged = std::move(handler); }
-    // After Clear, and after the oldest entries were dropped (FirstSeq tells which remain).
+    // After Clear, and after the oldest entries were dropped (firstSeq tells which remain).
     void setOnCleared(TLogEvent handler) { m_onCleared = std::move(handler); }
     void setOnTrimmed(TLogEvent handler) { m_onTrimmed = std::move(handler); }
 

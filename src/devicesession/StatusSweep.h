@@ -48,7 +48,7 @@ struct TReceiverState
 };
 
 // Checks the status ports of all receivers in the background, a sweep every Interval seconds,
-// with at most MaxProbes probes at a time, each through a status port scanner of its own and
+// with at most maxProbes probes at a time, each through a status port scanner of its own and
 // judged by the same rules as a settings session's check. It never waits: scanners run on their
 // own threads and are polled by a timer of the owner's thread. Create it on a thread that runs an
 // event loop.

@@ -100,7 +100,7 @@ public:
     // Where the settings copy files go; empty: the program's logs folder.
     QString LogsFolder;
     // "Load Copy...": the file the operator picks in the copies' folder (tests answer for the
-    // file dialog here), then LoadCopy. LoadCopy reads and checks the copy, shows what it changes
+    // file dialog here), then loadCopy. loadCopy reads and checks the copy, shows what it changes
     // and on OK puts its values into the working copies and the controls; false when nothing was
     // taken (a bad file, a copy that does not fit, Cancel).
     std::function<QString(QWidget *owner, const QString &folder)> ChooseCopy = chooseCopyFile;

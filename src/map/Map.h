@@ -28,7 +28,7 @@ public:
 
 // The map: a picture shown zoomed and scrolled in colour or gray, with the markers of an adaptor
 // on top. Everything is rendered into a back buffer the size of the paint area, which reaches
-// the screen in one copy. The paint area forwards its mouse events to MouseDown/Move/Up.
+// the screen in one copy. The paint area forwards its mouse events to mouseDown/mouseMove/mouseUp.
 class TMap : public QObject
 {
     Q_OBJECT

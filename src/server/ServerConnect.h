@@ -76,7 +76,7 @@ public:
     // arrive within BannerTimeout of the start of a connection attempt (connecting included). An
     // answer may take long to arrive in whole, so its bound counts from the request and again from
     // every byte received. On expiry the connection closes with ssFail and the value 10060, and
-    // every request not answered fails with 10060; LastErrorText says what did not arrive.
+    // every request not answered fails with 10060; lastErrorText says what did not arrive.
     int BannerTimeout = DefaultBannerTimeout;
     int AnswerTimeout = DefaultAnswerTimeout;
     TOnServerEvent OnServerEvent;
