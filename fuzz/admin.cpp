@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     TFetchAllDecoder decoder(pieces);
     for (qsizetype at = 0; at < input.size(); at += piece)
         decoder.Feed(input.sliced(at, std::min(piece, input.size() - at)));
-    const TFetchResult piecesResult = decoder.Finish();
+    const TFetchResult piecesResult = decoder.finish();
     check(piecesResult.Added == result.Added && piecesResult.Fields == result.Fields
         && piecesResult.Damaged == result.Damaged && piecesResult.Unclosed == result.Unclosed);
     check(describe(pieces) == describe(whole));

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         automaton.Feed(stream.sliced(i, std::min(chunk, stream.size() - i)));
 
     bool open = false;
-    if (collector.frames != reference(stream, open) || automaton.InFrame() != open)
+    if (collector.frames != reference(stream, open) || automaton.inFrame() != open)
         std::abort();
 
     TPARM7300 echo;
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
         echo.Feed(wire);
     }
-    if (echoed.frames != collector.frames || echo.InFrame())
+    if (echoed.frames != collector.frames || echo.inFrame())
         std::abort();
     return 0;
 }

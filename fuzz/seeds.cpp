@@ -104,7 +104,7 @@ void serverSeeds(const QList<QByteArray> &streams)
     seed("fuzz_midware", QStringLiteral("session"), head + banner + fetch + changed + datagram + refused);
     QByteArray record = streams.value(0).left(200);
     seed("fuzz_midware", QStringLiteral("request"),
-        head + TServerConnect::BuildRequest(UserUpdateCode, QStringLiteral("fuzz-key"), &record));
+        head + TServerConnect::buildRequest(UserUpdateCode, QStringLiteral("fuzz-key"), &record));
     seed("fuzz_midware", QStringLiteral("lf-only"), byte(1) + byte(2) + "200 \x7f\x12\x14\x14\x14\n300 x\n");
     seed("fuzz_midware", QStringLiteral("metadata"),
         byte(3) + byte(40)
@@ -208,7 +208,7 @@ void receiverSeeds()
     }
     settings.AddSection(QStringLiteral("never received"));
     settings.SectionAt(0)->Working[0] = char(settings.SectionAt(0)->Working[0] ^ 1);
-    seed("fuzz_settingsfile", QStringLiteral("sections"), settings.ToBytes());
+    seed("fuzz_settingsfile", QStringLiteral("sections"), settings.toBytes());
     seed(
         "fuzz_settingsfile", QStringLiteral("entry"), QByteArray::fromHex("0100000031030000000102030102 04"));
 
@@ -223,7 +223,7 @@ void receiverSeeds()
         }
         copy.FindSection(QStringLiteral("4.6"))->Working[0] = 0x0f;
         copy.FindSection(QStringLiteral("2Pass1"))->Working[0] = 'x';
-        seed("fuzz_settingscopy", QLatin1String(firmware), copy.ToBytes());
+        seed("fuzz_settingscopy", QLatin1String(firmware), copy.toBytes());
     }
 }
 
@@ -267,11 +267,11 @@ void mapSeeds()
     seed("fuzz_packager", QStringLiteral("empty"), pack.SaveToStream());
     TPackItem *map = pack.Add();
     map->SetName(QStringLiteral("Map"));
-    map->SetData(PictureToBmp(picture));
+    map->setData(PictureToBmp(picture));
     seed("fuzz_packager", QStringLiteral("map"), pack.SaveToStream());
     TPackItem *other = pack.Add();
     other->SetName(QStringLiteral("A name of thirty characters..."));
-    other->SetData(QByteArray("notes"));
+    other->setData(QByteArray("notes"));
     pack.Add();
     seed("fuzz_packager", QStringLiteral("three-items"), pack.SaveToStream());
 }

@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     loop.exec();
 
-    check(ended && !session.IsOpen() && session.PendingRequests() == 0);
+    check(ended && !session.isOpen() && session.pendingRequests() == 0);
     check(completions >= sent.size());
     QObject::disconnect(accepted);
     delete peer;

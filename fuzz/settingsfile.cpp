@@ -29,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     check(settings.Count() == sections.size() && total <= bytes.size());
     // Names go through the code page both ways; a single-byte page gives the same bytes back.
-    if (settings.ToBytes() != bytes) {
+    if (settings.toBytes() != bytes) {
         QList<TSettingsFileSection> again;
-        check(ReadSettingsFile(settings.ToBytes(), again));
+        check(ReadSettingsFile(settings.toBytes(), again));
         check(again.size() == sections.size());
     }
     return 0;

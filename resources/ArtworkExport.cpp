@@ -68,7 +68,7 @@ bool writeDemoPackage(const QString &path, QString *error)
     TItemPackager package;
     TPackItem *item = package.Add();
     item->SetName(QStringLiteral("Map"));
-    item->SetData(bmp);
+    item->setData(bmp);
     QDir().mkpath(QFileInfo(path).absolutePath());
     return package.SaveToFile(path, error);
 }

@@ -303,7 +303,7 @@ qint64 inflaterFloor(QByteArrayView compressed)
         position += size;
         return true;
     });
-    return inflater.Finish() ? position : -1;
+    return inflater.finish() ? position : -1;
 }
 
 // Wall-clock and processor time; the machine is shared, so the ratios use processor time.
@@ -374,7 +374,7 @@ int runWhole(qint64 n)
     const qint64 inflated = inflaterFloor(compressed);
     const TClock newFloorTime = since(start);
     if (inflated != streamSize) {
-        std::fprintf(stderr, "%s inflated %lld bytes, expected %lld\n", rm::TInflater::Backend(), inflated,
+        std::fprintf(stderr, "%s inflated %lld bytes, expected %lld\n", rm::TInflater::backend(), inflated,
             streamSize);
         return 1;
     }
@@ -482,9 +482,9 @@ int runConsole(qint64 n)
     const QMetaObject::Connection events = QObject::connect(
         &session, &TServerConnect::serverEvent, [&](TServerState state, const QString &code, qint32) {
             if (state == ssReady && code == rm::FetchAllCode) {
-                std::unique_ptr<TAdminData> fresh = session.TakeAnswerData();
+                std::unique_ptr<TAdminData> fresh = session.takeAnswerData();
                 if (fresh)
-                    data.Adopt(*fresh);
+                    data.adopt(*fresh);
                 decoded = fresh != nullptr;
                 done = true;
             } else if (state != ssConnected) {
@@ -623,6 +623,6 @@ int main(int argc, char **argv)
         "b/a and the growth of (b) use processor time; peak = peak resident memory above the run's start\n"
         "(the answer until it is unpacked, the stream and the records); (b)adds = the peak (b) adds to\n"
         "the stream it is given; S = decoded stream size.\n",
-        rm::TInflater::Backend(), Repeats);
+        rm::TInflater::backend(), Repeats);
     return 0;
 }

@@ -33,7 +33,7 @@ void build(TAdminData &data)
         return text;
     };
     const double base = 45000;
-    data.Users.Reserve(Users);
+    data.Users.reserve(Users);
     for (int i = 1; i <= Users; ++i) {
         auto user = std::make_unique<TUser>();
         user->ID = i;
@@ -47,7 +47,7 @@ void build(TAdminData &data)
         user->Expire = base + random() % 1000;
         data.Users.Add(user);
     }
-    data.Devices.Reserve(Devices);
+    data.Devices.reserve(Devices);
     for (int i = 1; i <= Devices; ++i) {
         auto device = std::make_unique<TDevice>();
         device->ID = i;
@@ -74,7 +74,7 @@ void build(TAdminData &data)
         }
         data.Groups.Add(group);
     }
-    data.Rules.Reserve(Rules);
+    data.Rules.reserve(Rules);
     for (int i = 1; i <= Rules; ++i) {
         auto rule = std::make_unique<TRule>();
         rule->ID = i;
@@ -85,7 +85,7 @@ void build(TAdminData &data)
             ? QByteArray::number(8700 + random() % 2100)
             : QByteArray::number(8700 + random() % 1000) + '-' + QByteArray::number(9700 + random() % 1100);
         rule->Created = base + (random() % 3000000) / 1000.0;
-        data.Rules.Append(std::move(rule));
+        data.Rules.append(std::move(rule));
     }
     for (int t = 1; t <= 10; ++t) {
         auto templ = std::make_unique<TGroup>();
@@ -248,7 +248,7 @@ int main(int argc, char **argv)
         for (int i = 0; i < 2; ++i) {
             timer.restart();
             const std::clock_t cpu = std::clock();
-            sort.view->listModel()->HeaderClick(sort.column);
+            sort.view->listModel()->headerClick(sort.column);
             paint(sort.view);
             ms[i] = msSince(timer);
             cpuMs[i] = cpuMsSince(cpu);
@@ -295,7 +295,7 @@ int main(int argc, char **argv)
     lists.vtrRules->selectRow(lists.rulesModel()->index(Rules - 1, 0));
     timer.restart();
     lists.RememberSelection();
-    lists.ClearLists();
+    lists.clearLists();
     const double clearMs = msSince(timer);
     timer.restart();
     lists.FillUsers();

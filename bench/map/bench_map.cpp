@@ -19,16 +19,16 @@ class TArea : public TPaintArea
 {
 public:
     QSize size;
-    QSize AreaSize() const override { return size; }
-    void Invalidate() override { }
-    QPoint AreaToScreen(QPoint point) const override { return point; }
-    void SetAreaCursor(Qt::CursorShape) override { }
+    QSize areaSize() const override { return size; }
+    void invalidate() override { }
+    QPoint areaToScreen(QPoint point) const override { return point; }
+    void setAreaCursor(Qt::CursorShape) override { }
 };
 
 void fill(TGroupManager &groups, int count, bool batched)
 {
     if (batched)
-        groups.BeginUpdate();
+        groups.beginUpdate();
     groups.Clear();
     for (int i = 0; i < count; ++i) {
         auto group = std::make_unique<TGroup>();
@@ -37,10 +37,10 @@ void fill(TGroupManager &groups, int count, bool batched)
         group->X = 25 + (i * 37) % 3900;
         group->Y = 25 + (i * 53) % 2900;
         group->Config = i % 3 == 0 ? 1 : 0;
-        groups.Append(std::move(group));
+        groups.append(std::move(group));
     }
     if (batched)
-        groups.EndUpdate();
+        groups.endUpdate();
 }
 
 // A fetch-all stream holding that many groups.
@@ -108,7 +108,7 @@ int main(int argc, char **argv)
         const double decodeOnly = msSince(timer);
         std::printf(
             "  %6d groups: %8.2f ms (decode alone %6.2f ms), %d markers, %d rebuild(s), %.3f us per group\n",
-            count, withMap, decodeOnly, markers->Count(), markers->RebuildCount() - 1,
+            count, withMap, decodeOnly, markers->Count(), markers->rebuildCount() - 1,
             withMap * 1000.0 / count);
     }
 
@@ -116,7 +116,7 @@ int main(int argc, char **argv)
     for (int count : { 500, 1000, 2000 }) {
         TGroupManager groups;
         TMap map;
-        map.SetBufferSize(QSize(554, 400));
+        map.setBufferSize(QSize(554, 400));
         map.LoadPicture(picture);
         map.SetAdaptor(std::make_unique<TGroupManagerAdaptor>(groups));
         QElapsedTimer timer;
@@ -137,16 +137,16 @@ int main(int argc, char **argv)
         // Every marker inside the view, so that all of them are drawn.
         QElapsedTimer timer;
         timer.start();
-        groups.BeginUpdate();
+        groups.beginUpdate();
         for (int i = 0; i < 1000; ++i) {
             auto group = std::make_unique<TGroup>();
             group->ID = i + 1;
             group->Name = QStringLiteral("Group %1").arg(i + 1);
             group->X = 25 + (i * 37) % (view.width() - 60);
             group->Y = 25 + (i * 53) % (view.height() - 60);
-            groups.Append(std::move(group));
+            groups.append(std::move(group));
         }
-        groups.EndUpdate();
+        groups.endUpdate();
         std::printf("  view %4d x %4d: fetch, rebuild and first render (every marker drawn): %6.2f ms\n",
             view.width(), view.height(), msSince(timer));
         for (int zoom : { 100, 150, 300 }) {

@@ -98,7 +98,7 @@ int main(int argc, char **argv)
     form.pcMain->setTabVisible(form.pcMain->indexOf(form.tabStatusLog), true);
     form.pcMain->setCurrentWidget(form.tabStatusLog);
     app.processEvents();
-    rm::TStatusLog &log = form.Session()->StatusLog();
+    rm::TStatusLog &log = form.session()->StatusLog();
 
     timer.restart();
     std::clock_t cpu = std::clock();
@@ -110,14 +110,14 @@ int main(int argc, char **argv)
         ++packets;
         app.processEvents();
     }
-    form.StatusLogModel->Flush();
+    form.StatusLogModel->flush();
     form.vtrStatus->scrollToBottom();
     form.vtrStatus->grab();
     const double addMs = msSince(timer);
     const double addCpu = cpuMsSince(cpu);
     int reports = 0;
     for (qsizetype i = 0; i < log.Count(); ++i)
-        reports += log.At(i).DeliveryReport.isEmpty() ? 0 : 1;
+        reports += log.at(i).DeliveryReport.isEmpty() ? 0 : 1;
     std::printf("\nadd all lines, %d packets, tree shown (target <= 300 ms):\n", packets);
     std::printf("  %8.1f ms  (cpu %.1f; %lld entries, %d with a delivery report, %d rows in the tree)\n",
         addMs, addCpu, qlonglong(log.Count()), reports, form.StatusLogModel->rowCount());

@@ -82,11 +82,11 @@ int main(int argc, char **argv)
     const long baseKiB = peakKiB();
 
     rm::TStatusSweep sweep;
-    sweep.SetTargets(targets);
+    sweep.setTargets(targets);
     std::printf(
         "%d receivers (free, busy, silent, refusing in turn); %d probes at a time, %d ms waits, %d ms "
         "steps\n",
-        count, sweep.MaxProbes(), sweep.WaitTimeout, sweep.StepInterval);
+        count, sweep.maxProbes(), sweep.WaitTimeout, sweep.StepInterval);
 
     QElapsedTimer clock;
     qint64 lastTick = 0;
@@ -120,7 +120,7 @@ int main(int argc, char **argv)
     // A sweep that never ends is a result as well.
     QTimer::singleShot(300000, &app, &QCoreApplication::quit);
     app.exec();
-    sweep.SetInterval(0);
+    sweep.setInterval(0);
 
     int modes = 0, busy = 0, unreachable = 0, mismatch = 0, unknown = 0;
     for (const rm::TSweepTarget &target : std::as_const(targets)) {

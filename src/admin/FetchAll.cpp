@@ -258,7 +258,7 @@ private:
             break;
         case kMember: {
             // The group must have been read by now; the membership joins it at the end.
-            const qsizetype group = m_data.Groups.IndexOfID(m_member->GroupID);
+            const qsizetype group = m_data.Groups.indexOfID(m_member->GroupID);
             if (group >= 0)
                 m_members.push_back({ group, std::move(m_member) });
             else
@@ -425,7 +425,7 @@ private:
             if (first == last)
                 continue;
             TGroup &group = *m_data.Groups.Items(static_cast<int>(g));
-            group.ReserveMembers(static_cast<qsizetype>(last - first));
+            group.reserveMembers(static_cast<qsizetype>(last - first));
             for (size_t k = first; k < last; ++k) {
                 // The memberships lie in memory in the order they came: ask for each one a few
                 // steps ahead, or every one read here is a cache miss of its own.
@@ -473,13 +473,13 @@ private:
 
 } // namespace
 
-void TAdminData::BeginReset()
+void TAdminData::beginReset()
 {
     if (m_resetDepth++ == 0)
         emit aboutToBeReset();
 }
 
-void TAdminData::EndReset()
+void TAdminData::endReset()
 {
     if (m_resetDepth > 0 && --m_resetDepth == 0)
         emit resetDone();
@@ -487,28 +487,28 @@ void TAdminData::EndReset()
 
 void TAdminData::Clear()
 {
-    BeginReset();
+    beginReset();
     Users.Clear();
     Devices.Clear();
     Groups.Clear();
     Rules.Clear();
     Templates.Clear();
     TemplateRules.Clear();
-    EndReset();
+    endReset();
 }
 
-void TAdminData::Adopt(TAdminData &fresh)
+void TAdminData::adopt(TAdminData &fresh)
 {
-    BeginReset();
-    fresh.BeginReset();
-    Users.SwapItems(fresh.Users);
-    Devices.SwapItems(fresh.Devices);
-    Groups.SwapItems(fresh.Groups);
-    Rules.SwapItems(fresh.Rules);
-    Templates.SwapItems(fresh.Templates);
-    TemplateRules.SwapItems(fresh.TemplateRules);
-    fresh.EndReset();
-    EndReset();
+    beginReset();
+    fresh.beginReset();
+    Users.swapItems(fresh.Users);
+    Devices.swapItems(fresh.Devices);
+    Groups.swapItems(fresh.Groups);
+    Rules.swapItems(fresh.Rules);
+    Templates.swapItems(fresh.Templates);
+    TemplateRules.swapItems(fresh.TemplateRules);
+    fresh.endReset();
+    endReset();
 }
 
 struct TFetchAllDecoder::Impl
@@ -527,7 +527,7 @@ struct TFetchAllDecoder::Impl
             if (piece.size() - at < length)
                 break;
             TFieldReader reader(piece.sliced(at, length));
-            reader.Next(field);
+            reader.next(field);
             decodeOne();
             at += length;
         }
@@ -558,16 +558,16 @@ struct TFetchAllDecoder::Impl
 TFetchAllDecoder::TFetchAllDecoder(TAdminData &data)
     : d(std::make_unique<Impl>(data))
 {
-    data.BeginReset();
+    data.beginReset();
     data.Clear();
-    data.Devices.BeginUpdate();
-    data.Groups.BeginUpdate();
-    data.Templates.BeginUpdate();
+    data.Devices.beginUpdate();
+    data.Groups.beginUpdate();
+    data.Templates.beginUpdate();
 }
 
 TFetchAllDecoder::~TFetchAllDecoder()
 {
-    Finish();
+    finish();
 }
 
 void TFetchAllDecoder::Feed(QByteArrayView piece)
@@ -582,7 +582,7 @@ void TFetchAllDecoder::Feed(QByteArrayView piece)
         piece = piece.sliced(take);
         if (d->carry.size() >= 4 && d->carry.size() == Impl::fieldLength(d->carry.constData())) {
             TFieldReader reader(d->carry);
-            reader.Next(d->field);
+            reader.next(d->field);
             d->decodeOne();
             d->carry.clear();
         }
@@ -592,7 +592,7 @@ void TFetchAllDecoder::Feed(QByteArrayView piece)
         d->carry.append(piece.sliced(used));
 }
 
-TFetchResult TFetchAllDecoder::Finish()
+TFetchResult TFetchAllDecoder::finish()
 {
     if (d->finished)
         return d->result;
@@ -601,7 +601,7 @@ TFetchResult TFetchAllDecoder::Finish()
     d->cutShort = !d->carry.isEmpty();
     if (!d->carry.isEmpty()) {
         TFieldReader reader(d->carry);
-        while (reader.Next(d->field))
+        while (reader.next(d->field))
             d->decodeOne();
         d->carry.clear();
     }
@@ -615,10 +615,10 @@ TFetchResult TFetchAllDecoder::Finish()
         static_cast<long long>(d->result.Duplicates), static_cast<long long>(d->result.Orphans),
         static_cast<long long>(d->result.Damaged), static_cast<long long>(d->result.Unclosed),
         d->result.CutShort ? ", cut short" : "");
-    d->data.Templates.EndUpdate();
-    d->data.Groups.EndUpdate();
-    d->data.Devices.EndUpdate();
-    d->data.EndReset();
+    d->data.Templates.endUpdate();
+    d->data.Groups.endUpdate();
+    d->data.Devices.endUpdate();
+    d->data.endReset();
     return d->result;
 }
 
@@ -626,7 +626,7 @@ TFetchResult DecodeFetchAll(QByteArrayView stream, TAdminData &data)
 {
     TFetchAllDecoder decoder(data);
     decoder.Feed(stream);
-    return decoder.Finish();
+    return decoder.finish();
 }
 
 struct TFetchAnswerDecoder::Impl
@@ -661,10 +661,10 @@ bool TFetchAnswerDecoder::Feed(QByteArrayView compressed)
     return d->inflater.Feed(compressed, d->sink);
 }
 
-bool TFetchAnswerDecoder::Finish(TFetchResult *result, QString *error)
+bool TFetchAnswerDecoder::finish(TFetchResult *result, QString *error)
 {
-    const bool ok = d->inflater.Finish();
-    const TFetchResult decoded = d->decoder.Finish();
+    const bool ok = d->inflater.finish();
+    const TFetchResult decoded = d->decoder.finish();
     if (result)
         *result = decoded;
     if (!ok && error)
@@ -677,5 +677,5 @@ bool DecodeFetchAnswer(QByteArrayView compressed, QByteArrayView key, TAdminData
 {
     TFetchAnswerDecoder decoder(key, data, maxStream);
     decoder.Feed(compressed);
-    return decoder.Finish(result, error);
+    return decoder.finish(result, error);
 }

@@ -33,11 +33,11 @@ public:
     void Clear();
     // Takes the records of `fresh` in one step and leaves it the ones held before. The containers
     // stay where they are, so whatever refers to them keeps working; each is told of the change.
-    void Adopt(TAdminData &fresh);
+    void adopt(TAdminData &fresh);
 
     // Brackets a change of all the records; nested pairs announce once, at the outermost.
-    void BeginReset();
-    void EndReset();
+    void beginReset();
+    void endReset();
 
 signals:
     void aboutToBeReset();
@@ -59,7 +59,7 @@ struct TFetchResult
     bool CutShort = false; // the stream ended inside a field
 
     // Records of the stream that did not reach their containers.
-    qsizetype Dropped() const { return Duplicates + Orphans + Damaged + Unclosed; }
+    qsizetype dropped() const { return Duplicates + Orphans + Damaged + Unclosed; }
 };
 
 // Empties the containers and fills them from a fetch-all record stream (inflated and unscrambled),
@@ -87,7 +87,7 @@ public:
     // Ends the stream: a field cut short is taken with the bytes that are there and records still
     // open are dropped; the memberships read join their groups only now. Later calls give the
     // same result.
-    TFetchResult Finish();
+    TFetchResult finish();
 
 private:
     struct Impl;
@@ -109,7 +109,7 @@ public:
     bool Feed(QByteArrayView compressed);
     // Ends the data. False, with the reason in *error, when it is not one complete zlib stream
     // within the bound; the containers then hold the records read before the fault.
-    bool Finish(TFetchResult *result = nullptr, QString *error = nullptr);
+    bool finish(TFetchResult *result = nullptr, QString *error = nullptr);
 
 private:
     struct Impl;

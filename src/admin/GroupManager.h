@@ -39,7 +39,7 @@ public:
     bool AddMember(std::unique_ptr<TGroupRule> &member);
     void ClearMembers() { m_members.Clear(); }
     // Makes room for that many more memberships.
-    void ReserveMembers(qsizetype count) { m_members.Reserve(m_members.Count() + count); }
+    void reserveMembers(qsizetype count) { m_members.reserve(m_members.Count() + count); }
 
 private:
     TRecordList<TGroupRule, false> m_members;

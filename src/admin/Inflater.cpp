@@ -108,7 +108,7 @@ TInflater::TInflater(qsizetype maxSize)
 
 TInflater::~TInflater() = default;
 
-const char *TInflater::Backend()
+const char *TInflater::backend()
 {
 #if defined(RM_HAVE_ISAL)
     return "ISA-L";
@@ -117,7 +117,7 @@ const char *TInflater::Backend()
 #endif
 }
 
-void TInflater::Fail(const QString &reason)
+void TInflater::fail(const QString &reason)
 {
     if (m_error.isEmpty())
         m_error = reason;
@@ -138,7 +138,7 @@ bool TInflater::header(QByteArrayView &piece)
     const auto cmf = static_cast<quint8>(e.head[0]);
     const auto flg = static_cast<quint8>(e.head[1]);
     if ((cmf & 0x0F) != 8 || (cmf >> 4) > 7 || (cmf * 256 + flg) % 31 != 0 || (flg & 0x20) != 0) {
-        Fail(corrupt());
+        fail(corrupt());
         return false;
     }
     e.headBytes = 3; // checked
@@ -147,7 +147,7 @@ bool TInflater::header(QByteArrayView &piece)
         qsizetype left = 2;
         qsizetype produced = 0;
         if (e.step(in, left, e.out.data(), produced, PieceSize) == Engine::stFault || left != 0) {
-            Fail(corrupt());
+            fail(corrupt());
             return false;
         }
     }
@@ -159,12 +159,12 @@ bool TInflater::deliver(char *data, qsizetype size, const TSink &sink)
     if (size == 0)
         return true;
     if (size > m_max - m_total) {
-        Fail(QStringLiteral("the unpacked data exceeds %1 bytes").arg(m_max));
+        fail(QStringLiteral("the unpacked data exceeds %1 bytes").arg(m_max));
         return false;
     }
     m_total += size;
     if (!sink(data, size)) {
-        Fail(QStringLiteral("the unpacked data was refused"));
+        fail(QStringLiteral("the unpacked data was refused"));
         return false;
     }
     return true;
@@ -176,7 +176,7 @@ bool TInflater::Feed(QByteArrayView piece, const TSink &sink)
         return false;
     if (m_ended) {
         if (!piece.isEmpty())
-            Fail(QStringLiteral("unexpected bytes after the compressed data"));
+            fail(QStringLiteral("unexpected bytes after the compressed data"));
         return !Failed();
     }
     Engine &e = *m_engine;
@@ -190,13 +190,13 @@ bool TInflater::Feed(QByteArrayView piece, const TSink &sink)
         if (!deliver(e.out.data(), produced, sink))
             return false;
         if (step == Engine::stFault) {
-            Fail(corrupt());
+            fail(corrupt());
             return false;
         }
         if (step == Engine::stEnd) {
             m_ended = true;
             if (left > 0)
-                Fail(QStringLiteral("unexpected bytes after the compressed data"));
+                fail(QStringLiteral("unexpected bytes after the compressed data"));
             return !Failed();
         }
         // A full output piece may leave more waiting inside the engine.
@@ -205,10 +205,10 @@ bool TInflater::Feed(QByteArrayView piece, const TSink &sink)
     }
 }
 
-bool TInflater::Finish()
+bool TInflater::finish()
 {
     if (!m_ended)
-        Fail(QStringLiteral("the compressed data ends before its end mark"));
+        fail(QStringLiteral("the compressed data ends before its end mark"));
     return !Failed();
 }
 

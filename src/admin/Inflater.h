@@ -30,15 +30,15 @@ public:
     // after the stream's end, or more than maxSize bytes unpacked; later calls then do nothing.
     bool Feed(QByteArrayView piece, const TSink &sink);
     // The input is complete: false when the stream is cut short (or failed before).
-    bool Finish();
+    bool finish();
     bool Failed() const { return !m_error.isEmpty(); }
     const QString &Error() const { return m_error; }
-    qsizetype TotalOut() const { return m_total; }
+    qsizetype totalOut() const { return m_total; }
     // Stops with this reason (for a sink that refuses what it was given).
-    void Fail(const QString &reason);
+    void fail(const QString &reason);
 
     // "ISA-L" or "zlib": the inflater this build uses.
-    static const char *Backend();
+    static const char *backend();
 
 private:
     struct Engine;

@@ -60,7 +60,7 @@ public:
     }
 
     // The position of the first record with that ID, or -1.
-    qsizetype IndexOfID(qint32 id) const { return positionOf(id); }
+    qsizetype indexOfID(qint32 id) const { return positionOf(id); }
 
     // The first record with that ID, or none.
     T *FindByID(qint32 id) const
@@ -79,7 +79,7 @@ public:
         if (!staysSorted(id)) {
             if (m_mode == Indexed) {
                 // One probe both checks and claims the ID.
-                if (Comparable(id) && !m_index.insertFirst(id, static_cast<qsizetype>(m_items.size())))
+                if (comparable(id) && !m_index.insertFirst(id, static_cast<qsizetype>(m_items.size())))
                     return false;
             } else if (positionOf(id) >= 0) {
                 return false;
@@ -90,12 +90,12 @@ public:
     }
 
     // Takes the record without any check.
-    void Append(std::unique_ptr<T> record)
+    void append(std::unique_ptr<T> record)
     {
         if (!record)
             return;
         const qint32 id = record->ID;
-        if (!staysSorted(id) && m_mode == Indexed && Comparable(id))
+        if (!staysSorted(id) && m_mode == Indexed && comparable(id))
             m_index.insertFirst(id, static_cast<qsizetype>(m_items.size()));
         push(std::move(record));
     }
@@ -108,21 +108,21 @@ public:
         m_ids.shrink_to_fit();
         m_index.clear();
         m_mode = Sorted;
-        Changed();
+        changed();
     }
 
     // Trades records with the other list in one step (a fresh load replacing the one shown).
-    void SwapItems(TRecordList &other)
+    void swapItems(TRecordList &other)
     {
         m_items.swap(other.m_items);
         m_ids.swap(other.m_ids);
         std::swap(m_index, other.m_index);
         std::swap(m_mode, other.m_mode);
-        other.Changed();
-        Changed();
+        other.changed();
+        changed();
     }
     // Makes room for that many records in advance.
-    void Reserve(qsizetype count)
+    void reserve(qsizetype count)
     {
         m_items.reserve(static_cast<size_t>(count));
         m_ids.reserve(static_cast<size_t>(count));
@@ -132,11 +132,11 @@ public:
     auto end() const { return m_items.end(); }
 
 protected:
-    static bool Comparable(qint32 id) { return NegativeIdsCompared || id >= 0; }
-    virtual void Changed() { }
+    static bool comparable(qint32 id) { return NegativeIdsCompared || id >= 0; }
+    virtual void changed() { }
 
     // Takes the record at that position out of the list, keeping the order of the others.
-    void RemoveAt(qsizetype position)
+    void removeAt(qsizetype position)
     {
         m_items.erase(m_items.begin() + position);
         m_ids.erase(m_ids.begin() + position);
@@ -154,7 +154,7 @@ private:
     {
         if (m_mode != Sorted)
             return false;
-        if (Comparable(id) && (m_ids.empty() || id > m_ids.back()))
+        if (comparable(id) && (m_ids.empty() || id > m_ids.back()))
             return true;
         if (m_ids.size() > LinearLimit)
             rebuildIndex();
@@ -165,7 +165,7 @@ private:
 
     qsizetype positionOf(qint32 id) const
     {
-        if (!Comparable(id))
+        if (!comparable(id))
             return -1;
         switch (m_mode) {
         case Sorted:
@@ -213,7 +213,7 @@ private:
         m_items.push_back(std::move(record));
         if (m_mode == Linear && m_items.size() > LinearLimit)
             rebuildIndex();
-        Changed();
+        changed();
     }
 
     void rebuildIndex()
@@ -221,7 +221,7 @@ private:
         m_index.clear();
         m_index.reserve(static_cast<qsizetype>(m_ids.size()));
         for (size_t i = 0; i < m_ids.size(); ++i) {
-            if (Comparable(m_ids[i]))
+            if (comparable(m_ids[i]))
                 m_index.insertFirst(m_ids[i], static_cast<qsizetype>(i));
         }
         m_mode = Indexed;
@@ -242,7 +242,7 @@ signals:
 };
 
 // A list that reports every Append and Clear through its signals object, to any number of
-// listeners. During a bulk load the owner can hold the reports back (BeginUpdate/EndUpdate) and
+// listeners. During a bulk load the owner can hold the reports back (beginUpdate/endUpdate) and
 // get one at the end instead of one per record. A class template cannot declare signals, so they
 // live in a small object of their own.
 template <class T> class TNotifyingRecordList : public TRecordList<T>
@@ -250,8 +250,8 @@ template <class T> class TNotifyingRecordList : public TRecordList<T>
 public:
     TListSignals *Signals() { return &m_signals; }
 
-    void BeginUpdate() { ++m_updateDepth; }
-    void EndUpdate()
+    void beginUpdate() { ++m_updateDepth; }
+    void endUpdate()
     {
         if (m_updateDepth > 0 && --m_updateDepth == 0 && m_pending) {
             m_pending = false;
@@ -260,7 +260,7 @@ public:
     }
 
 protected:
-    void Changed() override
+    void changed() override
     {
         if (m_updateDepth > 0) {
             m_pending = true;

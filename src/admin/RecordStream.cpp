@@ -94,7 +94,7 @@ void writeFields(TRecordWriter &writer, const R &record, std::initializer_list<r
 
 } // namespace
 
-bool TFieldReader::Next(TDRecord &field)
+bool TFieldReader::next(TDRecord &field)
 {
     const qsizetype size = m_stream.size();
     if (m_position >= size)
@@ -134,7 +134,7 @@ TDRecordArray ReadFields(QByteArrayView stream)
     TDRecordArray fields;
     TFieldReader reader(stream);
     TDRecord field;
-    while (reader.Next(field))
+    while (reader.next(field))
         fields.push_back(field);
     return fields;
 }

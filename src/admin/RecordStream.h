@@ -42,7 +42,7 @@ public:
         : m_stream(stream)
     { }
     // The next field, or false at the end of the stream.
-    bool Next(TDRecord &field);
+    bool next(TDRecord &field);
     qsizetype position() const { return m_position; }
 
 private:

@@ -18,7 +18,7 @@ void TRuleEditor::LoadRules(qint32 ownerID, const TRuleManager &source)
     m_rules.Clear();
     m_original.Clear();
     for (const TRule *rule : source.RulesOfOwner(ownerID)) {
-        m_original.Append(std::make_unique<TRule>(*rule));
+        m_original.append(std::make_unique<TRule>(*rule));
         bool copied = false;
         for (const TRule *other : m_rules.RulesOfOwnerGroupType(ownerID, rule->GroupID, rule->RuleType)) {
             if (other->Value == rule->Value) {
@@ -35,26 +35,26 @@ void TRuleEditor::LoadRules(qint32 ownerID, const TRuleManager &source)
     }
 }
 
-TRuleArray TRuleEditor::Channels(qint32 groupID) const
+TRuleArray TRuleEditor::channels(qint32 groupID) const
 {
     return m_rules.RulesOfOwnerGroupType(m_ownerID, groupID, rtFrequency);
 }
 
-TRuleArray TRuleEditor::Ranges(qint32 groupID) const
+TRuleArray TRuleEditor::ranges(qint32 groupID) const
 {
     return m_rules.RulesOfOwnerGroupType(m_ownerID, groupID, rtRange);
 }
 
-bool TRuleEditor::Permission(qint32 groupID, quint8 type) const
+bool TRuleEditor::permission(qint32 groupID, quint8 type) const
 {
     const TRuleArray rules = m_rules.RulesOfOwnerGroupType(m_ownerID, groupID, type);
     return !rules.isEmpty() && rules.last()->Value == PermissionGranted;
 }
 
-TRuleEditResult TRuleEditor::AddChannel(qint32 groupID, qint32 frequency, const QString &alias)
+TRuleEditResult TRuleEditor::addChannel(qint32 groupID, qint32 frequency, const QString &alias)
 {
     const QString number = QString::number(frequency);
-    for (const TRule *rule : Channels(groupID)) {
+    for (const TRule *rule : channels(groupID)) {
         if (SplitRuleValue(*rule).First == number)
             return TRuleEditResult::reChannelDuplicate;
     }
@@ -62,7 +62,7 @@ TRuleEditResult TRuleEditor::AddChannel(qint32 groupID, qint32 frequency, const 
     return TRuleEditResult::reDone;
 }
 
-TRuleEditResult TRuleEditor::EditChannel(TRule *rule, const QString &alias)
+TRuleEditResult TRuleEditor::editChannel(TRule *rule, const QString &alias)
 {
     if (!contains(rule) || rule->RuleType != rtFrequency)
         return TRuleEditResult::reNoChange;
@@ -71,7 +71,7 @@ TRuleEditResult TRuleEditor::EditChannel(TRule *rule, const QString &alias)
     return TRuleEditResult::reDone;
 }
 
-TRuleEditResult TRuleEditor::RemoveRule(TRule *rule)
+TRuleEditResult TRuleEditor::removeRule(TRule *rule)
 {
     if (!contains(rule))
         return TRuleEditResult::reNoChange;
@@ -79,14 +79,14 @@ TRuleEditResult TRuleEditor::RemoveRule(TRule *rule)
     return TRuleEditResult::reDone;
 }
 
-TRuleEditResult TRuleEditor::AddRange(qint32 groupID, qint32 from, qint32 to)
+TRuleEditResult TRuleEditor::addRange(qint32 groupID, qint32 from, qint32 to)
 {
     if (from == to)
         return TRuleEditResult::reInvalidRange;
     if (from > to)
         std::swap(from, to);
     const QByteArray value = QByteArray::number(from) + '-' + QByteArray::number(to);
-    for (const TRule *rule : Ranges(groupID)) {
+    for (const TRule *rule : ranges(groupID)) {
         if (rule->Value == value)
             return TRuleEditResult::reRangeDuplicate;
     }
@@ -94,14 +94,14 @@ TRuleEditResult TRuleEditor::AddRange(qint32 groupID, qint32 from, qint32 to)
     return TRuleEditResult::reDone;
 }
 
-void TRuleEditor::SetPermission(qint32 groupID, quint8 type, bool granted)
+void TRuleEditor::setPermission(qint32 groupID, quint8 type, bool granted)
 {
     removeAll(m_rules.RulesOfOwnerGroupType(m_ownerID, groupID, type));
     if (granted)
         addNew(groupID, QString::fromLatin1(PermissionGranted), type);
 }
 
-void TRuleEditor::AllowAll(qint32 groupID)
+void TRuleEditor::allowAll(qint32 groupID)
 {
     TRuleArray others;
     for (TRule *rule : m_rules.RulesOfOwnerGroup(m_ownerID, groupID)) {
@@ -130,7 +130,7 @@ void TRuleEditor::addNew(qint32 groupID, const QString &value, quint8 type)
     if (!rule)
         return;
     rule->ID = -1;
-    m_rules.Append(std::move(rule));
+    m_rules.append(std::move(rule));
 }
 
 void TRuleEditor::removeAll(const TRuleArray &rules)

@@ -33,7 +33,7 @@ public:
     // The owner's rules exactly as they were loaded, duplicates included. The caller compares the
     // copy with these rather than with its container, which a reload or a closed connection may
     // have refilled or emptied while the dialog was open.
-    const TRuleManager &Original() const { return m_original; }
+    const TRuleManager &original() const { return m_original; }
 
     // Empties the copy and copies the owner's rules of the source, in order. A rule whose group,
     // type and value equal those of a rule already copied is copied once. Values are copied byte for
@@ -41,25 +41,25 @@ public:
     void LoadRules(qint32 ownerID, const TRuleManager &source);
 
     // The channel rules and the range rules of a group, in copy order.
-    TRuleArray Channels(qint32 groupID) const;
-    TRuleArray Ranges(qint32 groupID) const;
+    TRuleArray channels(qint32 groupID) const;
+    TRuleArray ranges(qint32 groupID) const;
     // Whether the group's permission of that type is granted: the last rule of the type decides,
     // granted when its value is "1".
-    bool Permission(qint32 groupID, quint8 type) const;
+    bool permission(qint32 groupID, quint8 type) const;
 
     // A channel on the frequency number, with the alias when it is not empty.
-    TRuleEditResult AddChannel(qint32 groupID, qint32 frequency, const QString &alias);
+    TRuleEditResult addChannel(qint32 groupID, qint32 frequency, const QString &alias);
     // Gives a channel of the copy a new alias (none when empty); the rule keeps its ID.
-    TRuleEditResult EditChannel(TRule *rule, const QString &alias);
+    TRuleEditResult editChannel(TRule *rule, const QString &alias);
     // Takes a rule out of the copy and frees it.
-    TRuleEditResult RemoveRule(TRule *rule);
+    TRuleEditResult removeRule(TRule *rule);
     // A range between the two frequency numbers, the smaller first.
-    TRuleEditResult AddRange(qint32 groupID, qint32 from, qint32 to);
+    TRuleEditResult addRange(qint32 groupID, qint32 from, qint32 to);
     // Removes every rule of the type in the group; when granted adds one with the value "1".
-    void SetPermission(qint32 groupID, quint8 type, bool granted);
+    void setPermission(qint32 groupID, quint8 type, bool granted);
     // Keeps the group's channels, replaces everything else with the whole band and every
     // permission but access to the loggers.
-    void AllowAll(qint32 groupID);
+    void allowAll(qint32 groupID);
 
 private:
     bool contains(const TRule *rule) const;

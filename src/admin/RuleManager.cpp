@@ -16,7 +16,7 @@ void TRuleManager::Remove(TRule *rule)
 {
     for (int i = 0; i < Count(); ++i) {
         if (Items(i) == rule) {
-            RemoveAt(i);
+            removeAt(i);
             return;
         }
     }

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-QColor TAdminListModel::ColorFromBGR(quint32 bgr)
+QColor TAdminListModel::colorFromBGR(quint32 bgr)
 {
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
@@ -21,7 +21,7 @@ TAdminListModel::TAdminListModel(std::vector<TColumn> columns, QObject *parent)
     connect(&m_indexTimer, &QTimer::timeout, this, [this] { extendFilterIndex(IndexSlice); });
 }
 
-void TAdminListModel::HeaderClick(int column)
+void TAdminListModel::headerClick(int column)
 {
     if (column < 0 || column >= columnCount())
         return;
@@ -162,36 +162,36 @@ bool TAdminListModel::extendFilterIndex(qint64 budgetMs)
         m_indexDates = std::make_unique<ListFilter::TDateTimeTexts>();
     QElapsedTimer clock;
     clock.start();
-    int nextLook = m_filterIndex.EntryCount() + 256;
+    int nextLook = m_filterIndex.entryCount() + 256;
     while (m_indexedItems < count) {
         const int item = m_indexedItems++;
         // The first rows tell how much room all of them will take: the buffer does not grow by
         // copying tens of megabytes again and again.
         if (item == 64 && count > 128) {
-            m_filterIndex.Reserve(count + count / 8, m_filterIndex.Bytes() / 64 * count * 5 / 4);
+            m_filterIndex.reserve(count + count / 8, m_filterIndex.Bytes() / 64 * count * 5 / 4);
             m_entryItem.reserve(static_cast<size_t>(count));
             m_entryChild.reserve(static_cast<size_t>(count));
         }
-        m_filterIndex.BeginEntry();
+        m_filterIndex.beginEntry();
         m_entryItem.push_back(item);
         m_entryChild.push_back(-1);
         for (int column = 0; column < columns; ++column) {
             if (m_columns[static_cast<size_t>(column)].kind != ckLive)
-                m_filterIndex.AddText(shownText(item, column, *m_indexDates));
+                m_filterIndex.addText(shownText(item, column, *m_indexDates));
         }
         const int children = childCount(item);
         for (int child = 0; child < children; ++child) {
-            m_filterIndex.BeginEntry();
+            m_filterIndex.beginEntry();
             m_entryItem.push_back(item);
             m_entryChild.push_back(child);
             for (int column = 0; column < columns; ++column)
-                m_filterIndex.AddText(childText(item, child, column));
+                m_filterIndex.addText(childText(item, child, column));
         }
         // The clock is read every few hundred entries (a group brings its members along).
-        if (budgetMs >= 0 && m_filterIndex.EntryCount() >= nextLook) {
+        if (budgetMs >= 0 && m_filterIndex.entryCount() >= nextLook) {
             if (clock.elapsed() >= budgetMs)
                 return false;
-            nextLook = m_filterIndex.EntryCount() + 256;
+            nextLook = m_filterIndex.entryCount() + 256;
         }
     }
     m_indexDates.reset();
@@ -202,15 +202,15 @@ bool TAdminListModel::extendFilterIndex(qint64 budgetMs)
 void TAdminListModel::matchFilter()
 {
     extendFilterIndex(-1);
-    const size_t entries = static_cast<size_t>(m_filterIndex.EntryCount());
+    const size_t entries = static_cast<size_t>(m_filterIndex.entryCount());
     // Typing on narrows what the last keystroke found; when that was most entries, one pass
     // over the whole copy is quicker than entry by entry.
     if (!m_matchedNeedle.isEmpty() && m_needle.contains(m_matchedNeedle) && m_matches.size() == entries
         && m_matchCount <= entries / 4) {
-        m_filterIndex.Narrow(m_needle, m_matches);
+        m_filterIndex.narrow(m_needle, m_matches);
     } else {
         m_matches.assign(entries, 0);
-        m_filterIndex.Search(m_needle, m_matches);
+        m_filterIndex.search(m_needle, m_matches);
     }
     m_matchedNeedle = m_needle;
     m_matchCount = static_cast<size_t>(std::count(m_matches.begin(), m_matches.end(), 1));
@@ -429,11 +429,11 @@ QVariant TAdminListModel::data(const QModelIndex &index, int role) const
         return child ? childValue(item, childOf(index), column) : itemValue(item, column);
     case Qt::BackgroundRole:
         if (column == m_sortColumn)
-            return SortColumnColor();
+            return sortColumnColor();
         if (!child && index.row() % 2 == 0)
-            return EvenRowColor();
+            return evenRowColor();
         if (child && index.row() % 2 == 1)
-            return OddChildColor();
+            return oddChildColor();
         return {};
     case Qt::ForegroundRole: {
         if (child)

@@ -29,10 +29,10 @@ public:
     static constexpr int RawValueRole = Qt::UserRole + 1;
 
     // Platform colour values are blue-green-red: 0xCCFFDD is a light green.
-    static QColor ColorFromBGR(quint32 bgr);
-    static QColor SortColumnColor() { return ColorFromBGR(0xF7F7F7); }
-    static QColor EvenRowColor() { return ColorFromBGR(0xCCFFDD); }
-    static QColor OddChildColor() { return ColorFromBGR(0xFFFFF0); }
+    static QColor colorFromBGR(quint32 bgr);
+    static QColor sortColumnColor() { return colorFromBGR(0xF7F7F7); }
+    static QColor evenRowColor() { return colorFromBGR(0xCCFFDD); }
+    static QColor oddChildColor() { return colorFromBGR(0xFFFFF0); }
 
     // How the filter reads a column's texts: as they stand, from the raw date-time value, or
     // anew at every filter pass (texts that change between reloads, such as a receiver's state;
@@ -51,7 +51,7 @@ public:
     int sortColumn() const { return m_sortColumn; }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
     // A left click on a header: a new column sorts ascending, the sort column flips its direction.
-    void HeaderClick(int column);
+    void headerClick(int column);
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     // The filter text; an empty one shows every row. Selected rows that still match stay selected.

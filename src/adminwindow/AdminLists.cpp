@@ -37,7 +37,7 @@ TAdminLists::TAdminLists(TAdminData *data, QWidget *usersPage, QWidget *devicesP
     acShowPasswords = new QAction(QStringLiteral("Show Passwords"), this);
     acShowPasswords->setObjectName(QStringLiteral("acShowPasswords"));
     acShowPasswords->setCheckable(true);
-    connect(acShowPasswords, &QAction::toggled, m_devices, &TDeviceListModel::SetRevealPasswords);
+    connect(acShowPasswords, &QAction::toggled, m_devices, &TDeviceListModel::setRevealPasswords);
     // Only the groups list has child rows; the flat lists need no room for expand buttons.
     for (TAdminTreeView *flat : { vtrUsers, vtrDevices })
         flat->setRootIsDecorated(false);
@@ -128,8 +128,8 @@ void TAdminLists::setData(TAdminData *data)
     if (!data)
         return;
     // The lists let go of the records before any container changes and show the new ones after.
-    m_aboutToBeReset = connect(data, &TAdminData::aboutToBeReset, this, &TAdminLists::ClearLists);
-    m_resetDone = connect(data, &TAdminData::resetDone, this, &TAdminLists::FillAll);
+    m_aboutToBeReset = connect(data, &TAdminData::aboutToBeReset, this, &TAdminLists::clearLists);
+    m_resetDone = connect(data, &TAdminData::resetDone, this, &TAdminLists::fillAll);
 }
 
 void TAdminLists::watchSelection(QAbstractItemView *view)
@@ -139,7 +139,7 @@ void TAdminLists::watchSelection(QAbstractItemView *view)
     connect(view->model(), &QAbstractItemModel::modelReset, this, &TAdminLists::selectionChanged);
 }
 
-void TAdminLists::ClearLists()
+void TAdminLists::clearLists()
 {
     m_filling = true;
     m_listUsers->Clear();
@@ -187,9 +187,9 @@ void TAdminLists::FillRules()
 {
     if (!m_data)
         return;
-    TUser *user = SelectedListUser();
+    TUser *user = selectedListUser();
     if (user)
-        m_rules->FillForUser(user, m_data->Rules, m_data->Groups);
+        m_rules->fillForUser(user, m_data->Rules, m_data->Groups);
     else
         m_rules->Clear();
 }
@@ -198,14 +198,14 @@ void TAdminLists::FillTemplateRules()
 {
     if (!m_data)
         return;
-    TGroup *templ = SelectedListTemplate();
+    TGroup *templ = selectedListTemplate();
     if (templ)
-        m_templateRules->FillForTemplate(templ, m_data->TemplateRules, m_data->Groups);
+        m_templateRules->fillForTemplate(templ, m_data->TemplateRules, m_data->Groups);
     else
         m_templateRules->Clear();
 }
 
-void TAdminLists::FillAll()
+void TAdminLists::fillAll()
 {
     FillUsers();
     FillDevices();
@@ -227,12 +227,12 @@ void TAdminLists::selectListRow(QListView *box, int row)
     box->scrollTo(index);
 }
 
-TUser *TAdminLists::SelectedListUser() const
+TUser *TAdminLists::selectedListUser() const
 {
     return m_listUsers->userAt(selectedListRow(lbUsers));
 }
 
-TGroup *TAdminLists::SelectedListTemplate() const
+TGroup *TAdminLists::selectedListTemplate() const
 {
     return m_listTemplates->templateAt(selectedListRow(lbTemplates));
 }
@@ -284,11 +284,11 @@ void TAdminLists::RememberSelection()
     r.UserID = user.User ? user.User->ID : -1;
     const TSelectedRow device = SelectedRow(vtrDevices);
     r.DeviceID = device.Device ? device.Device->ID : -1;
-    TUser *listUser = SelectedListUser();
+    TUser *listUser = selectedListUser();
     r.ListUserID = listUser ? listUser->ID : -1;
     const TSelectedRow rule = SelectedRow(vtrRules);
     r.RuleID = rule.Rule ? rule.Rule->ID : -1;
-    TGroup *templ = SelectedListTemplate();
+    TGroup *templ = selectedListTemplate();
     r.TemplateID = templ ? templ->ID : -1;
     const TSelectedRow templateRule = SelectedRow(vtrTemplates);
     r.TemplateRuleID = templateRule.Rule ? templateRule.Rule->ID : -1;

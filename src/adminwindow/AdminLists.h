@@ -53,7 +53,7 @@ public:
     void setData(TAdminData *data);
 
     // Empties every list and list box, the list boxes before the lists they choose for.
-    void ClearLists();
+    void clearLists();
     void FillUsers();
     void FillDevices();
     void FillGroups();
@@ -62,7 +62,7 @@ public:
     void FillRules();
     void FillTemplateRules();
     // All fills after a fetch, then RestoreSelection.
-    void FillAll();
+    void fillAll();
 
     // Before every fetch request: what each list has selected.
     void RememberSelection();
@@ -71,8 +71,8 @@ public:
     TRememberedSelection &remembered() { return m_remembered; }
 
     TSelectedRow SelectedRow(const QTreeView *list) const;
-    TUser *SelectedListUser() const;
-    TGroup *SelectedListTemplate() const;
+    TUser *selectedListUser() const;
+    TGroup *selectedListTemplate() const;
 
     TAdminTreeView *vtrUsers = nullptr;
     TAdminTreeView *vtrDevices = nullptr;

@@ -107,7 +107,7 @@ void TAdminTreeView::layoutDone()
 void TAdminTreeView::headerClicked(int section)
 {
     if (m_header->pressedButton() == Qt::LeftButton)
-        m_model->HeaderClick(section);
+        m_model->headerClick(section);
     // The header turns its indicator by itself on any click: put it back to the model's sort.
     syncSortIndicator();
 }
@@ -125,7 +125,7 @@ QList<int> TAdminTreeView::columnWidths() const
     return widths;
 }
 
-void TAdminTreeView::applyColumnWidths(const QList<int> &widths)
+void TAdminTreeView::ApplyColumnWidths(const QList<int> &widths)
 {
     for (int i = 0; i < widths.size() && i < m_header->count(); ++i) {
         if (widths[i] >= 0)

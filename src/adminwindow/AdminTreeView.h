@@ -45,7 +45,7 @@ public:
 
     // Widths by column index, and the widths to set (-1 keeps a column as it is).
     QList<int> columnWidths() const;
-    void applyColumnWidths(const QList<int> &widths);
+    void ApplyColumnWidths(const QList<int> &widths);
     // Selects the row, makes it current and scrolls it into the middle of the view.
     void selectRow(const QModelIndex &index);
 

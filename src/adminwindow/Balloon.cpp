@@ -51,31 +51,31 @@ TBalloon::TBalloon(QWidget *owner)
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &TBalloon::focusWindowChanged);
 }
 
-void TBalloon::SetAnchorControl(QWidget *control)
+void TBalloon::setAnchorControl(QWidget *control)
 {
     m_anchorControl = control;
     Layout();
 }
 
-void TBalloon::SetHorzAnchor(int anchor)
+void TBalloon::setHorzAnchor(int anchor)
 {
     m_horzAnchor = qBound(0, anchor, 2);
     Layout();
 }
 
-void TBalloon::SetVertAnchor(int anchor)
+void TBalloon::setVertAnchor(int anchor)
 {
     m_vertAnchor = qBound(0, anchor, 2);
     Layout();
 }
 
-void TBalloon::SetAnchorX(int x)
+void TBalloon::setAnchorX(int x)
 {
     m_anchorX = x;
     Layout();
 }
 
-void TBalloon::SetAnchorY(int y)
+void TBalloon::setAnchorY(int y)
 {
     m_anchorY = y;
     Layout();

@@ -31,24 +31,24 @@ public:
 
     // Setting any anchor lays the balloon out again at once.
     QWidget *AnchorControl() const { return m_anchorControl; }
-    void SetAnchorControl(QWidget *control);
+    void setAnchorControl(QWidget *control);
     int HorzAnchor() const { return m_horzAnchor; } // 0 left, 1 centre, 2 right
-    void SetHorzAnchor(int anchor);
+    void setHorzAnchor(int anchor);
     int VertAnchor() const { return m_vertAnchor; } // 0 top, 1 middle, 2 bottom
-    void SetVertAnchor(int anchor);
+    void setVertAnchor(int anchor);
     int AnchorX() const { return m_anchorX; }
-    void SetAnchorX(int x);
+    void setAnchorX(int x);
     int AnchorY() const { return m_anchorY; }
-    void SetAnchorY(int y);
+    void setAnchorY(int y);
     TPlacement Placement() const { return m_placement; }
 
     // Plain stores: the caption and the timeout take effect at the next layout.
     QString Caption() const { return m_caption; }
-    void SetCaption(const QString &caption) { m_caption = caption; }
+    void setCaption(const QString &caption) { m_caption = caption; }
     int Timeout() const { return m_timeout; }
-    void SetTimeout(int milliseconds) { m_timeout = milliseconds; }
+    void setTimeout(int milliseconds) { m_timeout = milliseconds; }
     bool HideOnDeactivate() const { return m_hideOnDeactivate; }
-    void SetHideOnDeactivate(bool hide) { m_hideOnDeactivate = hide; }
+    void setHideOnDeactivate(bool hide) { m_hideOnDeactivate = hide; }
 
     // "ERROR", "INFO" or "WARNING"; another name leaves the icon as it was.
     void LoadIcon(const QString &name);

@@ -37,12 +37,12 @@ TCustomSettingsForm::TCustomSettingsForm(QWidget *owner)
     connect(btnDefault, &QPushButton::clicked, this, &TCustomSettingsForm::btnDefaultClick);
 }
 
-int TCustomSettingsForm::PageTag(const QWidget *page)
+int TCustomSettingsForm::pageTag(const QWidget *page)
 {
     return page->property("tag").toInt();
 }
 
-QString TCustomSettingsForm::PlainCaption(const QString &caption)
+QString TCustomSettingsForm::plainCaption(const QString &caption)
 {
     return QString(caption).replace(QStringLiteral("&&"), QStringLiteral("&"));
 }
@@ -57,7 +57,7 @@ void TCustomSettingsForm::SelectPage(const QString &caption)
 {
     if (!m_list)
         return;
-    const QString wanted = PlainCaption(caption);
+    const QString wanted = plainCaption(caption);
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = m_list->topLevelItem(i);
         if (QString::compare(item->data(0, CaptionRole).toString(), wanted, Qt::CaseInsensitive) == 0)
@@ -70,7 +70,7 @@ void TCustomSettingsForm::SelectPageByTag(int tag)
     if (!m_pages)
         return;
     for (int i = 0; i < m_pages->count(); ++i) {
-        if (PageTag(m_pages->widget(i)) == tag)
+        if (pageTag(m_pages->widget(i)) == tag)
             SelectPage(m_pages->tabText(i));
     }
 }
@@ -79,7 +79,7 @@ void TCustomSettingsForm::RemovePage(const QString &caption)
 {
     if (!m_list)
         return;
-    const QString wanted = PlainCaption(caption);
+    const QString wanted = plainCaption(caption);
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
         if (QString::compare(
                 m_list->topLevelItem(i)->data(0, CaptionRole).toString(), wanted, Qt::CaseInsensitive)
@@ -108,7 +108,7 @@ void TCustomSettingsForm::Loaded()
             for (int i = 0; i < m_pages->count(); ++i) {
                 if (!m_pages->isTabVisible(i))
                     continue;
-                const QString plain = PlainCaption(m_pages->tabText(i));
+                const QString plain = plainCaption(m_pages->tabText(i));
                 auto *item = new QTreeWidgetItem(QStringList { Translate(plain) });
                 item->setData(0, CaptionRole, plain);
                 m_list->addTopLevelItem(item);
@@ -165,7 +165,7 @@ void TCustomSettingsForm::listItemChanged(QTreeWidgetItem *item)
     m_syncing = true;
     const QString caption = item->data(0, CaptionRole).toString();
     for (int i = 0; i < m_pages->count(); ++i) {
-        if (PlainCaption(m_pages->tabText(i)) == caption)
+        if (plainCaption(m_pages->tabText(i)) == caption)
             m_pages->setCurrentIndex(i);
     }
     m_syncing = false;
@@ -176,7 +176,7 @@ void TCustomSettingsForm::pageChanged(int index)
     if (!m_list || m_syncing || index < 0)
         return;
     m_syncing = true;
-    const QString caption = PlainCaption(m_pages->tabText(index));
+    const QString caption = plainCaption(m_pages->tabText(index));
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = m_list->topLevelItem(i);
         if (item->data(0, CaptionRole).toString() == caption)
@@ -187,15 +187,15 @@ void TCustomSettingsForm::pageChanged(int index)
 
 void TCustomSettingsForm::btnDefaultClick()
 {
-    ResetDefaults(m_pages && m_pages->currentWidget() ? PageTag(m_pages->currentWidget()) : -1);
+    ResetDefaults(m_pages && m_pages->currentWidget() ? pageTag(m_pages->currentWidget()) : -1);
 }
 
 void TCustomSettingsForm::done(int result)
 {
     if (result == QDialog::Accepted) {
-        const TInputError error = CheckSettings();
+        const TInputError error = checkSettings();
         if (!error.ok()) {
-            m_error.Report(SettingsField(error.Field), error.Message);
+            m_error.report(settingsField(error.Field), error.Message);
             return;
         }
     }

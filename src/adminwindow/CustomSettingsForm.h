@@ -37,16 +37,16 @@ public:
     QPushButton *btnCancel = nullptr;
     TErrorBalloon &errorBalloon() { return m_error; }
 
-    static int PageTag(const QWidget *page);
+    static int pageTag(const QWidget *page);
     // A page caption as the operator reads it: "&&" turned into "&".
-    static QString PlainCaption(const QString &caption);
+    static QString plainCaption(const QString &caption);
 
 protected:
     // Finds the first page list and page control among the direct children and arranges the window.
     void Loaded();
     // Checked on OK only; the default accepts anything.
-    virtual TInputError CheckSettings() const { return {}; }
-    virtual QWidget *SettingsField(int) const { return nullptr; }
+    virtual TInputError checkSettings() const { return {}; }
+    virtual QWidget *settingsField(int) const { return nullptr; }
     void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -80,7 +80,7 @@ TDevForm::TDevForm(QWidget *owner)
     form->addRow(QStringLiteral("FTP User"), edFTPU);
     form->addRow(QStringLiteral("Password"), row(edFTPP, cbShowFTPPassword));
 
-    QDialogButtonBox *buttons = NewOkCancel(btnOK, btnCancel);
+    QDialogButtonBox *buttons = newOkCancel(btnOK, btnCancel);
     connect(Button1, &QPushButton::clicked, this, &TDevForm::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TDevForm::Button2Click);
 
@@ -98,14 +98,14 @@ TDevForm::TDevForm(QWidget *owner)
     m_statusPort.attach(edSPort);
     m_streamPort.attach(edPortStream);
 
-    edIP->SetValue(0);
-    edIPStream->SetValue(0);
-    SetClientSize(385, 285);
+    edIP->setValue(0);
+    edIPStream->setValue(0);
+    setClientSize(385, 285);
 }
 
 void TDevForm::LoadDevice(const TDevice &device)
 {
-    edIP->SetText(device.IP);
+    edIP->setText(device.IP);
     m_dataPort.load(device.DataPort);
     m_statusPort.load(device.StatusPort);
     edName->setText(device.Name);
@@ -114,7 +114,7 @@ void TDevForm::LoadDevice(const TDevice &device)
     edGSM->setText(device.GSM);
     edFTPU->setText(device.FTPUser);
     edFTPP->setText(device.FTPPassword);
-    edIPStream->SetValue(device.Config.StreamIP);
+    edIPStream->setValue(device.Config.StreamIP);
     m_streamPort.load(device.Config.StreamPort);
 }
 
@@ -135,12 +135,12 @@ void TDevForm::StoreDevice(TDevice &device) const
 
 void TDevForm::Button1Click()
 {
-    edIPStream->SetValue(edIP->Value());
+    edIPStream->setValue(edIP->Value());
 }
 
 void TDevForm::Button2Click()
 {
-    edIPStream->SetValue(0);
+    edIPStream->setValue(0);
 }
 
 TDeviceInput TDevForm::input() const
@@ -157,12 +157,12 @@ TDeviceInput TDevForm::input() const
     return in;
 }
 
-TInputError TDevForm::CheckInput() const
+TInputError TDevForm::checkInput() const
 {
     return ValidateDevice(input());
 }
 
-QWidget *TDevForm::FieldWidget(int field) const
+QWidget *TDevForm::fieldWidget(int field) const
 {
     switch (field) {
     case dfStatusPort:

@@ -15,7 +15,7 @@ TEditIPForm::TEditIPForm(QWidget *owner)
 
     edIP = new TIPEdit(this);
     edIP->setObjectName(QStringLiteral("edIP"));
-    edIP->SetText(QStringLiteral("127.0.0.1"));
+    edIP->setText(QStringLiteral("127.0.0.1"));
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setDefault(true);

@@ -18,12 +18,12 @@ TGroupForm::TGroupForm(QWidget *owner)
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Name"), edName);
 
-    QDialogButtonBox *buttons = NewOkCancel(btnOK, btnCancel);
+    QDialogButtonBox *buttons = newOkCancel(btnOK, btnCancel);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
-    SetClientSize(385, 73);
+    setClientSize(385, 73);
 }
 
 void TGroupForm::LoadGroup(const TGroup &group)
@@ -36,12 +36,12 @@ void TGroupForm::StoreGroup(TGroup &group) const
     group.Name = edName->text();
 }
 
-TInputError TGroupForm::CheckInput() const
+TInputError TGroupForm::checkInput() const
 {
     return ValidateGroup(edName->text());
 }
 
-QWidget *TGroupForm::FieldWidget(int) const
+QWidget *TGroupForm::fieldWidget(int) const
 {
     return edName;
 }

@@ -133,7 +133,7 @@ QString TIPEdit::Text() const
     return parts.join(QLatin1Char('.'));
 }
 
-void TIPEdit::SetText(const QString &text)
+void TIPEdit::setText(const QString &text)
 {
     const QString terminated = text.trimmed() + QLatin1Char('.');
     qsizetype start = 0;
@@ -157,7 +157,7 @@ quint32 TIPEdit::Value() const
     return value;
 }
 
-void TIPEdit::SetValue(quint32 value)
+void TIPEdit::setValue(quint32 value)
 {
     for (int i = 0; i < 4; ++i)
         m_fields[static_cast<size_t>(i)]->setText(QString::number((value >> (24 - 8 * i)) & 0xFF));
@@ -173,13 +173,13 @@ void TIPEdit::SetEnabled(bool enabled)
     }
 }
 
-void TIPEdit::SetBorderStyle(bool single)
+void TIPEdit::setBorderStyle(bool single)
 {
     setFrameStyle(single ? QFrame::StyledPanel | QFrame::Sunken : QFrame::NoFrame);
     layoutFields();
 }
 
-void TIPEdit::SetColor(const QColor &color)
+void TIPEdit::setColor(const QColor &color)
 {
     QPalette palette = this->palette();
     palette.setColor(QPalette::Base, color);

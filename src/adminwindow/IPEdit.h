@@ -41,16 +41,16 @@ public:
     QString Text() const;
     // Trims the text and takes up to four "."-terminated parts, each modulo 256; fields without a
     // part keep their text, a part that is not a whole number gives 0.
-    void SetText(const QString &text);
+    void setText(const QString &text);
     // The first field in the most significant byte (127.0.0.1 is 0x7F000001).
     quint32 Value() const;
-    void SetValue(quint32 value);
+    void setValue(quint32 value);
     bool Enabled() const { return m_enabled; }
     // Sets the panel, the fields and the dots.
     void SetEnabled(bool enabled);
     // A single line border or none.
-    void SetBorderStyle(bool single);
-    void SetColor(const QColor &color);
+    void setBorderStyle(bool single);
+    void setColor(const QColor &color);
 
     TIPByteEdit *field(int index) const { return m_fields[static_cast<size_t>(index)]; }
     QLabel *dot(int index) const { return m_dots[static_cast<size_t>(index)]; }

@@ -14,19 +14,19 @@ TErrorBalloon::TErrorBalloon(QWidget *owner)
     , m_line(new QLabel(m_balloon))
 {
     m_line->setObjectName(QStringLiteral("ErrorLine"));
-    m_balloon->SetVertAnchor(0);
-    m_balloon->SetHorzAnchor(1);
-    m_balloon->SetCaption(QString());
+    m_balloon->setVertAnchor(0);
+    m_balloon->setHorzAnchor(1);
+    m_balloon->setCaption(QString());
     m_balloon->LoadIcon(QStringLiteral("ERROR"));
     m_balloon->AddLine(m_line);
-    m_balloon->SetTimeout(5000);
+    m_balloon->setTimeout(5000);
 }
 
-void TErrorBalloon::Report(QWidget *field, const QString &message)
+void TErrorBalloon::report(QWidget *field, const QString &message)
 {
-    m_balloon->SetCaption(Translate("Error"));
+    m_balloon->setCaption(Translate("Error"));
     m_line->setText(Translate(message));
-    m_balloon->SetAnchorControl(field);
+    m_balloon->setAnchorControl(field);
     m_balloon->Show();
     if (field)
         field->setFocus(Qt::OtherFocusReason);
@@ -60,9 +60,9 @@ TInputDialog::TInputDialog(QWidget *owner)
 void TInputDialog::done(int result)
 {
     if (result == QDialog::Accepted) {
-        const TInputError error = CheckInput();
+        const TInputError error = checkInput();
         if (!error.ok()) {
-            m_error.Report(FieldWidget(error.Field), error.Message);
+            m_error.report(fieldWidget(error.Field), error.Message);
             return;
         }
     }
@@ -70,7 +70,7 @@ void TInputDialog::done(int result)
     QDialog::done(result);
 }
 
-QDialogButtonBox *TInputDialog::NewOkCancel(QPushButton *&ok, QPushButton *&cancel)
+QDialogButtonBox *TInputDialog::newOkCancel(QPushButton *&ok, QPushButton *&cancel)
 {
     auto *buttons = new QDialogButtonBox(this);
     ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
@@ -83,7 +83,7 @@ QDialogButtonBox *TInputDialog::NewOkCancel(QPushButton *&ok, QPushButton *&canc
     return buttons;
 }
 
-void TInputDialog::SetClientSize(int width, int height)
+void TInputDialog::setClientSize(int width, int height)
 {
     // The designed size, unless the platform's fonts need more room for the controls.
     const QSize hint = sizeHint();

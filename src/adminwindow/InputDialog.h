@@ -18,7 +18,7 @@ class TErrorBalloon
 public:
     explicit TErrorBalloon(QWidget *owner);
     // Shows the translated title "Error" and the translated message pointing at the field.
-    void Report(QWidget *field, const QString &message);
+    void report(QWidget *field, const QString &message);
     TBalloon *balloon() const { return m_balloon; }
     QLabel *messageLine() const { return m_line; }
 
@@ -46,12 +46,12 @@ public:
 
 protected:
     // The first rule the input breaks, with a field of the dialog's own enumeration.
-    virtual TInputError CheckInput() const = 0;
-    virtual QWidget *FieldWidget(int field) const = 0;
+    virtual TInputError checkInput() const = 0;
+    virtual QWidget *fieldWidget(int field) const = 0;
     // OK (default) and Cancel in a button box, wired to accept and reject.
-    QDialogButtonBox *NewOkCancel(QPushButton *&ok, QPushButton *&cancel);
+    QDialogButtonBox *newOkCancel(QPushButton *&ok, QPushButton *&cancel);
     // A fixed, non-resizable window of the client size, centred on the owner.
-    void SetClientSize(int width, int height);
+    void setClientSize(int width, int height);
 
 private:
     TErrorBalloon m_error;

@@ -48,14 +48,14 @@ void TTextIndex::Clear()
     m_starts.shrink_to_fit();
 }
 
-int TTextIndex::BeginEntry()
+int TTextIndex::beginEntry()
 {
     m_text.append(TextSeparator);
     m_starts.push_back(m_text.size());
     return static_cast<int>(m_starts.size()) - 1;
 }
 
-void TTextIndex::AddText(QStringView text)
+void TTextIndex::addText(QStringView text)
 {
     // Folded straight into the buffer: a million rows should not cost a million small strings.
     const qsizetype start = m_text.size();
@@ -74,13 +74,13 @@ void TTextIndex::AddText(QStringView text)
     *out = TextSeparator;
 }
 
-void TTextIndex::Reserve(qsizetype entries, qsizetype bytes)
+void TTextIndex::reserve(qsizetype entries, qsizetype bytes)
 {
     m_starts.reserve(static_cast<size_t>(entries));
     m_text.reserve(bytes);
 }
 
-void TTextIndex::Search(const QByteArray &needle, std::vector<char> &matches) const
+void TTextIndex::search(const QByteArray &needle, std::vector<char> &matches) const
 {
     if (needle.isEmpty() || m_starts.empty())
         return;
@@ -102,7 +102,7 @@ void TTextIndex::Search(const QByteArray &needle, std::vector<char> &matches) co
     }
 }
 
-void TTextIndex::Narrow(const QByteArray &needle, std::vector<char> &matches) const
+void TTextIndex::narrow(const QByteArray &needle, std::vector<char> &matches) const
 {
     const char *text = m_text.constData();
     const size_t count = m_starts.size();

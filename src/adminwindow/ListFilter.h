@@ -26,18 +26,18 @@ class TTextIndex
 {
 public:
     void Clear();
-    void Reserve(qsizetype entries, qsizetype bytes);
+    void reserve(qsizetype entries, qsizetype bytes);
     // Starts the next entry; returns its number.
-    int BeginEntry();
-    void AddText(QStringView text);
-    int EntryCount() const { return static_cast<int>(m_starts.size()); }
+    int beginEntry();
+    void addText(QStringView text);
+    int entryCount() const { return static_cast<int>(m_starts.size()); }
     qsizetype Bytes() const { return m_text.size(); }
 
     // Sets matches[entry] for every entry whose texts contain the needle (left alone otherwise).
-    void Search(const QByteArray &needle, std::vector<char> &matches) const;
+    void search(const QByteArray &needle, std::vector<char> &matches) const;
     // Clears matches[entry] for every set entry whose texts do not contain the needle: when the
     // needle grows from the one matches were found for, only those entries can hold it.
-    void Narrow(const QByteArray &needle, std::vector<char> &matches) const;
+    void narrow(const QByteArray &needle, std::vector<char> &matches) const;
 
 private:
     QByteArray m_text;

@@ -187,10 +187,10 @@ QString TDeviceListModel::itemText(int item, int column) const
     return {};
 }
 
-void TDeviceListModel::SetStateSource(TStateSource source)
+void TDeviceListModel::setStateSource(TStateSource source)
 {
     m_stateSource = std::move(source);
-    StatesChanged();
+    statesChanged();
 }
 
 TDeviceListModel::TStateCell TDeviceListModel::stateOf(int item) const
@@ -198,7 +198,7 @@ TDeviceListModel::TStateCell TDeviceListModel::stateOf(int item) const
     return m_stateSource ? m_stateSource(*m_records[static_cast<size_t>(item)]) : TStateCell();
 }
 
-void TDeviceListModel::StatesChanged()
+void TDeviceListModel::statesChanged()
 {
     if (rowCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, colState),
@@ -212,9 +212,9 @@ QColor TDeviceListModel::itemTextColor(int item, int) const
 {
     switch (stateOf(item).Mark) {
     case TStateCell::smBusy:
-        return BusyColor();
+        return busyColor();
     case TStateCell::smUnreachable:
-        return UnreachableColor();
+        return unreachableColor();
     case TStateCell::smNone:
         break;
     }
@@ -229,7 +229,7 @@ QString TDeviceListModel::itemToolTip(int item, int column) const
 const QString TDeviceListModel::PasswordMask
     = QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
 
-void TDeviceListModel::SetRevealPasswords(bool reveal)
+void TDeviceListModel::setRevealPasswords(bool reveal)
 {
     if (reveal == m_revealPasswords)
         return;
@@ -474,7 +474,7 @@ void TRuleListModel::fill(qint32 ownerID, const TRuleManager &rules, const TGrou
         m_rules.shrink_to_fit();
 }
 
-void TRuleListModel::FillForUser(TUser *user, const TRuleManager &rules, const TGroupManager &groups)
+void TRuleListModel::fillForUser(TUser *user, const TRuleManager &rules, const TGroupManager &groups)
 {
     refill([&] {
         m_user = user;
@@ -486,7 +486,7 @@ void TRuleListModel::FillForUser(TUser *user, const TRuleManager &rules, const T
     });
 }
 
-void TRuleListModel::FillForTemplate(
+void TRuleListModel::fillForTemplate(
     TGroup *templ, const TRuleManager &templateRules, const TGroupManager &groups)
 {
     refill([&] {

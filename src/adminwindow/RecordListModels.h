@@ -109,17 +109,17 @@ public:
     };
     using TStateSource = std::function<TStateCell(const TDevice &)>;
     // Where the states come from; none shows the column empty.
-    void SetStateSource(TStateSource source);
+    void setStateSource(TStateSource source);
     // The states changed: the column is shown again, and the filter and a sort by it follow.
-    void StatesChanged();
-    static QColor BusyColor() { return QColor(0x9A, 0x4C, 0x00); }
-    static QColor UnreachableColor() { return QColor(0xB0, 0x00, 0x20); }
+    void statesChanged();
+    static QColor busyColor() { return QColor(0x9A, 0x4C, 0x00); }
+    static QColor unreachableColor() { return QColor(0xB0, 0x00, 0x20); }
     explicit TDeviceListModel(QObject *parent = nullptr);
     TDevice *deviceAt(const QModelIndex &index) const { return recordAt(index); }
     // The password columns show a fixed mask unless the operator asks to see them (off at first);
     // the mask does not tell the length.
-    bool RevealPasswords() const { return m_revealPasswords; }
-    void SetRevealPasswords(bool reveal);
+    bool revealPasswords() const { return m_revealPasswords; }
+    void setRevealPasswords(bool reveal);
     static const QString PasswordMask;
 
 protected:
@@ -190,8 +190,8 @@ public:
     };
 
     explicit TRuleListModel(QObject *parent = nullptr);
-    void FillForUser(TUser *user, const TRuleManager &rules, const TGroupManager &groups);
-    void FillForTemplate(TGroup *templ, const TRuleManager &templateRules, const TGroupManager &groups);
+    void fillForUser(TUser *user, const TRuleManager &rules, const TGroupManager &groups);
+    void fillForTemplate(TGroup *templ, const TRuleManager &templateRules, const TGroupManager &groups);
     void Clear();
     TUser *user() const { return m_user; }
     TGroup *templ() const { return m_template; }

@@ -273,7 +273,7 @@ void TRuleForm::UpdateRules()
             }
         }
         for (const auto &[box, type] : m_permissionBoxes)
-            box->setChecked(m_editor.Permission(groupID, type));
+            box->setChecked(m_editor.permission(groupID, type));
     }
     Updating = false;
     updateActions();
@@ -289,7 +289,7 @@ void TRuleForm::ac_AddChannelExecute()
     if (!lbGroups->currentItem())
         return;
     const TRuleEditResult result
-        = m_editor.AddChannel(selectedGroupID(), FrequencyNumber(edFreq->value()), edAlias->text());
+        = m_editor.addChannel(selectedGroupID(), FrequencyNumber(edFreq->value()), edAlias->text());
     if (result == TRuleEditResult::reChannelDuplicate) {
         showError(RM_TRANSLATABLE("Channel Duplicates!"));
         return;
@@ -308,7 +308,7 @@ void TRuleForm::ac_EditChannelExecute()
     QString alias = parts.Second;
     // Cancelling keeps the alias as it was; the rule is written back either way.
     InputQuery(this, caption, Translate("Alias:"), alias);
-    m_editor.EditChannel(rule, alias);
+    m_editor.editChannel(rule, alias);
     UpdateRules();
 }
 
@@ -321,7 +321,7 @@ void TRuleForm::deleteSelected(QListWidget *list)
             QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    m_editor.RemoveRule(rule);
+    m_editor.removeRule(rule);
     UpdateRules();
 }
 
@@ -346,7 +346,7 @@ void TRuleForm::ac_AddRangeExecute()
         edTo->setValue(value);
         std::swap(from, to);
     }
-    if (m_editor.AddRange(selectedGroupID(), from, to) == TRuleEditResult::reRangeDuplicate) {
+    if (m_editor.addRange(selectedGroupID(), from, to) == TRuleEditResult::reRangeDuplicate) {
         showError(RM_TRANSLATABLE("Range Duplicates!"));
         return;
     }
@@ -370,7 +370,7 @@ void TRuleForm::cbOtherClick(QCheckBox *box)
     for (const auto &[candidate, type] : m_permissionBoxes) {
         if (candidate != box)
             continue;
-        m_editor.SetPermission(selectedGroupID(), type, box->isChecked());
+        m_editor.setPermission(selectedGroupID(), type, box->isChecked());
         if (box->isChecked())
             UpdateRules();
         return;
@@ -381,6 +381,6 @@ void TRuleForm::btnAllowAllClick()
 {
     if (!lbGroups->currentItem())
         return;
-    m_editor.AllowAll(selectedGroupID());
+    m_editor.allowAll(selectedGroupID());
     UpdateRules();
 }

@@ -55,17 +55,17 @@ void TSelectForm::AddEntry(const QString &text, void *object)
     clbSelection->insertItem(row, item);
 }
 
-void TSelectForm::ClearEntries()
+void TSelectForm::clearEntries()
 {
     clbSelection->clear();
 }
 
-int TSelectForm::EntryCount() const
+int TSelectForm::entryCount() const
 {
     return clbSelection->count();
 }
 
-QList<void *> TSelectForm::CheckedObjects() const
+QList<void *> TSelectForm::checkedObjects() const
 {
     QList<void *> objects;
     for (int row = 0; row < clbSelection->count(); ++row) {

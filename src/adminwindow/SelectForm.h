@@ -17,14 +17,14 @@ public:
 
     // Adds an unticked entry; entries stay sorted by text, ignoring case.
     void AddEntry(const QString &text, void *object);
-    void ClearEntries();
-    int EntryCount() const;
+    void clearEntries();
+    int entryCount() const;
     // The records of the ticked entries, in list order.
-    QList<void *> CheckedObjects() const;
+    QList<void *> checkedObjects() const;
     template <class T> QList<T *> Checked() const
     {
         QList<T *> records;
-        for (void *object : CheckedObjects())
+        for (void *object : checkedObjects())
             records.append(static_cast<T *>(object));
         return records;
     }

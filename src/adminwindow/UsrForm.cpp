@@ -47,7 +47,7 @@ TUsrForm::TUsrForm(QWidget *owner)
     form->addRow(QStringLiteral("Email"), edEmail);
     form->addRow(QStringLiteral("Expire"), dtExpire);
 
-    QDialogButtonBox *buttons = NewOkCancel(btnOK, btnCancel);
+    QDialogButtonBox *buttons = newOkCancel(btnOK, btnCancel);
     connect(btnGenUID, &QPushButton::clicked, this, &TUsrForm::btnGenUIDClick);
 
     auto *layout = new QVBoxLayout(this);
@@ -55,7 +55,7 @@ TUsrForm::TUsrForm(QWidget *owner)
     layout->addWidget(buttons);
 
     dtExpire->setDateTime(QDateTime::currentDateTime());
-    SetClientSize(409, 273);
+    setClientSize(409, 273);
 }
 
 void TUsrForm::btnGenUIDClick()
@@ -84,12 +84,12 @@ void TUsrForm::StoreUser(TUser &user) const
     user.Expire = rm::dateTimeToDouble(dtExpire->dateTime());
 }
 
-TInputError TUsrForm::CheckInput() const
+TInputError TUsrForm::checkInput() const
 {
     return ValidateUser(edUID->text(), edName->text());
 }
 
-QWidget *TUsrForm::FieldWidget(int field) const
+QWidget *TUsrForm::fieldWidget(int field) const
 {
     return field == ufUID ? static_cast<QWidget *>(edUID) : edName;
 }

@@ -32,6 +32,6 @@ public:
     QPushButton *btnCancel = nullptr;
 
 protected:
-    TInputError CheckInput() const override;
-    QWidget *FieldWidget(int field) const override;
+    TInputError checkInput() const override;
+    QWidget *fieldWidget(int field) const override;
 };

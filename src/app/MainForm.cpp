@@ -245,12 +245,12 @@ QString TMainForm::statusPanelText(int panel) const
     return panel >= 0 && panel < 3 ? m_panels[static_cast<size_t>(panel)]->text() : QString();
 }
 
-void TMainForm::AddStatusLine(const QString &line)
+void TMainForm::addStatusLine(const QString &line)
 {
     memStatus->appendPlainText(line);
 }
 
-void TMainForm::SetServerStatusText(const QString &text)
+void TMainForm::setServerStatusText(const QString &text)
 {
     m_panels[2]->setText(text);
 }
@@ -280,7 +280,7 @@ void TMainForm::PrepareForm()
     DM = std::make_unique<TDM>(AppPaths::configFile());
     const QString conf = QFileInfo(DM->fileName()).absolutePath();
     if (conf != QFileInfo(AppPaths::preferredConfFolder()).absoluteFilePath()) {
-        AddStatusLine(
+        addStatusLine(
             QStringLiteral("The folder \"%1\" cannot be written; the settings and the map package are kept "
                            "in \"%2\".")
                 .arg(QDir::toNativeSeparators(AppPaths::preferredConfFolder()),
@@ -288,7 +288,7 @@ void TMainForm::PrepareForm()
     }
     DM->LoadConfig(Config);
     if (!rm::setCodePage(Config.CodePage)) {
-        AddStatusLine(QStringLiteral("Unknown code page \"%1\"; using %2")
+        addStatusLine(QStringLiteral("Unknown code page \"%1\"; using %2")
                           .arg(QString::fromLatin1(Config.CodePage), QString::fromLatin1(rm::codePage())));
     }
     createServerSession();
@@ -317,7 +317,7 @@ void TMainForm::ApplyConfig()
     // Qt always shows one tab; an index outside the tabs keeps the current one.
     if (Config.ActivePage >= 0 && Config.ActivePage < pcMain->count())
         pcMain->setCurrentIndex(Config.ActivePage);
-    ApplyListColumns();
+    applyListColumns();
     applyMapConfig();
 }
 
@@ -342,7 +342,7 @@ void TMainForm::SaveForm()
         Config.Y = y();
     }
     Config.ActivePage = pcMain->currentIndex();
-    StoreListColumns();
+    storeListColumns();
 
     if (!DM->SaveConfig(Config)) {
         m_saveFailed = true;

@@ -52,7 +52,7 @@ public:
     void StartForm() override;
     void SaveForm() override;
     // True when SaveForm could not write the configuration or the package.
-    bool SaveFailed() const { return m_saveFailed; }
+    bool saveFailed() const { return m_saveFailed; }
     void ApplyConfig();
 
     void RestoreFromTray();
@@ -67,17 +67,17 @@ public:
     QSystemTrayIcon *trayIcon() const { return m_tray; }
 
     // Appends one line to the status log; lines are never trimmed.
-    void AddStatusLine(const QString &line);
+    void addStatusLine(const QString &line);
     // The third status bar panel: the server connection's last reported state.
-    void SetServerStatusText(const QString &text);
+    void setServerStatusText(const QString &text);
     // Enables the actions from the active tab, the selection and the connection.
     void updateActions();
 
     // The administration lists (MainFormLists.cpp). They hold references into the containers and
-    // follow the containers' resets once FillLists has shown them.
+    // follow the containers' resets once fillLists has shown them.
     TAdminLists *lists() const { return m_lists; }
-    void ClearLists();
-    void FillLists(TAdminData *data);
+    void clearLists();
+    void fillLists(TAdminData *data);
 
     // The administration server session and the six containers (MainFormServer.cpp).
     TServerConnect *serverConnect() const { return m_server.get(); }
@@ -125,12 +125,12 @@ private:
     void createStateSweep();
     void followStates();
     void updateStateActions();
-    void ApplyListColumns();
-    void StoreListColumns();
+    void applyListColumns();
+    void storeListColumns();
     QList<QString *> listColumnTexts();
     void createServerSession();
     void releaseServerSession();
-    void StatusHandling(const QString &code, qint32 value);
+    void statusHandling(const QString &code, qint32 value);
     void reportDroppedRecords(const TFetchResult &result);
     void _ac_ConnectExecute();
     // User, device, group, membership and settings actions (MainFormActions.cpp).
@@ -177,9 +177,9 @@ private:
     void applyMapConfig();
     void releaseMapForm();
     void updateMapActions();
-    void MapPictureChanged(TMap *map);
-    void MapItemEnter(TMap *map, TMapItem *item, int x, int y);
-    void MapItemClick(TMap *map, TMapItem *item, int x, int y);
+    void mapPictureChanged(TMap *map);
+    void mapItemEnter(TMap *map, TMapItem *item, int x, int y);
+    void mapItemClick(TMap *map, TMapItem *item, int x, int y);
     void lbDeviceLockClick();
     void _ac_ViewMapExecute();
     void _ac_NewMapExecute();

@@ -66,7 +66,7 @@ void TMainForm::updateUserDeviceGroupActions()
     const bool userRow = m_lists->SelectedRow(m_lists->vtrUsers).Level == 0;
     const bool deviceRow = m_lists->SelectedRow(m_lists->vtrDevices).Level == 0;
     const int groupLevel = m_lists->SelectedRow(m_lists->vtrGroups).Level;
-    const bool listUser = m_lists->SelectedListUser() != nullptr;
+    const bool listUser = m_lists->selectedListUser() != nullptr;
 
     auto set = [this](TActionId id, bool enabled) { action(id)->setEnabled(enabled); };
     set(_ac_NewUser, usersTab && connected);
@@ -100,7 +100,7 @@ void TMainForm::sendRecord(const QString &code, const TRecordStream &record)
 TUser *TMainForm::selectedUser() const
 {
     if (pcMain->currentIndex() == tsRules)
-        return m_lists->SelectedListUser();
+        return m_lists->selectedListUser();
     return m_lists->SelectedRow(m_lists->vtrUsers).User;
 }
 
@@ -196,7 +196,7 @@ void TMainForm::_ac_DeviceSettingsExecute()
     params->StatusPort = quint32(selected->StatusPort);
     params->FTPUser = selected->FTPUser;
     params->FTPPassword = selected->FTPPassword;
-    params->LimitTexts();
+    params->limitTexts();
     const TDeviceParams handed = *params;
 
     TDeviceSettingsForm form(this);
@@ -205,8 +205,8 @@ void TMainForm::_ac_DeviceSettingsExecute()
     smtp.primaryAccount = Config.SmtpPrimaryAccount;
     smtp.secondaryAccount = Config.SmtpSecondaryAccount;
     smtp.password = Config.SmtpPassword;
-    form.SetSmtpDefaults(smtp);
-    form.SetAccessCodes(Config.ResetCode, Config.FormatCode);
+    form.setSmtpDefaults(smtp);
+    form.setAccessCodes(Config.ResetCode, Config.FormatCode);
     form.GetDevice()->SetConfig(std::move(params));
     if (form.exec() != QDialog::Accepted)
         return;
@@ -226,12 +226,12 @@ void TMainForm::_ac_DeviceSettingsExecute()
                          "receiver of \"%1\" were not sent to the server: %2")
               .arg(deviceName);
     if (!m_server || !m_server->IsConnected() || !m_data) {
-        AddStatusLine(notSent.arg(QStringLiteral("not connected")));
+        addStatusLine(notSent.arg(QStringLiteral("not connected")));
         return;
     }
     const TDevice *current = m_data->Devices.FindByID(deviceID);
     if (!current) {
-        AddStatusLine(notSent.arg(QStringLiteral("the device is no longer in the database")));
+        addStatusLine(notSent.arg(QStringLiteral("the device is no longer in the database")));
         return;
     }
     TDevice device = *current;
@@ -255,7 +255,7 @@ void TMainForm::_ac_CloneDeviceExecute()
         return;
     TDevForm form(this);
     form.edName->setText(QStringLiteral("Copy of ") + source->Name);
-    form.edIP->SetText(source->IP);
+    form.edIP->setText(source->IP);
     if (form.exec() != QDialog::Accepted)
         return;
     TDevice device;
@@ -350,7 +350,7 @@ void TMainForm::_ac_AddDeviceExecute()
             form.AddEntry(
                 device->Name + QLatin1Char(':') + device->IP, &deviceIDs[static_cast<size_t>(index++)]);
     }
-    if (form.EntryCount() == 0) {
+    if (form.entryCount() == 0) {
         errorBox(QStringLiteral("No Free Devices!"));
         return;
     }

@@ -90,15 +90,15 @@ QList<QString *> TMainForm::listColumnTexts()
         &Config.TemplateColumns };
 }
 
-void TMainForm::ApplyListColumns()
+void TMainForm::applyListColumns()
 {
     const QList<TAdminTreeView *> views = m_lists->lists();
     const QList<QString *> texts = listColumnTexts();
     for (qsizetype i = 0; i < views.size(); ++i)
-        views[i]->applyColumnWidths(ParseColumnWidths(*texts[i], views[i]->model()->columnCount()));
+        views[i]->ApplyColumnWidths(ParseColumnWidths(*texts[i], views[i]->model()->columnCount()));
 }
 
-void TMainForm::StoreListColumns()
+void TMainForm::storeListColumns()
 {
     const QList<TAdminTreeView *> views = m_lists->lists();
     const QList<QString *> texts = listColumnTexts();
@@ -106,17 +106,17 @@ void TMainForm::StoreListColumns()
         *texts[i] = ColumnWidthsText(views[i]->columnWidths());
 }
 
-void TMainForm::ClearLists()
+void TMainForm::clearLists()
 {
-    m_lists->ClearLists();
+    m_lists->clearLists();
     // Emptied for good (the server is gone): the checks end.
-    if (!m_server || !m_server->IsOpen())
+    if (!m_server || !m_server->isOpen())
         followStates();
 }
 
-void TMainForm::FillLists(TAdminData *data)
+void TMainForm::fillLists(TAdminData *data)
 {
     m_lists->setData(data);
-    m_lists->FillAll();
+    m_lists->fillAll();
     followStates();
 }

@@ -26,7 +26,7 @@ void TMainForm::createPackage()
     if (!QFile::exists(path)) {
         QString error;
         if (!m_package->SaveToFile(path, &error))
-            AddStatusLine(QStringLiteral("The map package \"%1\" could not be created: %2").arg(path, error));
+            addStatusLine(QStringLiteral("The map package \"%1\" could not be created: %2").arg(path, error));
         return;
     }
     const TPackLoadResult result = m_package->LoadFromFile(path);
@@ -37,10 +37,10 @@ void TMainForm::createPackage()
                              "damage are kept; the damaged file will be kept as a .bad copy.")
                   .arg(path, result.Error)
                   .arg(result.Loaded);
-        AddStatusLine(text);
+        addStatusLine(text);
         ShowMessageBox(text, TMsgKind::mkWarning, QMessageBox::Ok);
     } else if (result.Foreign) {
-        AddStatusLine(
+        addStatusLine(
             QStringLiteral("The map package \"%1\" is not a package of this program; it will be kept "
                            "as a .bad copy.")
                 .arg(path));
@@ -73,27 +73,27 @@ void TMainForm::createMapForm()
     if (const TPackItem *item = m_package->Find(MapItemName)) {
         QString error;
         if (!m_map->LoadPicture(item->Data(), &error))
-            AddStatusLine(QStringLiteral("The stored map picture cannot be shown: %1").arg(error));
+            addStatusLine(QStringLiteral("The stored map picture cannot be shown: %1").arg(error));
     }
 
     TMap *map = m_map;
-    connect(map, &TMap::pictureChanged, this, [this, map] { MapPictureChanged(map); });
+    connect(map, &TMap::pictureChanged, this, [this, map] { mapPictureChanged(map); });
     connect(map, &TMap::itemEntered, this,
-        [this, map](TMapItem *item, int x, int y) { MapItemEnter(map, item, x, y); });
+        [this, map](TMapItem *item, int x, int y) { mapItemEnter(map, item, x, y); });
     connect(map, &TMap::itemClicked, this,
-        [this, map](TMapItem *item, int x, int y) { MapItemClick(map, item, x, y); });
+        [this, map](TMapItem *item, int x, int y) { mapItemClick(map, item, x, y); });
     m_map->SetAdaptor(std::make_unique<TGroupManagerAdaptor>(adminData()->Groups));
     connect(m_mapForm->lbDeviceLock, &TLinkLabel::clicked, this, &TMainForm::lbDeviceLockClick);
 
     m_groupBalloon = new TBalloon(this);
     m_groupBalloon->setObjectName(QStringLiteral("GroupBalloon"));
-    m_groupBalloon->SetVertAnchor(0);
-    m_groupBalloon->SetHorzAnchor(1);
-    m_groupBalloon->SetCaption(QString());
+    m_groupBalloon->setVertAnchor(0);
+    m_groupBalloon->setHorzAnchor(1);
+    m_groupBalloon->setCaption(QString());
     m_groupBalloon->LoadIcon(QStringLiteral("INFO"));
     m_groupBalloon->AddLine(m_mapForm->lbDeviceName);
     m_groupBalloon->AddLine(m_mapForm->lbDeviceLock);
-    m_groupBalloon->SetTimeout(5000);
+    m_groupBalloon->setTimeout(5000);
 
     static const TActionHandler handlers[] = {
         { _ac_ViewMap, &TMainForm::_ac_ViewMapExecute },
@@ -130,7 +130,7 @@ void TMainForm::releaseMapForm()
     Config.MapZoom = m_map->Zoom();
     Config.MapX = m_map->OffsetX();
     Config.MapY = m_map->OffsetY();
-    Config.MapAutoLock = m_mapForm->AutoLockDown();
+    Config.MapAutoLock = m_mapForm->autoLockDown();
     if (m_groupBalloon)
         m_groupBalloon->Hide();
     m_lockItem = nullptr;
@@ -138,42 +138,42 @@ void TMainForm::releaseMapForm()
     m_mapForm.reset();
 }
 
-void TMainForm::MapPictureChanged(TMap *map)
+void TMainForm::mapPictureChanged(TMap *map)
 {
     if (std::unique_ptr<TPackItem> old = m_package->Remove(m_package->Find(MapItemName)))
         old.reset();
     TPackItem *item = m_package->Add();
     item->SetName(MapItemName);
-    item->SetData(map->SavePicture());
+    item->setData(map->SavePicture());
     updateActions();
 }
 
-void TMainForm::MapItemEnter(TMap *map, TMapItem *item, int x, int y)
+void TMainForm::mapItemEnter(TMap *map, TMapItem *item, int x, int y)
 {
-    m_groupBalloon->SetAnchorX(x);
-    m_groupBalloon->SetAnchorY(y);
+    m_groupBalloon->setAnchorX(x);
+    m_groupBalloon->setAnchorY(y);
     const TGroupManagerAdaptor *markers = static_cast<TGroupManagerAdaptor *>(map->Adaptor());
     const TGroup *group = markers->Groups().Items(markers->IndexOf(item));
     m_mapForm->lbDeviceLock->setText(item->Locked() ? QStringLiteral("Unlock") : QStringLiteral("Lock"));
     m_lockItem = item;
-    m_lockGeneration = markers->Generation();
+    m_lockGeneration = markers->generation();
     m_mapForm->lbDeviceName->setText(
         group ? GroupDeviceLines(*group, adminData()->Devices).join(QLatin1Char('\n')) : QString());
-    m_groupBalloon->SetCaption(group ? group->Name : QString());
+    m_groupBalloon->setCaption(group ? group->Name : QString());
     m_groupBalloon->Hide();
     m_groupBalloon->Show();
 }
 
-void TMainForm::MapItemClick(TMap *, TMapItem *item, int, int)
+void TMainForm::mapItemClick(TMap *, TMapItem *item, int, int)
 {
-    if (item && !m_mapForm->AutoLockDown())
+    if (item && !m_mapForm->autoLockDown())
         item->SetLocked(true);
 }
 
 void TMainForm::lbDeviceLockClick()
 {
     // A fetch since the balloon was shown has replaced the markers.
-    if (m_lockItem && m_map && m_map->Adaptor() && m_map->Adaptor()->Generation() == m_lockGeneration)
+    if (m_lockItem && m_map && m_map->Adaptor() && m_map->Adaptor()->generation() == m_lockGeneration)
         m_lockItem->SetLocked(!m_lockItem->Locked());
     m_groupBalloon->Hide();
 }

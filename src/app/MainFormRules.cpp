@@ -56,8 +56,8 @@ void TMainForm::updateRuleTemplateActions()
     const bool connected = m_server && m_server->IsConnected();
     const bool onRules = connected && tab == tsRules;
     const bool onTemplates = connected && tab == tsTemplates;
-    const bool listUser = m_lists->SelectedListUser() != nullptr;
-    const bool listTemplate = m_lists->SelectedListTemplate() != nullptr;
+    const bool listUser = m_lists->selectedListUser() != nullptr;
+    const bool listTemplate = m_lists->selectedListTemplate() != nullptr;
 
     action(_ac_EditRules)->setEnabled(onRules && listUser);
     action(_ac_DeleteRule)->setEnabled(onRules && m_lists->SelectedRow(m_lists->vtrRules).Rule);
@@ -105,12 +105,12 @@ void TMainForm::editRulesOf(
         return;
     // Against the rules the editor started from: the container may have been reloaded, or emptied
     // by a closed connection, while the editor was open.
-    CommitRuleEdits(form.editor().Original(), form.Rules(), ownerID, codes);
+    CommitRuleEdits(form.editor().original(), form.Rules(), ownerID, codes);
 }
 
 void TMainForm::_ac_EditRulesExecute()
 {
-    const TUser *user = m_data ? m_lists->SelectedListUser() : nullptr;
+    const TUser *user = m_data ? m_lists->selectedListUser() : nullptr;
     if (!user)
         return;
     if (m_data->Groups.Count() == 0) {
@@ -122,7 +122,7 @@ void TMainForm::_ac_EditRulesExecute()
 
 void TMainForm::_ac_EditTemplateExecute()
 {
-    const TGroup *templ = m_data ? m_lists->SelectedListTemplate() : nullptr;
+    const TGroup *templ = m_data ? m_lists->selectedListTemplate() : nullptr;
     if (!templ)
         return;
     if (m_data->Groups.Count() == 0) {
@@ -168,13 +168,13 @@ void TMainForm::deleteAllRulesOf(qint32 ownerID, const TRuleManager &rules, cons
 
 void TMainForm::_ac_DeleteAllRulesExecute()
 {
-    if (const TUser *user = m_data ? m_lists->SelectedListUser() : nullptr)
+    if (const TUser *user = m_data ? m_lists->selectedListUser() : nullptr)
         deleteAllRulesOf(user->ID, m_data->Rules, UserRuleCodes());
 }
 
 void TMainForm::_ac_DeleteAllTemplateRulesExecute()
 {
-    if (const TGroup *templ = m_data ? m_lists->SelectedListTemplate() : nullptr)
+    if (const TGroup *templ = m_data ? m_lists->selectedListTemplate() : nullptr)
         deleteAllRulesOf(templ->ID, m_data->TemplateRules, TemplateRuleCodes());
 }
 
@@ -191,7 +191,7 @@ void TMainForm::_ac_NewTemplateExecute()
 
 void TMainForm::_ac_RenameTemplateExecute()
 {
-    const TGroup *selected = m_lists->SelectedListTemplate();
+    const TGroup *selected = m_lists->selectedListTemplate();
     if (!selected)
         return;
     // The dialog edits a copy: the selected record may be gone by the time it closes.
@@ -209,7 +209,7 @@ void TMainForm::_ac_RenameTemplateExecute()
 
 void TMainForm::_ac_DeleteTemplateExecute()
 {
-    const TGroup *templ = m_data ? m_lists->SelectedListTemplate() : nullptr;
+    const TGroup *templ = m_data ? m_lists->selectedListTemplate() : nullptr;
     if (!templ)
         return;
     if (!m_data->TemplateRules.RulesOfOwner(templ->ID).isEmpty()) {
@@ -230,7 +230,7 @@ void TMainForm::_ac_ApplyTemplateExecute()
     if (!m_data)
         return;
     const TUser *user = pcMain->currentIndex() == tsUsers ? m_lists->SelectedRow(m_lists->vtrUsers).User
-                                                          : m_lists->SelectedListUser();
+                                                          : m_lists->selectedListUser();
     if (!user)
         return;
     if (m_data->Templates.Count() == 0) {
@@ -261,10 +261,10 @@ void TMainForm::_ac_ApplyTemplateExecute()
     TSelectForm form(this);
     form.setWindowTitle(QStringLiteral("Templates"));
     form.lbInfo->setText(QStringLiteral("Select Template"));
-    form.ClearEntries();
+    form.clearEntries();
     for (TTemplateEntry &entry : entries)
         form.AddEntry(entry.Name, &entry);
-    if (form.EntryCount() == 0) {
+    if (form.entryCount() == 0) {
         ShowMessageBox(
             QStringLiteral("No Templates or all Templates are Empty!"), TMsgKind::mkError, QMessageBox::Ok);
         return;

@@ -33,7 +33,7 @@ void TMainForm::createServerSession()
     m_data = std::make_unique<TAdminData>();
     // The receivers' checks follow the devices; the lists follow the containers themselves.
     connect(m_data.get(), &TAdminData::resetDone, this, &TMainForm::followStates);
-    FillLists(m_data.get());
+    fillLists(m_data.get());
     connect(
         action(_ac_Connect), &QAction::triggered, this, &TMainForm::_ac_ConnectExecute, Qt::UniqueConnection);
 }
@@ -42,7 +42,7 @@ void TMainForm::releaseServerSession()
 {
     // The session goes first: closing it must not reach containers that are being freed.
     m_server.reset();
-    ClearLists();
+    clearLists();
     m_lists->setData(nullptr);
     m_data.reset();
     updateActions();
@@ -53,47 +53,47 @@ void TMainForm::ClearAll()
     if (m_data)
         m_data->Clear();
     else
-        ClearLists();
+        clearLists();
 }
 
 void TMainForm::OnServerEvent(TServerState state, const QString &code, qint32 value)
 {
-    AddStatusLine(
+    addStatusLine(
         ServerStateText(state) + QLatin1Char(':') + code + QLatin1Char(':') + QString::number(value));
     switch (state) {
     case ssConnected:
-        SetServerStatusText(QStringLiteral("Server Connected"));
+        setServerStatusText(QStringLiteral("Server Connected"));
         break;
     case ssConnectFailed:
         ShowMessageBox(QStringLiteral("Unable to Connect to Server!"), TMsgKind::mkError, QMessageBox::Ok);
-        SetServerStatusText(QStringLiteral("Unable to Connect to Server!"));
+        setServerStatusText(QStringLiteral("Unable to Connect to Server!"));
         break;
     case ssClosed:
         // A close that cut an answer short loses nothing shown: what the window holds is the
         // last good data, which the next connection replaces.
-        if (m_server && m_server->ClosedInAnswer())
+        if (m_server && m_server->closedInAnswer())
             followStates();
         else
             ClearAll();
-        SetServerStatusText(QStringLiteral("Server Disconnected"));
+        setServerStatusText(QStringLiteral("Server Disconnected"));
         break;
     case ssReady:
         ProcessAnswer(code, value);
         break;
     case ssRequestFail:
-        StatusHandling(code, value);
+        statusHandling(code, value);
         break;
     case ssWrongServer:
         ShowMessageBox(QStringLiteral("Wrong Server Identification"), TMsgKind::mkError, QMessageBox::Ok);
-        SetServerStatusText(QStringLiteral("Wrong Server Identification"));
+        setServerStatusText(QStringLiteral("Wrong Server Identification"));
         break;
     case ssFail:
         // The session ended the connection over a fault of its own (a wait that ran out): say
         // what did not arrive. A connection lost otherwise is only logged.
         if (value != 0) {
-            SetServerStatusText(QStringLiteral("Server Disconnected"));
+            setServerStatusText(QStringLiteral("Server Disconnected"));
             ShowMessageBox(ServerErrorText(value) + QStringLiteral("\r\n")
-                    + (m_server ? m_server->LastErrorText() : QString()),
+                    + (m_server ? m_server->lastErrorText() : QString()),
                 TMsgKind::mkError, QMessageBox::Ok);
         }
         break;
@@ -103,7 +103,7 @@ void TMainForm::OnServerEvent(TServerState state, const QString &code, qint32 va
     updateActions();
 }
 
-void TMainForm::StatusHandling(const QString &code, qint32 value)
+void TMainForm::statusHandling(const QString &code, qint32 value)
 {
     const QString sessionEnd = rm::SessionEndMessage(value);
     if (!sessionEnd.isEmpty()) {
@@ -119,7 +119,7 @@ void TMainForm::StatusHandling(const QString &code, qint32 value)
     // An answer the session could not read: say so, since the data shown is now older than the
     // server's.
     if (code == QLatin1String("E") && (value == seBadAnswer || value == seBadData) && m_server) {
-        ShowMessageBox(ServerErrorText(value) + QStringLiteral("\r\n") + m_server->LastErrorText(),
+        ShowMessageBox(ServerErrorText(value) + QStringLiteral("\r\n") + m_server->lastErrorText(),
             TMsgKind::mkError, QMessageBox::Ok);
     }
 }
@@ -127,14 +127,14 @@ void TMainForm::StatusHandling(const QString &code, qint32 value)
 void TMainForm::ProcessAnswer(const QString &code, qint32 value)
 {
     if (code == rm::FetchAllCode) {
-        std::unique_ptr<TAdminData> fresh = m_server ? m_server->TakeAnswerData() : nullptr;
+        std::unique_ptr<TAdminData> fresh = m_server ? m_server->takeAnswerData() : nullptr;
         if (!m_data || !fresh)
             return;
         // The session decoded the answer into fresh containers while it arrived: the containers
         // take the new records in one step, and the lists, markers and open dialogs that hold
         // references let go of the old ones and refill as the containers announce it.
-        m_data->Adopt(*fresh);
-        reportDroppedRecords(m_server->AnswerResult());
+        m_data->adopt(*fresh);
+        reportDroppedRecords(m_server->answerResult());
         // Freeing a million records shown before takes longer than a frame: a pool thread does it
         // (the application waits for the pool when it ends).
         TAdminData *old = fresh.release();
@@ -149,11 +149,11 @@ void TMainForm::reportDroppedRecords(const TFetchResult &result)
 {
     // The lists show what the containers took; say what they did not, so the operator knows the
     // server's data is not all on screen.
-    if (result.Dropped() == 0 && !result.CutShort)
+    if (result.dropped() == 0 && !result.CutShort)
         return;
-    AddStatusLine(
+    addStatusLine(
         QStringLiteral("Fetch: %1 records left out: %2 duplicated, %3 orphaned, %4 damaged, %5 unfinished%6")
-            .arg(result.Dropped())
+            .arg(result.dropped())
             .arg(result.Duplicates)
             .arg(result.Orphans)
             .arg(result.Damaged)
@@ -167,7 +167,7 @@ void TMainForm::_ac_ConnectExecute()
         return;
     // A connection attempt still in progress counts as connected here, so that the operator can
     // abandon it instead of queuing another load behind it.
-    if (m_server->IsOpen())
+    if (m_server->isOpen())
         m_server->Disconnect();
     else
         m_server->SendRequest(rm::FetchAllCode);
@@ -177,7 +177,7 @@ void TMainForm::_ac_ConnectExecute()
 void TMainForm::updateConnectAction()
 {
     QAction *connectAction = action(_ac_Connect);
-    const bool open = m_server && m_server->IsOpen();
+    const bool open = m_server && m_server->isOpen();
     const int picture = open ? DisconnectPicture : ConnectPicture;
     if (connectAction->property("picture").toInt() == picture)
         return;

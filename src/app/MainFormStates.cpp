@@ -44,8 +44,8 @@ void TMainForm::createStateSweep()
     m_sweep = new rm::TStatusSweep(this);
     m_sweep->setObjectName(QStringLiteral("stateSweep"));
     TDeviceListModel *devices = m_lists->devicesModel();
-    devices->SetStateSource([this](const TDevice &device) { return stateCell(m_sweep->State(device.ID)); });
-    connect(m_sweep, &rm::TStatusSweep::statesChanged, devices, &TDeviceListModel::StatesChanged);
+    devices->setStateSource([this](const TDevice &device) { return stateCell(m_sweep->State(device.ID)); });
+    connect(m_sweep, &rm::TStatusSweep::statesChanged, devices, &TDeviceListModel::statesChanged);
 
     acCheckNow = new QAction(Translate("Check Now"), this);
     acCheckNow->setObjectName(QStringLiteral("acCheckNow"));
@@ -53,7 +53,7 @@ void TMainForm::createStateSweep()
     connect(acCheckNow, &QAction::triggered, this, [this] {
         const TSelectedRow row = m_lists->SelectedRow(m_lists->vtrDevices);
         if (row.Device)
-            m_sweep->CheckNow(row.Device->ID);
+            m_sweep->checkNow(row.Device->ID);
     });
 }
 
@@ -61,18 +61,18 @@ void TMainForm::followStates()
 {
     if (!m_sweep)
         return;
-    if (!m_server || !m_server->IsOpen() || !m_data) {
+    if (!m_server || !m_server->isOpen() || !m_data) {
         m_sweep->Stop();
-        m_sweep->SetTargets({});
+        m_sweep->setTargets({});
         return;
     }
-    m_sweep->SetInterval(Config.StateInterval);
-    m_sweep->SetMaxProbes(Config.StateProbes);
+    m_sweep->setInterval(Config.StateInterval);
+    m_sweep->setMaxProbes(Config.StateProbes);
     QList<rm::TSweepTarget> targets;
     targets.reserve(m_data->Devices.Count());
     for (const auto &device : m_data->Devices)
         targets.append({ device->ID, device->IP, device->StatusPort, device->Serial });
-    m_sweep->SetTargets(targets);
+    m_sweep->setTargets(targets);
     m_sweep->Start();
 }
 
@@ -80,5 +80,5 @@ void TMainForm::updateStateActions()
 {
     if (acCheckNow)
         acCheckNow->setEnabled(
-            m_sweep && m_sweep->IsRunning() && m_lists->SelectedRow(m_lists->vtrDevices).Device);
+            m_sweep && m_sweep->isRunning() && m_lists->SelectedRow(m_lists->vtrDevices).Device);
 }

@@ -49,5 +49,5 @@ int RunProgram()
         QApplication::exec();
     form.SaveForm();
     QApplication::setQuitOnLastWindowClosed(quitOnLastWindow);
-    return form.SaveFailed() ? 1 : 0;
+    return form.saveFailed() ? 1 : 0;
 }

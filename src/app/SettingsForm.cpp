@@ -87,13 +87,13 @@ void TSettingsForm::ResetDefaults(int)
     m_hostEdited = hostEdited;
 }
 
-TInputError TSettingsForm::CheckSettings() const
+TInputError TSettingsForm::checkSettings() const
 {
     // A stored host the operator left alone is not judged again.
     return ValidateServerSettings(edPass->text(), m_hostEdited ? std::optional(edIP->text()) : std::nullopt);
 }
 
-QWidget *TSettingsForm::SettingsField(int field) const
+QWidget *TSettingsForm::settingsField(int field) const
 {
     return field == sfHost ? static_cast<QWidget *>(edIP) : edPass;
 }

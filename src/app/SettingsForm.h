@@ -27,8 +27,8 @@ public:
     QCheckBox *cbShowPass = nullptr;
 
 protected:
-    TInputError CheckSettings() const override;
-    QWidget *SettingsField(int field) const override;
+    TInputError checkSettings() const override;
+    QWidget *settingsField(int field) const override;
 
 private:
     TAppConfig m_config;

@@ -13,7 +13,7 @@ TBuffer::~TBuffer()
     Stop();
 }
 
-bool TBuffer::PostPacket(QByteArray bytes, double arrivalTime, quint32 pid)
+bool TBuffer::postPacket(QByteArray bytes, double arrivalTime, quint32 pid)
 {
     TMessage message;
     message.isPacket = true;
@@ -37,7 +37,7 @@ bool TBuffer::PostPacket(QByteArray bytes, double arrivalTime, quint32 pid)
     return true;
 }
 
-void TBuffer::PostStatus(TConnStatus status)
+void TBuffer::postStatus(TConnStatus status)
 {
     TMessage message;
     message.status = TConnStatus(status & 0x7F);
@@ -50,13 +50,13 @@ void TBuffer::PostStatus(TConnStatus status)
     m_condition.notify_all();
 }
 
-void TBuffer::RequestFlush()
+void TBuffer::requestFlush()
 {
     {
         std::lock_guard lock(m_mutex);
         m_flushRequested = true;
     }
-    PostStatus(stStrobe);
+    postStatus(stStrobe);
 }
 
 void TBuffer::Stop()

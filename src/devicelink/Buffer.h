@@ -30,10 +30,10 @@ public:
 
     // False, and nothing queued, when the packet would take the queue past its bounds (a packet
     // is always taken by an empty queue) or the thread is stopping.
-    bool PostPacket(QByteArray bytes, double arrivalTime, quint32 pid);
-    void PostStatus(TConnStatus status);
+    bool postPacket(QByteArray bytes, double arrivalTime, quint32 pid);
+    void postStatus(TConnStatus status);
     // Discards every queued packet; queued statuses are still delivered.
-    void RequestFlush();
+    void requestFlush();
     // Ends the thread without delivering anything more; nothing is called after it returns.
     void Stop();
 

@@ -41,45 +41,45 @@ void TConn::ensureStarted()
 void TConn::Terminate()
 {
     m_terminated = true;
-    Wake();
+    wake();
     // Claim the start so that no later request starts the thread again.
     std::call_once(m_startOnce, [] {});
     if (m_thread.joinable())
         m_thread.join();
 }
 
-void TConn::Wake()
+void TConn::wake()
 {
-    m_wakeup.Wake();
+    m_wakeup.wake();
 }
 
 void TConn::Post(TConnStatus status)
 {
-    m_buffer->PostStatus(status);
+    m_buffer->postStatus(status);
 }
 
 int TConn::Write(const QByteArray &bytes, int high, int count)
 {
     if (high != -1 && count != 0)
-        NotifySent(bytes, high + 1);
+        notifySent(bytes, high + 1);
     return 0;
 }
 
-void TConn::NotifySent(const QByteArray &bytes, int size)
+void TConn::notifySent(const QByteArray &bytes, int size)
 {
     if (Silent)
         return;
-    m_sentHandlers.Dispatch(this, bytes, size, rm::nowAsDouble(), 0xFFFFFFFFu);
+    m_sentHandlers.dispatch(this, bytes, size, rm::nowAsDouble(), 0xFFFFFFFFu);
 }
 
-bool TConn::RequestConnect(bool paramsValid)
+bool TConn::requestConnect(bool paramsValid)
 {
     {
         // One decision with the connection thread's completion of a connect: a request set just
         // after a connect completed would make the thread connect again over the live link.
         std::lock_guard lock(m_linkMutex);
         const bool connected = m_phase == lpConnected;
-        DecidingConnect();
+        decidingConnect();
         if (connected) {
             Post(stAlreadyConnected);
             return false;
@@ -94,13 +94,13 @@ bool TConn::RequestConnect(bool paramsValid)
         m_phase = lpConnecting;
     }
     ensureStarted();
-    Wake();
+    wake();
     return true;
 }
 
 bool TConn::Connect()
 {
-    return RequestConnect(true);
+    return requestConnect(true);
 }
 
 void TConn::Disconnect(TConnStatus status)
@@ -108,12 +108,12 @@ void TConn::Disconnect(TConnStatus status)
     Post(status);
     m_disconnectRequested = true;
     ensureStarted();
-    Wake();
+    wake();
 }
 
 void TConn::ClearBuffer()
 {
-    m_buffer->RequestFlush();
+    m_buffer->requestFlush();
 }
 
 bool TConn::Send(const QByteArray &bytes, int count)
@@ -124,17 +124,17 @@ bool TConn::Send(const QByteArray &bytes, int count)
 
 bool TConn::ToggleDataHandler(const TOnDataEvent &handler)
 {
-    return m_dataHandlers.Toggle(handler);
+    return m_dataHandlers.toggle(handler);
 }
 
 bool TConn::ToggleSentHandler(const TOnDataEvent &handler)
 {
-    return m_sentHandlers.Toggle(handler);
+    return m_sentHandlers.toggle(handler);
 }
 
 bool TConn::ToggleStatusHandler(const TOnStatusEvent &handler)
 {
-    return m_statusHandlers.Toggle(handler);
+    return m_statusHandlers.toggle(handler);
 }
 
 TConnStatus TConn::DoConnect()
@@ -154,22 +154,22 @@ TConnStatus TConn::DoDisconnect()
     return stDisconnecting;
 }
 
-TConnStatus TConn::PollConnect()
+TConnStatus TConn::pollConnect()
 {
     return stUnknown;
 }
 
-void TConn::FlushOutgoing() { }
+void TConn::flushOutgoing() { }
 
-void TConn::DrainOutgoing(int) { }
+void TConn::drainOutgoing(int) { }
 
-void TConn::Abandon() { }
+void TConn::abandon() { }
 
 void TConn::dispatchPacket(const QByteArray &bytes, double arrivalTime, quint32 pid)
 {
     if (Silent)
         return;
-    m_dataHandlers.Dispatch(this, bytes, qint32(bytes.size()), arrivalTime, pid);
+    m_dataHandlers.dispatch(this, bytes, qint32(bytes.size()), arrivalTime, pid);
 }
 
 void TConn::dispatchStatuses(const std::vector<TConnStatus> &statuses)
@@ -178,13 +178,13 @@ void TConn::dispatchStatuses(const std::vector<TConnStatus> &statuses)
         if (Silent)
             return;
         if (status != stStrobe)
-            m_statusHandlers.Dispatch(this, status);
+            m_statusHandlers.dispatch(this, status);
     }
 }
 
 void TConn::checkPendingConnect()
 {
-    if (m_phase == lpConnecting && PollConnect() == stConnected)
+    if (m_phase == lpConnecting && pollConnect() == stConnected)
         completeConnect();
 }
 
@@ -219,7 +219,7 @@ void TConn::pause(int ms)
         const auto now = Clock::now();
         if (now >= until)
             break;
-        const bool woken = m_wakeup.Sleep(std::min<Clock::duration>(slice, until - now));
+        const bool woken = m_wakeup.sleep(std::min<Clock::duration>(slice, until - now));
         // A pending connect is watched while the thread sleeps, as a completion notice would be;
         // also when woken (requests may come faster than the slices), or the next attempt would
         // throw a completed connect away.
@@ -236,7 +236,7 @@ void TConn::pause(int ms)
 bool TConn::queuePacket(const QByteArray &bytes, int size)
 {
     const quint32 pid = m_packetNumber + 1;
-    if (!m_buffer->PostPacket(bytes.left(size), rm::nowAsDouble(), pid))
+    if (!m_buffer->postPacket(bytes.left(size), rm::nowAsDouble(), pid))
         return false;
     m_packetNumber = pid;
     m_lastReceive = steadyMs();
@@ -266,7 +266,7 @@ void TConn::run()
             disconnectPass();
     }
     setPhase(lpIdle);
-    Abandon();
+    abandon();
     DoDisconnect();
 }
 
@@ -315,7 +315,7 @@ void TConn::connectedPass()
     m_attempts = 0;
     if (m_disconnectRequested)
         return;
-    FlushOutgoing();
+    flushOutgoing();
     QByteArray bytes;
     int size = 0;
     const TConnStatus result = DoRead(bytes, size);
@@ -343,14 +343,14 @@ void TConn::disconnectPass()
     if (m_phase != lpConnected) {
         setPhase(lpIdle);
         // A connect still pending must not complete after the attempts have ended.
-        Abandon();
+        abandon();
         Post(stNotConnected);
         Post(stDisconnected);
         return;
     }
     // What was sent before the disconnect goes out before the socket closes, and what arrived
     // is read once more (what a full delivery queue cannot take goes with the link).
-    DrainOutgoing(DisconnectFlushTimeout);
+    drainOutgoing(DisconnectFlushTimeout);
     QByteArray bytes;
     int size = 0;
     const TConnStatus result = DoRead(bytes, size);

@@ -98,26 +98,26 @@ protected:
     // Whether a connect that DoConnect left pending has completed: stConnected once it has,
     // stConnecting while it is pending, stUnknown when nothing is pending (a failed completion
     // is not reported; the attempts go on).
-    virtual TConnStatus PollConnect();
+    virtual TConnStatus pollConnect();
     // Hands queued outgoing bytes to the transport while connected.
-    virtual void FlushOutgoing();
+    virtual void flushOutgoing();
     // Before a disconnect: sends what is still queued, waiting at most ms (less when terminated).
-    virtual void DrainOutgoing(int ms);
+    virtual void drainOutgoing(int ms);
     // Drops a transport that never connected (a pending connect when the attempts end).
-    virtual void Abandon();
+    virtual void abandon();
 
     void Post(TConnStatus status);
-    bool Terminating() const { return m_terminated; }
+    bool terminating() const { return m_terminated; }
     // Wakes the connection thread from its waits.
-    void Wake();
+    void wake();
     // Calls the sent handlers (on the caller's thread).
-    void NotifySent(const QByteArray &bytes, int size);
+    void notifySent(const QByteArray &bytes, int size);
     // Requests a connection unless one exists; decides the request and the parameter check
     // together so that the thread never sees a request with invalid parameters.
-    bool RequestConnect(bool paramsValid);
-    // Runs inside RequestConnect between its look at the connection and its decision; tests widen
+    bool requestConnect(bool paramsValid);
+    // Runs inside requestConnect between its look at the connection and its decision; tests widen
     // that window with it.
-    virtual void DecidingConnect() { }
+    virtual void decidingConnect() { }
 
 private:
     friend class TBuffer;

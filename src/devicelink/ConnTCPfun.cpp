@@ -65,7 +65,7 @@ bool TConnTCPfun::Connect()
         std::lock_guard lock(m_mutex);
         valid = !m_host.isEmpty() && m_port != 0;
     }
-    return RequestConnect(valid);
+    return requestConnect(valid);
 }
 
 void TConnTCPfun::Disconnect(TConnStatus)
@@ -91,8 +91,8 @@ int TConnTCPfun::Write(const QByteArray &bytes, int high, int count)
         m_outgoingBytes += n;
     }
     // Only bytes that are on their way are reported; outside the lock, as a handler may send.
-    NotifySent(bytes, high + 1);
-    Wake();
+    notifySent(bytes, high + 1);
+    wake();
     return 0;
 }
 
@@ -121,7 +121,7 @@ TConnStatus TConnTCPfun::DoConnect()
     return stConnecting;
 }
 
-TConnStatus TConnTCPfun::PollConnect()
+TConnStatus TConnTCPfun::pollConnect()
 {
     if (!m_socket || !m_pending)
         return stUnknown;
@@ -151,9 +151,9 @@ TConnStatus TConnTCPfun::DoRead(QByteArray &bytes, int &size)
     bytes.clear();
     if (!m_socket)
         m_socket = CreateSocket();
-    const qint64 waiting = m_socket->BytesAvailable();
+    const qint64 waiting = m_socket->bytesAvailable();
     if (waiting > 0) {
-        const qint64 n = m_socket->Read(bytes, waiting);
+        const qint64 n = m_socket->read(bytes, waiting);
         if (n < 0)
             return stSocketError;
         size = int(n);
@@ -189,13 +189,13 @@ TConnTCPfun::TFlush TConnTCPfun::writeQueued()
     return TFlush::Done;
 }
 
-void TConnTCPfun::FlushOutgoing()
+void TConnTCPfun::flushOutgoing()
 {
     if (writeQueued() == TFlush::Failed)
         TConn::Disconnect(stDisconnecting);
 }
 
-void TConnTCPfun::DrainOutgoing(int ms)
+void TConnTCPfun::drainOutgoing(int ms)
 {
     const auto until = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
     constexpr auto slice = std::chrono::milliseconds(10);
@@ -203,16 +203,16 @@ void TConnTCPfun::DrainOutgoing(int ms)
         const TFlush flushed = writeQueued();
         // Closing with bytes the system still holds could lose them (a close with unread input
         // resets the link): wait until the peer has taken them too.
-        if (flushed == TFlush::Failed || (flushed == TFlush::Done && m_socket->UnsentBytes() == 0))
+        if (flushed == TFlush::Failed || (flushed == TFlush::Done && m_socket->unsentBytes() == 0))
             return;
         const auto now = Clock::now();
-        if (now >= until || Terminating())
+        if (now >= until || terminating())
             return;
         const int wait = int(std::chrono::duration_cast<std::chrono::milliseconds>(
             std::min<Clock::duration>(slice, until - now))
                                  .count());
         if (flushed == TFlush::Blocked)
-            m_socket->WaitWritable(std::max(wait, 1));
+            m_socket->waitWritable(std::max(wait, 1));
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(std::max(wait, 1)));
     }
@@ -233,7 +233,7 @@ TConnStatus TConnTCPfun::DoDisconnect()
     return closed ? stDisconnecting : stSocketError;
 }
 
-void TConnTCPfun::Abandon()
+void TConnTCPfun::abandon()
 {
     m_pending = false;
     if (m_socket) {

@@ -46,10 +46,10 @@ protected:
     TConnStatus DoConnect() override;
     TConnStatus DoRead(QByteArray &bytes, int &size) override;
     TConnStatus DoDisconnect() override;
-    TConnStatus PollConnect() override;
-    void FlushOutgoing() override;
-    void DrainOutgoing(int ms) override;
-    void Abandon() override;
+    TConnStatus pollConnect() override;
+    void flushOutgoing() override;
+    void drainOutgoing(int ms) override;
+    void abandon() override;
 
     // Makes the socket for the next connect; tests hand in one of their own.
     virtual std::unique_ptr<TSysSocket> CreateSocket();

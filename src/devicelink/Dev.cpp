@@ -83,12 +83,12 @@ void TDev::ConnectionStatus(TConn *, TConnStatus status)
     if (m_automaton && status >= stDisconnected && status <= stInvalidConnectionParams)
         m_automaton->Reset();
     if (!m_silent)
-        m_statusHandlers.Dispatch(this, status);
+        m_statusHandlers.dispatch(this, status);
 }
 
 void TDev::AutomatonFrames(const TChangeArray &frames, int count)
 {
-    m_packetHandlers.Dispatch(this, frames, count);
+    m_packetHandlers.dispatch(this, frames, count);
 }
 
 bool TDev::SendBytes(const QByteArray &bytes, bool framed)
@@ -166,20 +166,20 @@ void TDev::SetConfig(std::unique_ptr<TDeviceParams> config)
 
 void TDev::FireAction(TdAction action)
 {
-    m_actionHandlers.Dispatch(this, action);
+    m_actionHandlers.dispatch(this, action);
 }
 
 bool TDev::ToggleActionHandler(const TDeviceActionEvent &handler)
 {
-    return m_actionHandlers.Toggle(handler);
+    return m_actionHandlers.toggle(handler);
 }
 
 bool TDev::ToggleStatusHandler(const TDeviceStatusEvent &handler)
 {
-    return m_statusHandlers.Toggle(handler);
+    return m_statusHandlers.toggle(handler);
 }
 
 bool TDev::TogglePacketHandler(const TDevicePacketEvent &handler)
 {
-    return m_packetHandlers.Toggle(handler);
+    return m_packetHandlers.toggle(handler);
 }

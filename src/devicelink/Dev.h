@@ -76,7 +76,7 @@ public:
     TConn *Connection() const { return m_connection; }
     TProtocolAutomata *Automaton() const { return m_automaton.get(); }
     TDeviceParams *Config() const { return m_config.get(); }
-    TConnStatus LastStatus() const { return m_lastStatus; }
+    TConnStatus lastStatus() const { return m_lastStatus; }
 
 private:
     void toggleConnectionHandlers();

@@ -23,7 +23,7 @@ struct TDeviceParams
     QString FTPPassword;
 
     // Cuts every text to its capacity, as the record's fixed text fields hold them.
-    void LimitTexts()
+    void limitTexts()
     {
         Name.truncate(NameCapacity);
         Serial.truncate(SerialCapacity);

@@ -77,7 +77,7 @@ public:
     using Handler = THandler<Args...>;
 
     // Returns true when the handler is now subscribed.
-    bool Toggle(const Handler &handler)
+    bool toggle(const Handler &handler)
     {
         for (qsizetype i = m_entries.size() - 1; i >= 0; --i) {
             if (m_entries[i].has_value() && m_entries[i]->sameAs(handler)) {
@@ -89,7 +89,7 @@ public:
         return true;
     }
 
-    bool Contains(const Handler &handler) const
+    bool contains(const Handler &handler) const
     {
         for (const auto &entry : m_entries) {
             if (entry.has_value() && entry->sameAs(handler))
@@ -109,7 +109,7 @@ public:
     bool IsEmpty() const { return Count() == 0; }
     void Clear() { m_entries.clear(); }
 
-    void Dispatch(Args... args) const
+    void dispatch(Args... args) const
     {
         // Handlers may toggle entries of this list while it is walked: index, and copy each entry.
         for (qsizetype i = 0; i < m_entries.size(); ++i) {

@@ -44,11 +44,11 @@ public:
 
     // Replaces the callback only when it is a different one.
     void SetOnFrames(const TOnFramesEvent &handler);
-    const TOnFramesEvent &OnFrames() const { return m_onFrames; }
+    const TOnFramesEvent &onFrames() const { return m_onFrames; }
 
     // Takes one byte; a frame it finishes waits in Pending until the next Feed delivers it.
     virtual void Step(quint8 byte) = 0;
-    const TChangeArray &Pending() const { return m_finished; }
+    const TChangeArray &pending() const { return m_finished; }
 
 protected:
     // Appends a finished frame stamped with the current time.
@@ -77,7 +77,7 @@ public:
 
     void Step(quint8 byte) override;
     // True while a frame has been started but not finished.
-    bool InFrame() const { return m_state != 0; }
+    bool inFrame() const { return m_state != 0; }
 
 protected:
     TChange &NewChange() override;

@@ -131,7 +131,7 @@ void TRemoteSettings::Save()
         section->Saved = section->Working;
 }
 
-QByteArray TRemoteSettings::ToBytes() const
+QByteArray TRemoteSettings::toBytes() const
 {
     QByteArray out;
     for (const auto &section : m_sections) {
@@ -151,7 +151,7 @@ QByteArray TRemoteSettings::ToBytes() const
 
 bool TRemoteSettings::SaveToStream(QIODevice &stream)
 {
-    const QByteArray bytes = ToBytes();
+    const QByteArray bytes = toBytes();
     // A write cut short (a full disk) reports no error; the write of the rest fails with the
     // reason.
     for (qsizetype done = 0; done < bytes.size();) {

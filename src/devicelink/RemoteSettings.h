@@ -61,7 +61,7 @@ public:
     // failure; an existing file is then left as it was.
     bool SaveToFile(const QString &fileName);
     bool SaveToStream(QIODevice &stream);
-    QByteArray ToBytes() const;
+    QByteArray toBytes() const;
     QString errorString() const { return m_error; }
 
 signals:

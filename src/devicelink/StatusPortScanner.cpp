@@ -33,7 +33,7 @@ void TStatusPortScanner::Terminate()
 {
     m_terminated = true;
     m_gui.Stop();
-    m_wakeup.Wake();
+    m_wakeup.wake();
 }
 
 bool TStatusPortScanner::AddTarget(qint32 tag, const QString &host, qint32 port, const QByteArray &request)
@@ -68,7 +68,7 @@ bool TStatusPortScanner::ClearTargets()
     return true;
 }
 
-int TStatusPortScanner::TargetCount() const
+int TStatusPortScanner::targetCount() const
 {
     std::lock_guard lock(m_mutex);
     return int(m_targets.size());
@@ -86,19 +86,19 @@ bool TStatusPortScanner::GetTarget(int index, TTCPNode &node) const
 void TStatusPortScanner::Start()
 {
     m_state = spsDiscoveryStart;
-    m_wakeup.Wake();
+    m_wakeup.wake();
 }
 
 void TStatusPortScanner::Stop()
 {
     m_state = spsDiscoveryEnd;
-    m_wakeup.Wake();
+    m_wakeup.wake();
 }
 
 void TStatusPortScanner::sleepMs(int ms)
 {
     if (!m_terminated)
-        m_wakeup.Sleep(std::chrono::milliseconds(std::max(ms, 0)));
+        m_wakeup.sleep(std::chrono::milliseconds(std::max(ms, 0)));
 }
 
 void TStatusPortScanner::moveState(quint8 from, quint8 to)
@@ -198,7 +198,7 @@ void TStatusPortScanner::step(TSysSocket &socket)
 
 void TStatusPortScanner::startDiscovery()
 {
-    if (TargetCount() == 0) {
+    if (targetCount() == 0) {
         moveState(spsDiscoveryStart, spsIdle);
     } else {
         m_index = 0;
@@ -274,10 +274,10 @@ void TStatusPortScanner::waitResponse(TSysSocket &socket)
         moveState(spsWaitResponse, spsProcessNext);
         return;
     }
-    const qint64 waiting = socket.BytesAvailable();
+    const qint64 waiting = socket.bytesAvailable();
     if (waiting > 0) {
         QByteArray answer;
-        if (socket.Read(answer, waiting) < 0) {
+        if (socket.read(answer, waiting) < 0) {
             finishTarget(stSocketError);
         } else {
             std::lock_guard lock(m_mutex);
@@ -312,7 +312,7 @@ void TStatusPortScanner::processNext()
         if (decided && !accept)
             finishTarget(stDisconnected);
     }
-    const int last = TargetCount() - 1;
+    const int last = targetCount() - 1;
     if (m_index + 1 > last) {
         m_index = std::max(last, 0);
         moveState(spsProcessNext, spsDiscoveryEnd);

@@ -74,7 +74,7 @@ public:
     bool AddTextTarget(qint32 tag, const QString &host, qint32 port, const QString &request);
     // Only while idle.
     bool ClearTargets();
-    int TargetCount() const;
+    int targetCount() const;
     bool GetTarget(int index, TTCPNode &node) const;
 
     void Start();
@@ -83,11 +83,11 @@ public:
     // Asks the thread to end without waiting for it; Finished tells when it has, and the
     // destructor then has nothing to wait for (it ends the thread itself otherwise).
     void Terminate();
-    bool Finished() const { return m_finished; }
+    bool finished() const { return m_finished; }
     quint8 State() const { return m_state; }
 
-    void SetOnResult(const TOnScanResult &handler) { m_onResult = handler; }
-    void SetOnStateChange(const TOnScannerStateChange &handler) { m_onStateChange = handler; }
+    void setOnResult(const TOnScanResult &handler) { m_onResult = handler; }
+    void setOnStateChange(const TOnScannerStateChange &handler) { m_onStateChange = handler; }
 
 private:
     using Clock = std::chrono::steady_clock;

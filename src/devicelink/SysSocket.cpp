@@ -135,7 +135,7 @@ TSysSocket::TState TSysSocket::State()
     return m_state;
 }
 
-qint64 TSysSocket::BytesAvailable()
+qint64 TSysSocket::bytesAvailable()
 {
     if (m_fd < 0)
         return 0;
@@ -145,7 +145,7 @@ qint64 TSysSocket::BytesAvailable()
     return waiting;
 }
 
-qint64 TSysSocket::Read(QByteArray &out, qint64 max)
+qint64 TSysSocket::read(QByteArray &out, qint64 max)
 {
     out.clear();
     if (m_fd < 0) {
@@ -183,7 +183,7 @@ qint64 TSysSocket::Write(QByteArrayView bytes)
     return n;
 }
 
-bool TSysSocket::WaitWritable(int ms)
+bool TSysSocket::waitWritable(int ms)
 {
     if (m_fd < 0)
         return false;
@@ -191,7 +191,7 @@ bool TSysSocket::WaitWritable(int ms)
     return ::poll(&p, 1, std::max(ms, 0)) > 0 && (p.revents & POLLOUT);
 }
 
-qint64 TSysSocket::UnsentBytes()
+qint64 TSysSocket::unsentBytes()
 {
 #ifdef TIOCOUTQ
     int unsent = 0;

@@ -27,20 +27,20 @@ public:
     // becomes closed; a connected socket whose peer closed (and left nothing unread) is closed.
     virtual TState State();
     // The number of bytes that can be read at once; 0 when none or when the query fails.
-    virtual qint64 BytesAvailable();
+    virtual qint64 bytesAvailable();
     // Reads up to max bytes: the count read, 0 when none were waiting, -1 on an error.
-    virtual qint64 Read(QByteArray &out, qint64 max);
+    virtual qint64 read(QByteArray &out, qint64 max);
     // Sends what the socket takes at once: the count sent (0 would block), -1 on an error.
     virtual qint64 Write(QByteArrayView bytes);
     // Waits up to ms for room to send; true when there is.
-    virtual bool WaitWritable(int ms);
+    virtual bool waitWritable(int ms);
     // Bytes sent but not yet taken by the peer (0 where the system cannot tell).
-    virtual qint64 UnsentBytes();
+    virtual qint64 unsentBytes();
     // False when closing reported an error; the socket is closed either way.
     virtual bool Close();
 
-    bool IsOpen() const { return m_fd >= 0; }
-    bool PeerClosed() const { return m_peerClosed; }
+    bool isOpen() const { return m_fd >= 0; }
+    bool peerClosed() const { return m_peerClosed; }
     QString errorString() const { return m_error; }
 
 private:

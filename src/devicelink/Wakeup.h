@@ -8,7 +8,7 @@
 class TWakeup
 {
 public:
-    void Wake()
+    void wake()
     {
         {
             std::lock_guard lock(m_mutex);
@@ -18,7 +18,7 @@ public:
     }
 
     // Sleeps up to the given time; true when woken (the wake is then used up).
-    bool Sleep(std::chrono::steady_clock::duration time)
+    bool sleep(std::chrono::steady_clock::duration time)
     {
         std::unique_lock lock(m_mutex);
         const bool woken = m_condition.wait_for(lock, time, [this] { return m_woken; });

@@ -25,7 +25,7 @@ QString saveStatusText(const QString &name)
 
 } // namespace
 
-TSettingsSession::TSaveStart TSettingsSession::BeginSave(const QString &logsFolder, const QDateTime &now)
+TSettingsSession::TSaveStart TSettingsSession::beginSave(const QString &logsFolder, const QDateTime &now)
 {
     TSaveStart start;
     TDeviceParams *params = Params();
@@ -62,7 +62,7 @@ TSettingsSession::TSaveStart TSettingsSession::BeginSave(const QString &logsFold
     return start;
 }
 
-QStringList TSettingsSession::UnsentSections() const
+QStringList TSettingsSession::unsentSections() const
 {
     QStringList names;
     for (qsizetype i = m_saveNext; i < m_saveQueue.size(); ++i)
@@ -108,7 +108,7 @@ void TSettingsSession::endSave(bool complete)
         m_saveQueue.clear();
         m_saveNext = 0;
     } else {
-        const QString unsent = UnsentSections().join(QStringLiteral(", "));
+        const QString unsent = unsentSections().join(QStringLiteral(", "));
         emit debugLine(QStringLiteral("DS:Settings not sent: ") + unsent);
         SetStatus(QStringLiteral("Save Interrupted - Not Sent: ") + unsent, clRed, false, clWhite);
     }
@@ -144,7 +144,7 @@ bool commandAllowed(bool shutDown, bool saving, TDev *dev)
 }
 } // namespace
 
-bool TSettingsSession::RequestTest()
+bool TSettingsSession::requestTest()
 {
     if (!commandAllowed(m_shutDown, m_saving, m_dev.get()))
         return false;
@@ -153,22 +153,22 @@ bool TSettingsSession::RequestTest()
     return Send(encodeTestRequest());
 }
 
-bool TSettingsSession::ResetDevice()
+bool TSettingsSession::resetDevice()
 {
     return commandAllowed(m_shutDown, m_saving, m_dev.get()) && Send(encodeRequest(mcReset));
 }
 
-bool TSettingsSession::FormatStorage()
+bool TSettingsSession::formatStorage()
 {
     return commandAllowed(m_shutDown, m_saving, m_dev.get()) && Send(encodeRequest(mcFormat));
 }
 
-bool TSettingsSession::SetTime(const QDateTime &now)
+bool TSettingsSession::setTime(const QDateTime &now)
 {
     return commandAllowed(m_shutDown, m_saving, m_dev.get()) && Send(encodeSetTime(setTimeSeconds(now)));
 }
 
-bool TSettingsSession::ChangeWan(const TIPv4 &address)
+bool TSettingsSession::changeWan(const TIPv4 &address)
 {
     if (!commandAllowed(m_shutDown, m_saving, m_dev.get()) || !Send(encodeSetWan(address)))
         return false;

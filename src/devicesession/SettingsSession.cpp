@@ -18,7 +18,7 @@ TSettingsSession::TSettingsSession(QObject *parent)
         m_settings->AddSection(name);
     m_dev->SetConnection(m_conn.get());
     m_dev->SetAutomaton(std::make_unique<TPARM7300>());
-    connect(&m_timer, &QTimer::timeout, this, &TSettingsSession::Tick);
+    connect(&m_timer, &QTimer::timeout, this, &TSettingsSession::tick);
     connect(&m_keepAlive, &QTimer::timeout, this, &TSettingsSession::keepAliveTick);
     m_saveTimer.setSingleShot(true);
     connect(&m_saveTimer, &QTimer::timeout, this, &TSettingsSession::saveStep);
@@ -26,7 +26,7 @@ TSettingsSession::TSettingsSession(QObject *parent)
 
 TSettingsSession::~TSettingsSession()
 {
-    Shutdown();
+    shutdown();
 }
 
 qint64 TSettingsSession::nowMs()
@@ -53,7 +53,7 @@ void TSettingsSession::Start()
     m_timer.start(TickInterval);
 }
 
-void TSettingsSession::Shutdown()
+void TSettingsSession::shutdown()
 {
     if (m_shutDown)
         return;
@@ -73,8 +73,8 @@ void TSettingsSession::Shutdown()
     m_conn->Terminate();
     m_conn.reset();
     m_scanner->Stop();
-    m_scanner->SetOnResult({});
-    m_scanner->SetOnStateChange({});
+    m_scanner->setOnResult({});
+    m_scanner->setOnStateChange({});
     m_scanner.reset();
 }
 
@@ -176,7 +176,7 @@ void TSettingsSession::ConnectDevice()
     m_conn->Connect();
 }
 
-void TSettingsSession::Tick()
+void TSettingsSession::tick()
 {
     if (m_shutDown)
         return;
@@ -240,8 +240,8 @@ void TSettingsSession::stepRequestStatus()
         setState(acDeviceReady);
         return;
     }
-    m_scanner->SetOnResult(TOnScanResult(this, &TSettingsSession::scannerResult));
-    m_scanner->SetOnStateChange(TOnScannerStateChange(this, &TSettingsSession::scannerStateChange));
+    m_scanner->setOnResult(TOnScanResult(this, &TSettingsSession::scannerResult));
+    m_scanner->setOnStateChange(TOnScannerStateChange(this, &TSettingsSession::scannerStateChange));
     m_scanner->ClearTargets();
     m_probeStart = nowMs();
     const TDeviceParams *params = Params();
@@ -260,8 +260,8 @@ void TSettingsSession::stepCheckStatus()
 {
     SetStatus(QStringLiteral("Check Status"), clFuchsia, false, clWhite);
     m_scanner->Stop();
-    m_scanner->SetOnResult({});
-    m_scanner->SetOnStateChange({});
+    m_scanner->setOnResult({});
+    m_scanner->setOnStateChange({});
     TTCPNode node;
     const bool probed = m_scanner->GetTarget(0, node);
     const TDeviceParams *params = Params();

@@ -46,7 +46,7 @@ struct TStatusState
     qint64 LastBlinkChange = 0; // steady-clock ms
     // What is painted: the colours with the phase applied.
     TRgb Fill() const { return Blink ? TextColour : Background; }
-    TRgb Ink() const { return Blink ? Background : TextColour; }
+    TRgb ink() const { return Blink ? Background : TextColour; }
 };
 
 // Why a session stopped short of the settings, for callers that report it in their own words.
@@ -112,8 +112,8 @@ public:
     TDev *Device() { return m_dev.get(); }
     TConnTCPfun *Connection() { return m_conn.get(); }
     TStatusPortScanner *Scanner() { return m_scanner.get(); }
-    TRemoteSettings &Settings() { return *m_settings; }
-    const TRemoteSettings &Settings() const { return *m_settings; }
+    TRemoteSettings &settings() { return *m_settings; }
+    const TRemoteSettings &settings() const { return *m_settings; }
     TStatusLog &StatusLog() { return m_log; }
     // The device description the device session holds, or none before SetConfig.
     TDeviceParams *Params() const { return m_dev ? m_dev->Config() : nullptr; }
@@ -123,11 +123,11 @@ public:
     void Attach();
     void Start();
     // One acquisition step; the timer calls it.
-    void Tick();
+    void tick();
     // Ends everything in order: the device session disconnects, the container goes, the device
     // session is detached and freed, then the connection and the scanner threads end. Nothing is
     // announced afterwards. Never waits for the network.
-    void Shutdown();
+    void shutdown();
 
     // The device session's events.
     void DeviceStatus(TDev *dev, TConnStatus status);
@@ -144,25 +144,25 @@ public:
     // The labels' reset texts.
     void ClearStatusLabels();
 
-    int AcquisitionState() const { return m_state; }
-    TAuthState AuthState() const { return m_auth; }
-    bool VersionKnown() const { return m_versionKnown; }
-    QString MainVersion() const { return m_mainVersion; }
-    QString SecondVersion() const { return m_secondVersion; }
+    int acquisitionState() const { return m_state; }
+    TAuthState authState() const { return m_auth; }
+    bool versionKnown() const { return m_versionKnown; }
+    QString mainVersion() const { return m_mainVersion; }
+    QString secondVersion() const { return m_secondVersion; }
     TFirmware Firmware() const { return TFirmware::fromVersion(m_mainVersion); }
-    int RequestCounter() const { return m_requestCounter; }
+    int requestCounter() const { return m_requestCounter; }
     bool AllReceived() const { return m_settings && m_settings->AllReceived(); }
     const TStatusState &Status() const { return m_status; }
-    const TStatusView &View() const { return m_view; }
-    QString DevStatus() const { return m_devStatus; }
-    bool Editing() const { return m_editing; }
-    bool UploadEnabled() const { return m_upload; }
+    const TStatusView &view() const { return m_view; }
+    QString devStatus() const { return m_devStatus; }
+    bool editing() const { return m_editing; }
+    bool uploadEnabled() const { return m_upload; }
     // Whether the firmware gates have been applied since the version became known, and what they
     // decided for the settings pages.
     bool GatesApplied() const { return m_gatesApplied; }
-    const std::optional<TStatusPortAnswer> &StatusPortAnswer() const { return m_statusAnswer; }
-    const QByteArray &NetworkBlock() const { return m_network; }
-    QDateTime UtcTime() const { return m_utc; }
+    const std::optional<TStatusPortAnswer> &statusPortAnswer() const { return m_statusAnswer; }
+    const QByteArray &networkBlock() const { return m_network; }
+    QDateTime utcTime() const { return m_utc; }
     const TAcquisitionEnd &End() const { return m_end; }
 
     // Saving (settings loaded, link up): the copy file of every section is written below
@@ -180,19 +180,19 @@ public:
         QString error; // why nothing was sent
         int sections = 0; // how many will be sent
     };
-    TSaveStart BeginSave(const QString &logsFolder, const QDateTime &now = QDateTime::currentDateTime());
+    TSaveStart beginSave(const QString &logsFolder, const QDateTime &now = QDateTime::currentDateTime());
     bool Saving() const { return m_saving; }
     // The sections of the running (or last interrupted) save not yet sent, in order.
-    QStringList UnsentSections() const;
+    QStringList unsentSections() const;
 
     // Maintenance commands; each false when nothing was sent (no link, or a save is running).
-    bool RequestTest();
-    bool ResetDevice();
-    bool FormatStorage();
+    bool requestTest();
+    bool resetDevice();
+    bool formatStorage();
     // The receiver's clock to standard time as UTC (see standardUtc).
-    bool SetTime(const QDateTime &now = QDateTime::currentDateTime());
+    bool setTime(const QDateTime &now = QDateTime::currentDateTime());
     // The new WAN address, then the network request, so that the labels show what it took.
-    bool ChangeWan(const TIPv4 &address);
+    bool changeWan(const TIPv4 &address);
 
 signals:
     void stateChanged(int state);

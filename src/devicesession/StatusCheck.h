@@ -22,7 +22,7 @@ struct TStatusCheck
     qsizetype AnswerSize = 0;
     std::optional<TStatusPortAnswer> Answer;
 
-    bool Reachable() const { return Kind == scBusy || Kind == scReady; }
+    bool reachable() const { return Kind == scBusy || Kind == scReady; }
 };
 
 // The probe's target after the scanner has finished it (none when the probe never ran), and the

@@ -45,7 +45,7 @@ const TStatusLogEntry *TStatusLog::FindByKey(int key) const
     return found == m_newestByKey.constEnd() ? nullptr : BySeq(*found);
 }
 
-bool TStatusLog::Passes(TStatusLogType type, int filter)
+bool TStatusLog::passes(TStatusLogType type, int filter)
 {
     switch (type) {
     case ltSystem:
@@ -84,7 +84,7 @@ const TStatusLogEntry *TStatusLog::AddEntry(
     entry.Type = type;
     entry.Time = QDateTime(date, time, Qt::UTC);
     entry.Description = text.left(TextCapacity);
-    entry.Visible = Passes(type, m_filter);
+    entry.Visible = passes(type, m_filter);
     m_entries.push_back(std::move(entry));
     m_newestByKey.insert(key, m_entries.back().Seq);
     emit entryAdded(m_entries.back());
@@ -107,7 +107,7 @@ void TStatusLog::SetFilter(int flags)
         return;
     m_filter = flags;
     for (TStatusLogEntry &entry : m_entries)
-        entry.Visible = Passes(entry.Type, m_filter);
+        entry.Visible = passes(entry.Type, m_filter);
     emit filterChanged();
 }
 

@@ -49,9 +49,9 @@ public:
     qsizetype Count() const { return qsizetype(m_entries.size()); }
     bool IsEmpty() const { return m_entries.empty(); }
     // Entries by position (0 is the oldest kept) and by arrival number.
-    const TStatusLogEntry &At(qsizetype index) const { return m_entries[size_t(index)]; }
+    const TStatusLogEntry &at(qsizetype index) const { return m_entries[size_t(index)]; }
     const TStatusLogEntry *BySeq(qint64 seq) const;
-    qint64 FirstSeq() const { return m_firstSeq; }
+    qint64 firstSeq() const { return m_firstSeq; }
 
     // The newest entry with the key, or none.
     const TStatusLogEntry *FindByKey(int key) const;
@@ -67,9 +67,9 @@ public:
 
     int Filter() const { return m_filter; }
     void SetFilter(int flags);
-    static bool Passes(TStatusLogType type, int filter);
+    static bool passes(TStatusLogType type, int filter);
 
-    void SetCapacity(qsizetype capacity) { m_capacity = qMax<qsizetype>(capacity, 10); }
+    void setCapacity(qsizetype capacity) { m_capacity = qMax<qsizetype>(capacity, 10); }
     qsizetype Capacity() const { return m_capacity; }
 
 signals:
@@ -79,7 +79,7 @@ signals:
     void entryChanged(const rm::TStatusLogEntry &entry);
     // After the filter changed the visibility of the entries.
     void filterChanged();
-    // After Clear, and after the oldest entries were dropped (FirstSeq tells which remain).
+    // After Clear, and after the oldest entries were dropped (firstSeq tells which remain).
     void cleared();
     void trimmed();
 

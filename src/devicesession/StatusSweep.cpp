@@ -46,7 +46,7 @@ TStatusSweep::~TStatusSweep()
     m_ending.clear();
 }
 
-void TStatusSweep::SetInterval(int seconds)
+void TStatusSweep::setInterval(int seconds)
 {
     // Beyond a day a sweep is as good as off; the bound keeps the timer's milliseconds in range.
     seconds = std::clamp(seconds, 0, 86400);
@@ -61,12 +61,12 @@ void TStatusSweep::SetInterval(int seconds)
     }
 }
 
-void TStatusSweep::SetMaxProbes(int count)
+void TStatusSweep::setMaxProbes(int count)
 {
     m_maxProbes = std::clamp(count, 1, MaxProbesLimit);
 }
 
-void TStatusSweep::SetTargets(const QList<TSweepTarget> &targets)
+void TStatusSweep::setTargets(const QList<TSweepTarget> &targets)
 {
     QHash<qint32, TSweepTarget> next;
     m_order.clear();
@@ -129,7 +129,7 @@ void TStatusSweep::Stop()
     notify(true);
 }
 
-void TStatusSweep::CheckNow(qint32 id)
+void TStatusSweep::checkNow(qint32 id)
 {
     if (!m_running || !m_targets.contains(id))
         return;
@@ -145,10 +145,10 @@ void TStatusSweep::CheckNow(qint32 id)
 
 bool TStatusSweep::Busy() const
 {
-    return !m_queue.empty() || ProbesRunning() > 0;
+    return !m_queue.empty() || probesRunning() > 0;
 }
 
-int TStatusSweep::ProbesRunning() const
+int TStatusSweep::probesRunning() const
 {
     return int(std::count_if(m_probes.begin(), m_probes.end(), [](const TProbe &p) { return p.Busy; }));
 }
@@ -320,7 +320,7 @@ void TStatusSweep::reap()
 {
     int joined = 0;
     for (auto it = m_ending.begin(); it != m_ending.end() && joined < ThreadBatch;) {
-        if ((*it)->Finished()) {
+        if ((*it)->finished()) {
             it = m_ending.erase(it);
             ++joined;
         } else {

@@ -48,7 +48,7 @@ struct TReceiverState
 };
 
 // Checks the status ports of all receivers in the background, a sweep every Interval seconds,
-// with at most MaxProbes probes at a time, each through a status port scanner of its own and
+// with at most maxProbes probes at a time, each through a status port scanner of its own and
 // judged by the same rules as a settings session's check. It never waits: scanners run on their
 // own threads and are polled by a timer of the owner's thread. Create it on a thread that runs an
 // event loop.
@@ -77,30 +77,30 @@ public:
     int NotifyInterval = 250; // ms between statesChanged signals while results come in
 
     // Seconds between sweeps; 0 turns the sweeps off (Check Now still works).
-    void SetInterval(int seconds);
-    int Interval() const { return m_interval; }
-    void SetMaxProbes(int count);
-    int MaxProbes() const { return m_maxProbes; }
+    void setInterval(int seconds);
+    int interval() const { return m_interval; }
+    void setMaxProbes(int count);
+    int maxProbes() const { return m_maxProbes; }
 
     // The receivers after a reload: new ones are checked soon, deleted ones leave with their
     // states, and one whose address, port or serial changed starts again unchecked.
-    void SetTargets(const QList<TSweepTarget> &targets);
+    void setTargets(const QList<TSweepTarget> &targets);
     // Starts sweeping (the first sweep at once); nothing happens while stopped.
     void Start();
     // Ends every probe, empties the queue and forgets all states; never waits for the network.
     void Stop();
-    bool IsRunning() const { return m_running; }
+    bool isRunning() const { return m_running; }
     // Checks one receiver ahead of the others, also between sweeps and with sweeps off.
-    void CheckNow(qint32 id);
+    void checkNow(qint32 id);
 
     // The state of a receiver; an unknown one when it has none.
     TReceiverState State(qint32 id) const { return m_states.value(id); }
-    int TargetCount() const { return int(m_targets.size()); }
+    int targetCount() const { return int(m_targets.size()); }
     // Whether a sweep or a single check is in progress.
     bool Busy() const;
-    int ProbesRunning() const;
+    int probesRunning() const;
     // Sweeps begun and finished since the start.
-    int SweepsFinished() const { return m_sweepsFinished; }
+    int sweepsFinished() const { return m_sweepsFinished; }
 
 signals:
     // States changed (batched; at most every NotifyInterval while results come in).

@@ -38,7 +38,7 @@ public:
     {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return {};
-        return plain(m_table.ColumnCaption(section));
+        return plain(m_table.columnCaption(section));
     }
     Qt::ItemFlags flags(const QModelIndex &index) const override
     {
@@ -69,7 +69,7 @@ public:
     { }
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        m_table.DrawCell(*painter, option.rect, index.column(), index.row() + 1, option.state, option.font);
+        m_table.drawCell(*painter, option.rect, index.column(), index.row() + 1, option.state, option.font);
     }
 
 private:
@@ -102,7 +102,7 @@ protected:
     {
         if (!rect.isValid())
             return;
-        m_table.DrawCell(*painter, rect, logicalIndex, 0, QStyle::State_Enabled, font());
+        m_table.drawCell(*painter, rect, logicalIndex, 0, QStyle::State_Enabled, font());
     }
 
 private:
@@ -183,7 +183,7 @@ void TCustomTable::SetColumnCaption(int column, const QString &text)
         m_grid->horizontalHeader()->viewport()->update();
 }
 
-QString TCustomTable::ColumnCaption(int column) const
+QString TCustomTable::columnCaption(int column) const
 {
     return m_captions.value(column);
 }
@@ -230,7 +230,7 @@ std::vector<TCustomTable::TPlacedText> TCustomTable::Layout(
     return out;
 }
 
-void TCustomTable::DrawCell(
+void TCustomTable::drawCell(
     QPainter &painter, QRect rect, int column, int gridRow, QStyle::State state, const QFont &font)
 {
     painter.save();
@@ -246,7 +246,7 @@ void TCustomTable::DrawCell(
                            : palette.base());
         painter.setPen(selected ? palette.highlightedText().color() : palette.text().color());
     }
-    const QString text = gridRow == 0 ? ColumnCaption(column) : GetCell(gridRow - 1, column);
+    const QString text = gridRow == 0 ? columnCaption(column) : GetCell(gridRow - 1, column);
     if (m_onDrawCell)
         m_onDrawCell(1, column, rect, painter, state, gridRow);
     painter.setBrush(Qt::NoBrush);

@@ -33,7 +33,7 @@ public:
     ~TCustomTable() override;
 
     int ColumnCount() const { return m_columns; }
-    int RowCount() const { return m_rows; }
+    int rowCount() const { return m_rows; }
 
     // Binds the table to a grid (or to none), giving the previous grid its own drawing back.
     void Attach(QTableView *grid);
@@ -43,13 +43,13 @@ public:
     void SetCell(int column, int row, const QString &text);
     QString GetCell(int row, int column) const;
     void SetColumnCaption(int column, const QString &text);
-    QString ColumnCaption(int column) const;
+    QString columnCaption(int column) const;
     void Clear();
 
-    void SetOnDrawCell(TDrawCellEvent handler) { m_onDrawCell = std::move(handler); }
+    void setOnDrawCell(TDrawCellEvent handler) { m_onDrawCell = std::move(handler); }
 
     // Draws the cell of grid row gridRow (0 the header) as the grid does.
-    void DrawCell(
+    void drawCell(
         QPainter &painter, QRect rect, int column, int gridRow, QStyle::State state, const QFont &font);
     // Where the lines of a text go in a rectangle: one rectangle per line, or two (the halves) for
     // a line with a tab, in drawing order with the text each holds.

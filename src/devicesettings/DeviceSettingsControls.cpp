@@ -227,7 +227,7 @@ void TDeviceSettingsForm::createBindings()
                 setSnmpManagerIp(s, *address);
         },
         [this] { return QVariant(edManagerIP->Text()); },
-        [this](const QVariant &v) { edManagerIP->SetText(v.toString()); });
+        [this](const QVariant &v) { edManagerIP->setText(v.toString()); });
     sw(IfMute, cbIFMEnable, ifmute::Enabled);
     number(IfMute, edIFMThr, ifmute::Threshold);
     // The login password last: it is what the receiver asks for next time.
@@ -236,7 +236,7 @@ void TDeviceSettingsForm::createBindings()
 
 void TDeviceSettingsForm::SettingsToControls()
 {
-    TRemoteSettings &settings = m_session->Settings();
+    TRemoteSettings &settings = m_session->settings();
     for (TBinding &b : m_bindings) {
         const TSettingsSection *section = settings.FindSection(b.section);
         if (!section || !section->Received || (b.present && !b.present())) {
@@ -270,7 +270,7 @@ void TDeviceSettingsForm::SettingsToControls()
 
 void TDeviceSettingsForm::ControlsToSettings()
 {
-    TRemoteSettings &settings = m_session->Settings();
+    TRemoteSettings &settings = m_session->settings();
     for (TBinding &b : m_bindings) {
         TSettingsSection *section = settings.FindSection(b.section);
         if (!section || !b.shown.isValid() || (b.present && !b.present()))
@@ -287,7 +287,7 @@ void TDeviceSettingsForm::ControlsToSettings()
 
 void TDeviceSettingsForm::FillChannelTable()
 {
-    TRemoteSettings &settings = m_session->Settings();
+    TRemoteSettings &settings = m_session->settings();
     if (!m_session->AllReceived())
         return;
     const QByteArray general = settings.FindSection(General)->Working;
@@ -319,7 +319,7 @@ void TDeviceSettingsForm::FillChannelTable()
     }
 }
 
-int TDeviceSettingsForm::SelectedChannel() const
+int TDeviceSettingsForm::selectedChannel() const
 {
     const QModelIndex current = sgChannels->currentIndex();
     return current.isValid() ? current.row() : -1;
@@ -330,8 +330,8 @@ void TDeviceSettingsForm::DrawChannelCell(
 {
     const bool loaded = m_session->Device() && m_session->AllReceived();
     const QByteArray channelBytes
-        = loaded && row > 0 && m_session->Settings().FindSection(channelSectionName(row - 1))
-        ? m_session->Settings().FindSection(channelSectionName(row - 1))->Working
+        = loaded && row > 0 && m_session->settings().FindSection(channelSectionName(row - 1))
+        ? m_session->settings().FindSection(channelSectionName(row - 1))->Working
         : QByteArray();
     if (phase == 0) {
         QColor brush = Qt::white;
@@ -381,10 +381,10 @@ void TDeviceSettingsForm::DrawChannelCell(
 
 void TDeviceSettingsForm::ShowChannel()
 {
-    const int c = SelectedChannel();
+    const int c = selectedChannel();
     if (!m_session->Device() || !linkUp() || !m_session->AllReceived() || c < 0 || c >= ChannelCount)
         return;
-    TRemoteSettings &settings = m_session->Settings();
+    TRemoteSettings &settings = m_session->settings();
     const TSettingsSection *section = settings.FindSection(channelSectionName(c));
     if (!section)
         return;
@@ -436,7 +436,7 @@ void TDeviceSettingsForm::applyGates()
     cbChAlarmType->setVisible(!newRoutes);
     if (!gateSnmp(firmware))
         EnableChildren(gbSNMP, false);
-    if (!m_session->Settings().HasSection(IfMute))
+    if (!m_session->settings().HasSection(IfMute))
         EnableChildren(gbIFM, false);
     sgChannels->viewport()->update();
 }

@@ -31,7 +31,7 @@ void TDeviceSettingsForm::btnLoadCopyClick()
     const QString folder = LogsFolder.isEmpty() ? AppPaths::logsFolder() : LogsFolder;
     const QString file = ChooseCopy ? ChooseCopy(this, folder) : QString();
     if (!file.isEmpty())
-        LoadCopy(file);
+        loadCopy(file);
 }
 
 bool TDeviceSettingsForm::copyLoadable() const
@@ -39,7 +39,7 @@ bool TDeviceSettingsForm::copyLoadable() const
     return m_session->AllReceived() && linkUp() && !m_session->Saving();
 }
 
-bool TDeviceSettingsForm::LoadCopy(const QString &fileName)
+bool TDeviceSettingsForm::loadCopy(const QString &fileName)
 {
     if (!copyLoadable())
         return false;
@@ -53,7 +53,7 @@ bool TDeviceSettingsForm::LoadCopy(const QString &fileName)
     QString error;
     if (!loadSettingsCopy(fileName, copy, &error))
         return refuse(error);
-    TRemoteSettings &settings = m_session->Settings();
+    TRemoteSettings &settings = m_session->settings();
     if (const QStringList problems = copyFitProblems(copy, settings); !problems.isEmpty())
         return refuse(QStringLiteral("\"%1\": ").arg(fileName) + Translate("it does not fit this receiver:")
             + QLatin1Char('\n') + problems.join(QLatin1Char('\n')));

@@ -81,10 +81,10 @@ bool TDeviceSettingsForm::channelEditable() const
 
 QByteArray *TDeviceSettingsForm::channelBytes()
 {
-    const int c = SelectedChannel();
+    const int c = selectedChannel();
     if (!channelEditable() || c < 0 || c >= ChannelCount)
         return nullptr;
-    TSettingsSection *section = m_session->Settings().FindSection(channelSectionName(c));
+    TSettingsSection *section = m_session->settings().FindSection(channelSectionName(c));
     return section ? &section->Working : nullptr;
 }
 
@@ -111,7 +111,7 @@ void TDeviceSettingsForm::delayChange(QSpinBox *edit, QComboBox *unit, TNumberFi
     if (!s)
         return;
     const bool secondsBit
-        = getFlag(m_session->Settings().FindSection(General)->Working, general::DelaysInSeconds);
+        = getFlag(m_session->settings().FindSection(General)->Working, general::DelaysInSeconds);
     const int value = edit->value();
     if (!secondsBit) {
         setQuietly(unit, UnitMinutes);
@@ -129,7 +129,7 @@ void TDeviceSettingsForm::cbAAmsChange(QSpinBox *edit, QComboBox *unit, TNumberF
     if (!channelBytes())
         return;
     const bool secondsBit
-        = getFlag(m_session->Settings().FindSection(General)->Working, general::DelaysInSeconds);
+        = getFlag(m_session->settings().FindSection(General)->Working, general::DelaysInSeconds);
     if (!secondsBit) {
         setQuietly(unit, UnitMinutes);
         return;
@@ -203,7 +203,7 @@ void TDeviceSettingsForm::cbSchedulerClick()
     if (!channelEditable())
         return;
     setFlag(
-        m_session->Settings().FindSection(General)->Working, general::Scheduler, cbScheduler->isChecked());
+        m_session->settings().FindSection(General)->Working, general::Scheduler, cbScheduler->isChecked());
     FillChannelTable();
     ShowChannel();
 }
@@ -213,7 +213,7 @@ void TDeviceSettingsForm::edChannelHoldTimeChange()
     if (!channelEditable())
         return;
     setNumber(
-        m_session->Settings().FindSection(General)->Working, general::HoldTime, edChannelHoldTime->value());
+        m_session->settings().FindSection(General)->Working, general::HoldTime, edChannelHoldTime->value());
     FillChannelTable();
     ShowChannel();
 }
@@ -222,7 +222,7 @@ void TDeviceSettingsForm::btnDeactivateAllClick()
 {
     if (!channelEditable())
         return;
-    TRemoteSettings &settings = m_session->Settings();
+    TRemoteSettings &settings = m_session->settings();
     for (int c = 0; c < ChannelCount; ++c) {
         if (TSettingsSection *section = settings.FindSection(channelSectionName(c)))
             setFlag(section->Working, channel::Active, false);
@@ -259,7 +259,7 @@ bool TDeviceSettingsForm::ValidateSettings()
     input.ftpDataPort = edFTPDataPort->value();
     input.ftpCommandPort = edFTPCommPort->value();
     input.community = edCommunity->text();
-    const TValidationResult result = rm::ValidateSettings(m_session->Settings(), input);
+    const TValidationResult result = rm::ValidateSettings(m_session->settings(), input);
     if (result.ok) {
         // Channel 1 may have been made active.
         FillChannelTable();
@@ -306,9 +306,9 @@ bool TDeviceSettingsForm::ValidateSettings()
     pcMain->setCurrentWidget(result.page == spScheduler ? tabScheduler
             : result.page == spAlarms                   ? tabAlarms
                                                         : tabGeneral);
-    Balloon->SetCaption(Translate(result.title));
+    Balloon->setCaption(Translate(result.title));
     BalloonLine->setText(fillFormat(Translate(result.text), result.arguments));
-    Balloon->SetAnchorControl(field);
+    Balloon->setAnchorControl(field);
     Balloon->Show();
     return false;
 }

@@ -39,7 +39,7 @@ TDeviceSettingsForm::~TDeviceSettingsForm()
     delete StatusLogModel;
     StatusLogModel = nullptr;
     SetDevice(nullptr);
-    m_session->Shutdown();
+    m_session->shutdown();
     m_session.reset();
 }
 
@@ -66,12 +66,12 @@ void TDeviceSettingsForm::FormCreate()
 
     Balloon = new TBalloon(this);
     Balloon->setObjectName(QStringLiteral("Balloon"));
-    Balloon->SetAnchorControl(nullptr);
-    Balloon->SetVertAnchor(2);
-    Balloon->SetHorzAnchor(1);
-    Balloon->SetCaption(QString());
+    Balloon->setAnchorControl(nullptr);
+    Balloon->setVertAnchor(2);
+    Balloon->setHorzAnchor(1);
+    Balloon->setCaption(QString());
     Balloon->LoadIcon(QStringLiteral("ERROR"));
-    Balloon->SetTimeout(5000);
+    Balloon->setTimeout(5000);
     BalloonLine = new QLabel(Balloon);
     BalloonLine->setObjectName(QStringLiteral("BalloonLine"));
     Balloon->AddLine(BalloonLine);
@@ -202,7 +202,7 @@ void TDeviceSettingsForm::EnableEditing(bool on)
 
 void TDeviceSettingsForm::showStatusBar()
 {
-    StatusImage->SetState(m_session->Status());
+    StatusImage->setState(m_session->Status());
 }
 
 void TDeviceSettingsForm::addDebugLine(const QString &line)
@@ -247,7 +247,7 @@ void TDeviceSettingsForm::done(int result)
             return;
         }
         ControlsToSettings();
-        if (m_session->Settings().AnyModified()) {
+        if (m_session->settings().AnyModified()) {
             const QMessageBox::StandardButton answer = ShowDialogMessage(this,
                 Translate(QStringLiteral("Ignore Changes?")), QApplication::applicationDisplayName(),
                 QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);

@@ -66,7 +66,7 @@ public:
     explicit TDeviceSettingsForm(QWidget *owner = nullptr);
     ~TDeviceSettingsForm() override;
 
-    rm::TSettingsSession *Session() const { return m_session.get(); }
+    rm::TSettingsSession *session() const { return m_session.get(); }
 
     void SetStatus(const QString &text, rm::TRgb background, bool blink, rm::TRgb textColour);
     // The "OK" button and the pages together.
@@ -80,11 +80,11 @@ public:
     // group.
     void FillChannelTable();
     void ShowChannel();
-    int SelectedChannel() const;
-    void SetSmtpDefaults(const rm::TSmtpDefaults &defaults) { m_smtpDefaults = defaults; }
-    const rm::TSmtpDefaults &SmtpDefaults() const { return m_smtpDefaults; }
+    int selectedChannel() const;
+    void setSmtpDefaults(const rm::TSmtpDefaults &defaults) { m_smtpDefaults = defaults; }
+    const rm::TSmtpDefaults &smtpDefaults() const { return m_smtpDefaults; }
     // What the operator must enter before "Reset Device" and "Format" are sent.
-    void SetAccessCodes(const QString &reset, const QString &format)
+    void setAccessCodes(const QString &reset, const QString &format)
     {
         m_resetCode = reset;
         m_formatCode = format;
@@ -100,11 +100,11 @@ public:
     // Where the settings copy files go; empty: the program's logs folder.
     QString LogsFolder;
     // "Load Copy...": the file the operator picks in the copies' folder (tests answer for the
-    // file dialog here), then LoadCopy. LoadCopy reads and checks the copy, shows what it changes
+    // file dialog here), then loadCopy. loadCopy reads and checks the copy, shows what it changes
     // and on OK puts its values into the working copies and the controls; false when nothing was
     // taken (a bad file, a copy that does not fit, Cancel).
     std::function<QString(QWidget *owner, const QString &folder)> ChooseCopy = chooseCopyFile;
-    bool LoadCopy(const QString &fileName);
+    bool loadCopy(const QString &fileName);
     static QString chooseCopyFile(QWidget *owner, const QString &folder);
 
     QLabel *Label(rm::TStatusLabel label) const { return m_labels[size_t(label)]; }

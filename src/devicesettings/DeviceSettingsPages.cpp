@@ -363,7 +363,7 @@ void TDeviceSettingsForm::createSchedulerPage()
         sgChannels->setColumnWidth(c, widths[c]);
     }
     sgChannels->verticalHeader()->setDefaultSectionSize(20);
-    ChannelTable->SetOnDrawCell(
+    ChannelTable->setOnDrawCell(
         [this](int phase, int column, QRect &rect, QPainter &painter, QStyle::State state, int gridRow) {
             DrawChannelCell(phase, column, rect, painter, state, gridRow);
         });
@@ -502,7 +502,7 @@ void TDeviceSettingsForm::createStatusLogPage()
     vtrStatus->setSelectionMode(QAbstractItemView::ExtendedSelection);
     vtrStatus->setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (int c = 0; c < TStatusLogModel::ColumnCount; ++c)
-        vtrStatus->setColumnWidth(c, TStatusLogModel::ColumnWidth(c));
+        vtrStatus->setColumnWidth(c, TStatusLogModel::columnWidth(c));
 
     auto *layout = new QVBoxLayout(tabStatusLog);
     layout->addLayout(filters);

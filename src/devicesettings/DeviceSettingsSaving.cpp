@@ -27,7 +27,7 @@ bool TDeviceSettingsForm::SaveSettings(bool closeAfter)
         return false;
     ControlsToSettings();
     const QString folder = LogsFolder.isEmpty() ? AppPaths::logsFolder() : LogsFolder;
-    const TSettingsSession::TSaveStart start = m_session->BeginSave(folder);
+    const TSettingsSession::TSaveStart start = m_session->beginSave(folder);
     if (!start.ok) {
         ShowDialogMessage(this,
             Translate("The settings copy could not be written; nothing was sent to the receiver.")
@@ -43,10 +43,10 @@ void TDeviceSettingsForm::savingChanged(bool saving)
 {
     for (QWidget *page : { tabGeneral, tabAlarms, tabScheduler })
         page->setEnabled(!saving);
-    btnOK->setEnabled(!saving && m_session->Editing());
-    btnLoadCopy->setEnabled(!saving && m_session->Editing());
+    btnOK->setEnabled(!saving && m_session->editing());
+    btnLoadCopy->setEnabled(!saving && m_session->editing());
     btnCancel->setEnabled(!saving);
-    btnUpload->setEnabled(!saving && m_session->UploadEnabled());
+    btnUpload->setEnabled(!saving && m_session->uploadEnabled());
     lbSaveProgress->setVisible(saving);
     if (saving)
         saveProgress(0, -1);
@@ -82,18 +82,18 @@ void TDeviceSettingsForm::notSent()
 
 void TDeviceSettingsForm::btnRequestTestClick()
 {
-    if (!m_session->RequestTest())
+    if (!m_session->requestTest())
         notSent();
 }
 
 void TDeviceSettingsForm::btnResetClick()
 {
-    accessCommand(m_resetCode, &TSettingsSession::ResetDevice);
+    accessCommand(m_resetCode, &TSettingsSession::resetDevice);
 }
 
 void TDeviceSettingsForm::btnFormatClick()
 {
-    accessCommand(m_formatCode, &TSettingsSession::FormatStorage);
+    accessCommand(m_formatCode, &TSettingsSession::formatStorage);
 }
 
 void TDeviceSettingsForm::accessCommand(const QString &code, bool (TSettingsSession::*command)())
@@ -125,7 +125,7 @@ void TDeviceSettingsForm::btnTimeSyncClick()
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer != QMessageBox::Yes)
         return;
-    if (!m_session->SetTime())
+    if (!m_session->setTime())
         notSent();
 }
 
@@ -133,8 +133,8 @@ void TDeviceSettingsForm::btnChangeWANClick()
 {
     TEditIPForm dialog(this);
     dialog.setWindowTitle(QStringLiteral("WAN IP"));
-    const std::optional<TNetworkMessage> network = decodeNetwork(m_session->NetworkBlock());
-    dialog.edIP->SetText(network ? ipv4ToText(network->wan) : QString());
+    const std::optional<TNetworkMessage> network = decodeNetwork(m_session->networkBlock());
+    dialog.edIP->setText(network ? ipv4ToText(network->wan) : QString());
     if (dialog.exec() != QDialog::Accepted)
         return;
     const std::optional<TIPv4> address = ipv4FromText(dialog.edIP->Text());
@@ -143,6 +143,6 @@ void TDeviceSettingsForm::btnChangeWANClick()
             QMessageBox::Critical, QMessageBox::Ok);
         return;
     }
-    if (!m_session->ChangeWan(*address))
+    if (!m_session->changeWan(*address))
         notSent();
 }

@@ -148,7 +148,7 @@ void TDeviceSettingsForm::ClearStatusLabels()
 
 void TDeviceSettingsForm::showView()
 {
-    const TStatusView &view = m_session->View();
+    const TStatusView &view = m_session->view();
     for (int i = 0; i < StatusLabelCount; ++i) {
         QLabel *label = m_labels[size_t(i)];
         const TLabelState &state = view.Labels[size_t(i)];
@@ -162,7 +162,7 @@ void TDeviceSettingsForm::showView()
         label->setVisible(state.Visible);
     }
     gaGSMStrength->setVisible(view.Gauge.Visible);
-    gaGSMStrength->SetPosition(view.Gauge.Position, toColor(view.Gauge.Colour));
+    gaGSMStrength->setPosition(view.Gauge.Position, toColor(view.Gauge.Colour));
     imgPrimary->setVisible(view.Primary.Visible);
     imgSecondary->setVisible(view.Secondary.Visible);
     // Nothing may come between two saved sections.
@@ -177,10 +177,10 @@ void TDeviceSettingsForm::showView()
 
 void TDeviceSettingsForm::replyIconClick(QToolButton *icon)
 {
-    const TStatusView &view = m_session->View();
+    const TStatusView &view = m_session->view();
     Balloon->Hide();
-    Balloon->SetAnchorControl(icon);
+    Balloon->setAnchorControl(icon);
     BalloonLine->setText(icon == imgPrimary ? view.Primary.Text : view.Secondary.Text);
-    Balloon->SetCaption(Translate(QStringLiteral("Error")));
+    Balloon->setCaption(Translate(QStringLiteral("Error")));
     Balloon->Show();
 }

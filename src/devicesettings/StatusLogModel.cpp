@@ -14,7 +14,7 @@ TStatusLogModel::TStatusLogModel(TStatusLog &log, QObject *parent)
 {
     m_publish.setSingleShot(true);
     m_publish.setInterval(DefaultPublishInterval);
-    connect(&m_publish, &QTimer::timeout, this, &TStatusLogModel::Flush);
+    connect(&m_publish, &QTimer::timeout, this, &TStatusLogModel::flush);
     connect(&m_log, &TStatusLog::entryAdded, this, &TStatusLogModel::added);
     connect(&m_log, &TStatusLog::entryChanged, this, &TStatusLogModel::changed);
     connect(&m_log, &TStatusLog::filterChanged, this, &TStatusLogModel::rebuild);
@@ -39,7 +39,7 @@ int TStatusLogModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-int TStatusLogModel::ColumnWidth(int column)
+int TStatusLogModel::columnWidth(int column)
 {
     static const int widths[ColumnCount] = { 120, 80, 300, 210 };
     return column >= 0 && column < ColumnCount ? widths[column] : 100;
@@ -137,7 +137,7 @@ void TStatusLogModel::changed(const TStatusLogEntry &entry)
     schedule();
 }
 
-void TStatusLogModel::Flush()
+void TStatusLogModel::flush()
 {
     m_publish.stop();
     if (!m_pending.empty()) {
@@ -162,7 +162,7 @@ void TStatusLogModel::rebuild()
     m_pending.clear();
     m_changedFirst = m_changedLast = -1;
     for (qsizetype i = 0; i < m_log.Count(); ++i) {
-        const TStatusLogEntry &entry = m_log.At(i);
+        const TStatusLogEntry &entry = m_log.at(i);
         if (entry.Visible)
             m_rows.push_back(entry.Seq);
     }
@@ -171,7 +171,7 @@ void TStatusLogModel::rebuild()
 
 void TStatusLogModel::trimmed()
 {
-    const qint64 first = m_log.FirstSeq();
+    const qint64 first = m_log.firstSeq();
     const auto gone = std::lower_bound(m_rows.begin(), m_rows.end(), first);
     if (gone != m_rows.begin()) {
         beginRemoveRows(QModelIndex(), 0, int(gone - m_rows.begin()) - 1);

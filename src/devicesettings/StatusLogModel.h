@@ -30,10 +30,10 @@ public:
     // The entry a row shows; none outside the rows.
     const rm::TStatusLogEntry *entryAt(int row) const;
     // Hands what waits to the view now.
-    void Flush();
-    void SetPublishInterval(int ms) { m_publish.setInterval(ms); }
+    void flush();
+    void setPublishInterval(int ms) { m_publish.setInterval(ms); }
     // Design widths of the columns.
-    static int ColumnWidth(int column);
+    static int columnWidth(int column);
 
 private:
     void added(const rm::TStatusLogEntry &entry);

@@ -12,7 +12,7 @@ TStatusImage::TStatusImage(QWidget *parent)
     setAccessibleName(QString());
 }
 
-void TStatusImage::SetState(const rm::TStatusState &state)
+void TStatusImage::setState(const rm::TStatusState &state)
 {
     m_state = state;
     setAccessibleName(state.Text);
@@ -20,7 +20,7 @@ void TStatusImage::SetState(const rm::TStatusState &state)
     repaint();
 }
 
-QPoint TStatusImage::TextOrigin(int height, const QFontMetrics &metrics)
+QPoint TStatusImage::textOrigin(int height, const QFontMetrics &metrics)
 {
     const int top = int(std::floor((height - metrics.height()) / 2.0));
     return { 10, top };
@@ -30,7 +30,7 @@ void TStatusImage::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QColor fill = toColor(m_state.Fill());
-    const QColor ink = toColor(m_state.Ink());
+    const QColor ink = toColor(m_state.ink());
     const QRect area = rect();
     painter.fillRect(area, fill);
     QFont bold = font();
@@ -38,7 +38,7 @@ void TStatusImage::paintEvent(QPaintEvent *)
     painter.setFont(bold);
     painter.setPen(ink);
     const QFontMetrics metrics(bold);
-    const QPoint origin = TextOrigin(area.height(), metrics);
+    const QPoint origin = textOrigin(area.height(), metrics);
     painter.drawText(QRect(origin.x(), origin.y(), area.width() - origin.x(), metrics.height()),
         Qt::AlignLeft | Qt::AlignTop, m_state.Text);
     painter.setBrush(Qt::NoBrush);
@@ -49,10 +49,10 @@ TGauge::TGauge(QWidget *parent)
     : QWidget(parent)
 {
     setMinimumSize(60, 12);
-    SetPosition(0, Qt::green);
+    setPosition(0, Qt::green);
 }
 
-void TGauge::SetPosition(int position, const QColor &colour)
+void TGauge::setPosition(int position, const QColor &colour)
 {
     m_position = std::clamp(position, 0, Maximum());
     m_colour = colour;

@@ -15,10 +15,10 @@ public:
     static constexpr int BarHeight = 22;
     explicit TStatusImage(QWidget *parent = nullptr);
 
-    void SetState(const rm::TStatusState &state);
+    void setState(const rm::TStatusState &state);
     const rm::TStatusState &State() const { return m_state; }
     // Where the text goes for a widget of this height (x 10, centred, rounded down).
-    static QPoint TextOrigin(int height, const QFontMetrics &metrics);
+    static QPoint textOrigin(int height, const QFontMetrics &metrics);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -35,7 +35,7 @@ class TGauge : public QWidget
 public:
     explicit TGauge(QWidget *parent = nullptr);
 
-    void SetPosition(int position, const QColor &colour);
+    void setPosition(int position, const QColor &colour);
     int Position() const { return m_position; }
     QColor Colour() const { return m_colour; }
     int Maximum() const { return rm::TGaugeState::Maximum; }

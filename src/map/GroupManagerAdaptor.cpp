@@ -18,7 +18,7 @@ TGroupManagerAdaptor::~TGroupManagerAdaptor()
 void TGroupManagerAdaptor::Rebuild()
 {
     ++m_rebuilds;
-    BeginUpdate();
+    beginUpdate();
     Clear();
     for (const auto &group : m_groups) {
         auto item = std::make_unique<TNamedMapItem>();
@@ -26,9 +26,9 @@ void TGroupManagerAdaptor::Rebuild()
         item->SetY(group->Y);
         item->SetLocked(group->Config != 0);
         item->SetName(group->Name);
-        item->SetColor(qRgb(255, 255, 255));
-        item->SetShowLabel(true);
+        item->setColor(qRgb(255, 255, 255));
+        item->setShowLabel(true);
         Add(std::move(item));
     }
-    EndUpdate();
+    endUpdate();
 }

@@ -21,7 +21,7 @@ public:
     // reported as one change.
     void Rebuild();
     // Number of rebuilds so far.
-    int RebuildCount() const { return m_rebuilds; }
+    int rebuildCount() const { return m_rebuilds; }
 
 private:
     TGroupManager &m_groups;

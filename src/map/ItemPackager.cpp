@@ -88,7 +88,7 @@ bool TPackItem::LoadFromStream(QIODevice &stream)
 {
     if (!stream.seek(0))
         return false;
-    SetData(stream.readAll());
+    setData(stream.readAll());
     return true;
 }
 
@@ -97,7 +97,7 @@ bool TPackItem::SaveToStream(QIODevice &stream) const
     return stream.write(m_data) == m_data.size();
 }
 
-void TPackItem::SetData(QByteArray data)
+void TPackItem::setData(QByteArray data)
 {
     m_data = std::move(data);
     Modified = rm::nowAsDouble();
@@ -205,7 +205,7 @@ QByteArray TItemPackager::SaveToStream() const
         putU32(index, static_cast<quint32>(HeaderSize + blocks.size()));
         putU32(index, static_cast<quint32>(block.size()));
         putU32(index, item->Id);
-        QByteArray name = trimBlanks(item->RawName()).left(TPackItem::NameSize);
+        QByteArray name = trimBlanks(item->rawName()).left(TPackItem::NameSize);
         name.append(TPackItem::NameSize - name.size(), '\0');
         index.append(name);
         putU32(index, 0);
@@ -290,7 +290,7 @@ TPackLoadResult TItemPackager::LoadFromStream(QByteArrayView file)
         inflated += data.size();
 
         TPackItem *item = Add();
-        item->SetData(std::move(data));
+        item->setData(std::move(data));
         item->Id = getU32(file, at + 8);
         const QByteArrayView rawName = file.sliced(at + 12, TPackItem::NameSize);
         const qsizetype zero = rawName.indexOf('\0');

@@ -28,14 +28,14 @@ public:
     // The name without leading and trailing blanks.
     virtual QString GetName() const;
     // The name as stored: 30 code-page bytes, blank-padded.
-    QByteArray RawName() const { return m_name; }
+    QByteArray rawName() const { return m_name; }
 
     // Replaces the data with the whole content of the device, read from its start; Modified := now.
     virtual bool LoadFromStream(QIODevice &stream);
     // Appends the data at the device's current position.
     virtual bool SaveToStream(QIODevice &stream) const;
 
-    void SetData(QByteArray data);
+    void setData(QByteArray data);
     const QByteArray &Data() const { return m_data; }
 
 private:
@@ -101,9 +101,9 @@ public:
     // SaveToFile can keep a copy before replacing it.
     TPackLoadResult LoadFromFile(const QString &path);
     // Writes the package atomically. A file at that path that could not be read in whole at the
-    // last LoadFromFile is first copied beside it (".bad"); BackupPath() names the copy.
+    // last LoadFromFile is first copied beside it (".bad"); backupPath() names the copy.
     bool SaveToFile(const QString &path, QString *error = nullptr);
-    QString BackupPath() const { return m_backupPath; }
+    QString backupPath() const { return m_backupPath; }
 
     // The zlib stream (RFC 1950, default level) of the data.
     virtual QByteArray Compress(QByteArrayView data) const;

@@ -12,7 +12,7 @@ TMap::TMap(QObject *parent)
     : QObject(parent)
 {
     m_blinkTimer.setInterval(BlinkInterval);
-    connect(&m_blinkTimer, &QTimer::timeout, this, &TMap::BlinkTick);
+    connect(&m_blinkTimer, &QTimer::timeout, this, &TMap::blinkTick);
     m_blinkTimer.start();
     Refresh();
 }
@@ -38,8 +38,8 @@ void TMap::SetAdaptor(std::unique_ptr<TMapItemIterator> adaptor)
     m_pressed = m_hovered = m_selected = nullptr;
     m_adaptor = std::move(adaptor);
     if (m_adaptor) {
-        m_generation = m_adaptor->Generation();
-        connect(m_adaptor.get(), &TMapItemIterator::changed, this, &TMap::ItemsChanged);
+        m_generation = m_adaptor->generation();
+        connect(m_adaptor.get(), &TMapItemIterator::changed, this, &TMap::itemsChanged);
     }
     Refresh();
 }
@@ -76,7 +76,7 @@ bool TMap::LoadPicture(const QByteArray &bmp, QString *error)
     m_gray = rm::grayConverts(rm::bmpBitCount(bmp)) ? rm::grayCopy(m_picture) : m_picture;
     Render();
     if (m_area)
-        m_area->Invalidate();
+        m_area->invalidate();
     emit pictureChanged();
     return true;
 }
@@ -113,10 +113,10 @@ void TMap::SetZoom(int percent)
     Refresh();
 }
 
-QRect TMap::SourceRect() const
+QRect TMap::sourceRect() const
 {
-    const double z = Scale();
-    const QSize view = ViewSize();
+    const double z = scale();
+    const QSize view = viewSize();
     const int width = static_cast<int>((view.width() + 1) / z);
     const int height = static_cast<int>((view.height() + 1) / z);
     return QRect(m_offsetX, m_offsetY, width, height);
@@ -138,7 +138,7 @@ void TMap::SetOffsetX(int value)
 {
     if (value == m_offsetX || value < 0)
         return;
-    m_offsetX = clampedOffset(value, SourceRect().width(), m_picture.width());
+    m_offsetX = clampedOffset(value, sourceRect().width(), m_picture.width());
     Refresh();
 }
 
@@ -146,7 +146,7 @@ void TMap::SetOffsetY(int value)
 {
     if (value == m_offsetY || value < 0)
         return;
-    m_offsetY = clampedOffset(value, SourceRect().height(), m_picture.height());
+    m_offsetY = clampedOffset(value, sourceRect().height(), m_picture.height());
     Refresh();
 }
 
@@ -161,9 +161,9 @@ void TMap::SelectItem(TMapItem *item)
         m_selected->SetSelected(true);
 }
 
-QPoint TMap::ItemCenter(const TMapItem &item) const
+QPoint TMap::itemCenter(const TMapItem &item) const
 {
-    const double z = Scale();
+    const double z = scale();
     return QPoint(static_cast<int>(item.X() * z) - static_cast<int>(m_offsetX * z),
         static_cast<int>(item.Y() * z) - static_cast<int>(m_offsetY * z));
 }
@@ -175,7 +175,7 @@ TMapItem *TMap::ItemAt(int x, int y) const
     const int count = m_adaptor->Count();
     for (int i = 0; i < count; ++i) {
         TMapItem *item = m_adaptor->Items(i);
-        const QPoint c = ItemCenter(*item);
+        const QPoint c = itemCenter(*item);
         const int hw = item->Width() / 2;
         const int hh = item->Height() / 2;
         if (x >= c.x() - hw && x < c.x() + hw && y >= c.y() - hh && y < c.y() + hh)
@@ -186,16 +186,16 @@ TMapItem *TMap::ItemAt(int x, int y) const
 
 void TMap::Refresh()
 {
-    const QSize size = m_area ? m_area->AreaSize() : m_bufferSize;
+    const QSize size = m_area ? m_area->areaSize() : m_bufferSize;
     if (size != m_buffer.size()) {
         m_buffer = size.isEmpty() ? QImage() : QImage(size, QImage::Format_RGB32);
     }
     Render();
     if (m_area)
-        m_area->Invalidate();
+        m_area->invalidate();
 }
 
-void TMap::DrawArrow(QPainter &painter, const QPoint *points)
+void TMap::drawArrow(QPainter &painter, const QPoint *points)
 {
     painter.setPen(QPen(m_blink ? QColor(Qt::red) : QColor(Qt::white), 1));
     painter.setBrush(Qt::blue);
@@ -226,7 +226,7 @@ void TMap::Render()
         // The picture is stretched by exactly the zoom, so that it lines up with the markers
         // (placed by the zoom) to the last pixel and 100 % is a plain copy. Where the view
         // reaches past the picture it stays white.
-        const double z = Scale();
+        const double z = scale();
         const QRectF from(m_offsetX, m_offsetY, w / z, h / z);
         const QRectF inside = from.intersected(QRectF(source.rect()));
         if (!inside.isEmpty()) {
@@ -237,12 +237,12 @@ void TMap::Render()
         if (m_offsetX > 0) {
             const QPoint left[]
                 = { { 14, 8 }, { 20, 2 }, { 20, 6 }, { 26, 6 }, { 26, 10 }, { 20, 10 }, { 20, 14 } };
-            DrawArrow(p, left);
+            drawArrow(p, left);
         }
         if (m_offsetY > 0) {
             const QPoint up[]
                 = { { 8, 14 }, { 14, 20 }, { 10, 20 }, { 10, 26 }, { 6, 26 }, { 6, 20 }, { 2, 20 } };
-            DrawArrow(p, up);
+            drawArrow(p, up);
         }
         const QString zoom = QStringLiteral("%1%").arg(m_zoom);
         const int tw = metrics.horizontalAdvance(zoom);
@@ -270,7 +270,7 @@ void TMap::Render()
 
 void TMap::DrawItem(QPainter &painter, TMapItem &item)
 {
-    const QPoint c = ItemCenter(item);
+    const QPoint c = itemCenter(item);
     const QPoint topLeft(c.x() - item.Width() / 2, c.y() - item.Height() / 2);
     // Markers far outside the view cost nothing: a label never reaches left of or above its box.
     if (topLeft.x() >= m_buffer.width() || topLeft.y() >= m_buffer.height())
@@ -281,17 +281,17 @@ void TMap::DrawItem(QPainter &painter, TMapItem &item)
     painter.drawImage(topLeft, bitmap);
 }
 
-void TMap::BlinkTick()
+void TMap::blinkTick()
 {
     m_blink = !m_blink;
     Refresh();
 }
 
-void TMap::ItemsChanged()
+void TMap::itemsChanged()
 {
     // Markers rebuilt since the last change are new objects: forget the old ones.
-    if (m_adaptor->Generation() != m_generation) {
-        m_generation = m_adaptor->Generation();
+    if (m_adaptor->generation() != m_generation) {
+        m_generation = m_adaptor->generation();
         m_pressed = m_hovered = m_selected = nullptr;
     }
     if (m_normalizing)
@@ -315,28 +315,28 @@ void TMap::NormalizeItems()
     m_normalizing = false;
 }
 
-void TMap::SetCursor(Qt::CursorShape shape)
+void TMap::setCursor(Qt::CursorShape shape)
 {
     if (m_area)
-        m_area->SetAreaCursor(shape);
+        m_area->setAreaCursor(shape);
 }
 
-void TMap::MouseDown(int x, int y)
+void TMap::mouseDown(int x, int y)
 {
     m_pressed = ItemAt(x, y);
     if (!m_pressed) {
         m_panning = true;
-        SetCursor(Qt::SizeAllCursor);
+        setCursor(Qt::SizeAllCursor);
     } else if (AllowDrag) {
         m_dragging = true;
-        SetCursor(Qt::ClosedHandCursor);
+        setCursor(Qt::ClosedHandCursor);
     }
     m_last = QPoint(x, y);
 }
 
-void TMap::MouseMove(int x, int y)
+void TMap::mouseMove(int x, int y)
 {
-    const double z = Scale();
+    const double z = scale();
     if (m_panning) {
         SetOffsetX(static_cast<int>((m_last.x() - x) / z) + m_offsetX);
         SetOffsetY(static_cast<int>((m_last.y() - y) / z) + m_offsetY);
@@ -359,13 +359,13 @@ void TMap::MouseMove(int x, int y)
         if (item) {
             const QPoint c(
                 static_cast<int>(z * (item->X() - m_offsetX)), static_cast<int>(z * (item->Y() - m_offsetY)));
-            const QPoint screen = m_area ? m_area->AreaToScreen(c) : c;
+            const QPoint screen = m_area ? m_area->areaToScreen(c) : c;
             emit itemEntered(item, screen.x(), screen.y());
         }
     }
 }
 
-void TMap::MouseUp(int x, int y)
+void TMap::mouseUp(int x, int y)
 {
     if (m_pressed) {
         SelectItem(m_pressed);
@@ -374,5 +374,5 @@ void TMap::MouseUp(int x, int y)
     m_pressed = nullptr;
     m_panning = false;
     m_dragging = false;
-    SetCursor(Qt::ArrowCursor);
+    setCursor(Qt::ArrowCursor);
 }

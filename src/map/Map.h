@@ -18,16 +18,16 @@ class TPaintArea
 {
 public:
     virtual ~TPaintArea() = default;
-    virtual QSize AreaSize() const = 0;
+    virtual QSize areaSize() const = 0;
     // Show the map's back buffer again (drawn at 0, 0).
-    virtual void Invalidate() = 0;
-    virtual QPoint AreaToScreen(QPoint point) const = 0;
-    virtual void SetAreaCursor(Qt::CursorShape shape) = 0;
+    virtual void invalidate() = 0;
+    virtual QPoint areaToScreen(QPoint point) const = 0;
+    virtual void setAreaCursor(Qt::CursorShape shape) = 0;
 };
 
 // The map: a picture shown zoomed and scrolled in colour or gray, with the markers of an adaptor
 // on top. Everything is rendered into a back buffer the size of the paint area, which reaches
-// the screen in one copy. The paint area forwards its mouse events to MouseDown/Move/Up.
+// the screen in one copy. The paint area forwards its mouse events to mouseDown/mouseMove/mouseUp.
 class TMap : public QObject
 {
     Q_OBJECT
@@ -40,7 +40,7 @@ public:
     ~TMap() override;
 
     void AttachPaintBox(TPaintArea *area);
-    TPaintArea *PaintBox() const { return m_area; }
+    TPaintArea *paintBox() const { return m_area; }
     // Takes the adaptor; the previous one and its markers are destroyed.
     void SetAdaptor(std::unique_ptr<TMapItemIterator> adaptor);
     TMapItemIterator *Adaptor() const { return m_adaptor.get(); }
@@ -54,7 +54,7 @@ public:
     bool SavePicture(QIODevice &stream) const;
     bool IsEmpty() const { return m_picture.isNull() || m_picture.width() == 0 || m_picture.height() == 0; }
     const QImage &Picture() const { return m_picture; }
-    const QImage &GrayPicture() const { return m_gray; }
+    const QImage &grayPicture() const { return m_gray; }
 
     bool GrayScale() const { return m_grayScale; }
     void SetGrayScale(bool value);
@@ -67,29 +67,29 @@ public:
     bool AllowDrag = false;
 
     void SelectItem(TMapItem *item);
-    TMapItem *SelectedItem() const { return m_selected; }
-    TMapItem *HoveredItem() const { return m_hovered; }
+    TMapItem *selectedItem() const { return m_selected; }
+    TMapItem *hoveredItem() const { return m_hovered; }
     // The marker under a paint-area point: the first in list order whose square holds it.
     TMapItem *ItemAt(int x, int y) const;
     // A marker's centre in paint-area pixels.
-    QPoint ItemCenter(const TMapItem &item) const;
+    QPoint itemCenter(const TMapItem &item) const;
 
     // Sizes the back buffer to the paint area, renders and shows it.
     void Refresh();
     virtual void Render();
     virtual void DrawItem(QPainter &painter, TMapItem &item);
-    const QImage &BackBuffer() const { return m_buffer; }
+    const QImage &backBuffer() const { return m_buffer; }
     // The back buffer's size when no paint area is attached (tests, off-screen use).
-    void SetBufferSize(QSize size) { m_bufferSize = size; }
+    void setBufferSize(QSize size) { m_bufferSize = size; }
     bool Blink() const { return m_blink; }
     // One tick of the blink timer.
-    void BlinkTick();
+    void blinkTick();
 
-    void MouseDown(int x, int y);
-    void MouseMove(int x, int y);
-    void MouseUp(int x, int y);
-    bool Panning() const { return m_panning; }
-    bool Dragging() const { return m_dragging; }
+    void mouseDown(int x, int y);
+    void mouseMove(int x, int y);
+    void mouseUp(int x, int y);
+    bool panning() const { return m_panning; }
+    bool dragging() const { return m_dragging; }
 
 signals:
     // A picture was loaded.
@@ -100,14 +100,14 @@ signals:
     void itemClicked(TMapItem *item, int x, int y);
 
 private:
-    double Scale() const { return m_zoom / 100.0; }
-    QSize ViewSize() const { return m_buffer.size(); }
+    double scale() const { return m_zoom / 100.0; }
+    QSize viewSize() const { return m_buffer.size(); }
     // The part of the picture that fills the view.
-    QRect SourceRect() const;
-    void ItemsChanged();
+    QRect sourceRect() const;
+    void itemsChanged();
     void NormalizeItems();
-    void DrawArrow(QPainter &painter, const QPoint *points);
-    void SetCursor(Qt::CursorShape shape);
+    void drawArrow(QPainter &painter, const QPoint *points);
+    void setCursor(Qt::CursorShape shape);
 
     QImage m_buffer;
     QSize m_bufferSize;

@@ -100,7 +100,7 @@ TMapForm::TMapForm(QWidget *parent)
     btnZoomOut = makeButton("btnZoomOut", 120, QStringLiteral("Zoom Out"), magnifier(false));
     btnAutoLock = makeButton("btnAutoLock", 156, QStringLiteral("Auto Lock"), picture([](QPainter &p) {
         p.setRenderHint(QPainter::Antialiasing, false);
-        p.drawImage(QRect(3, 0, 10, 16), TNamedMapItem::LockImage());
+        p.drawImage(QRect(3, 0, 10, 16), TNamedMapItem::lockImage());
     }));
     btnAutoLock->setCheckable(true);
 
@@ -188,7 +188,7 @@ void TMapForm::SetAutoLock(bool value)
     btnAutoLock->setChecked(value);
 }
 
-bool TMapForm::AutoLockDown() const
+bool TMapForm::autoLockDown() const
 {
     return btnAutoLock->isChecked();
 }

@@ -40,7 +40,7 @@ public:
     void SetGrayScale(bool value);
     void SetAutoLock(bool value);
     // The auto-lock button is down.
-    bool AutoLockDown() const;
+    bool autoLockDown() const;
 
     // Asks for a picture file and loads it into the map; false when cancelled or unreadable.
     bool btnOpenMapClick();

@@ -9,7 +9,7 @@ void TMapItem::SetX(int value)
     if (m_locked || value < Width() || value == m_x)
         return;
     m_x = value;
-    Changed();
+    changed();
 }
 
 void TMapItem::SetY(int value)
@@ -17,7 +17,7 @@ void TMapItem::SetY(int value)
     if (m_locked || value < Height() || value == m_y)
         return;
     m_y = value;
-    Changed();
+    changed();
 }
 
 void TMapItem::SetSelected(bool value)
@@ -25,7 +25,7 @@ void TMapItem::SetSelected(bool value)
     if (value == m_selected)
         return;
     m_selected = value;
-    Changed();
+    changed();
 }
 
 void TMapItem::SetLocked(bool value)
@@ -33,15 +33,15 @@ void TMapItem::SetLocked(bool value)
     if (value == m_locked)
         return;
     m_locked = value;
-    Changed();
+    changed();
 }
 
-void TMapItem::SetColor(QRgb value)
+void TMapItem::setColor(QRgb value)
 {
     if (value == m_color)
         return;
     m_color = value;
-    Changed();
+    changed();
 }
 
 const QImage &TMapItem::Bitmap(bool blink) const
@@ -54,11 +54,11 @@ const QImage &TMapItem::Bitmap(bool blink) const
     return m_bitmaps[phase];
 }
 
-void TMapItem::Changed()
+void TMapItem::changed()
 {
     m_drawn[0] = m_drawn[1] = false;
     if (m_owner)
-        m_owner->Changed();
+        m_owner->changed();
 }
 
 void TNamedMapItem::SetName(const QString &value)
@@ -66,18 +66,18 @@ void TNamedMapItem::SetName(const QString &value)
     if (value == m_name)
         return;
     m_name = value;
-    Changed();
+    changed();
 }
 
-void TNamedMapItem::SetShowLabel(bool value)
+void TNamedMapItem::setShowLabel(bool value)
 {
     if (value == m_showLabel)
         return;
     m_showLabel = value;
-    Changed();
+    changed();
 }
 
-const QImage &TNamedMapItem::LockImage()
+const QImage &TNamedMapItem::lockImage()
 {
     static const QImage image = [] {
         QImage key(5, 9, QImage::Format_ARGB32_Premultiplied);
@@ -137,7 +137,7 @@ void TNamedMapItem::Draw(QImage &bitmap, bool blink) const
         p.drawRect(label.adjusted(0, 0, -1, -1));
     }
     if (Locked())
-        p.drawImage(0, 0, LockImage());
+        p.drawImage(0, 0, lockImage());
     const QRect inner = box.adjusted(Width() / 4, Height() / 4, -Width() / 4, -Height() / 4);
     p.fillRect(inner, blink ? QColor(Qt::white) : QColor(Color()));
 }
@@ -151,7 +151,7 @@ void TMapItemIterator::Clear()
 {
     m_items.clear();
     ++m_generation;
-    Changed();
+    changed();
 }
 
 int TMapItemIterator::Add(std::unique_ptr<TMapItem> item)
@@ -160,7 +160,7 @@ int TMapItemIterator::Add(std::unique_ptr<TMapItem> item)
         return -1;
     item->m_owner = this;
     m_items.push_back(std::move(item));
-    Changed();
+    changed();
     return Count() - 1;
 }
 
@@ -173,7 +173,7 @@ int TMapItemIterator::IndexOf(const TMapItem *item) const
     return -1;
 }
 
-void TMapItemIterator::EndUpdate()
+void TMapItemIterator::endUpdate()
 {
     if (m_updateDepth > 0 && --m_updateDepth == 0 && m_pending) {
         m_pending = false;
@@ -181,7 +181,7 @@ void TMapItemIterator::EndUpdate()
     }
 }
 
-void TMapItemIterator::Changed()
+void TMapItemIterator::changed()
 {
     if (m_updateDepth > 0) {
         m_pending = true;

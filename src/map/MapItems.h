@@ -37,13 +37,13 @@ public:
     bool Selected() const { return m_selected; }
     bool Locked() const { return m_locked; }
     QRgb Color() const { return m_color; }
-    void SetColor(QRgb value);
+    void setColor(QRgb value);
 
     // The marker's picture for that blink phase, drawn again only after a change.
     const QImage &Bitmap(bool blink) const;
 
 protected:
-    void Changed();
+    void changed();
 
 private:
     friend class TMapItemIterator;
@@ -69,10 +69,10 @@ public:
     QString Name() const { return m_name; }
     void SetName(const QString &value);
     bool ShowLabel() const { return m_showLabel; }
-    void SetShowLabel(bool value);
+    void setShowLabel(bool value);
 
     // The key drawn on locked markers: 5 x 9, red with a yellow key.
-    static const QImage &LockImage();
+    static const QImage &lockImage();
 
 private:
     QString m_name;
@@ -96,15 +96,15 @@ public:
     virtual int Add(std::unique_ptr<TMapItem> item);
     int IndexOf(const TMapItem *item) const;
     // Counts the Clear calls: markers held elsewhere are gone once it moves.
-    quint64 Generation() const { return m_generation; }
+    quint64 generation() const { return m_generation; }
 
 signals:
     void changed();
 
 protected:
-    void BeginUpdate() { ++m_updateDepth; }
-    void EndUpdate();
-    void Changed();
+    void beginUpdate() { ++m_updateDepth; }
+    void endUpdate();
+    void changed();
 
 private:
     friend class TMapItem;

@@ -14,7 +14,7 @@ void TMapPaintBox::SetMap(TMap *map)
 {
     if (map == m_map)
         return;
-    if (m_map && m_map->PaintBox() == this)
+    if (m_map && m_map->paintBox() == this)
         m_map->AttachPaintBox(nullptr);
     m_map = map;
     if (m_map)
@@ -25,8 +25,8 @@ void TMapPaintBox::SetMap(TMap *map)
 void TMapPaintBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    if (m_map && !m_map->BackBuffer().isNull())
-        painter.drawImage(0, 0, m_map->BackBuffer());
+    if (m_map && !m_map->backBuffer().isNull())
+        painter.drawImage(0, 0, m_map->backBuffer());
     else
         painter.fillRect(rect(), Qt::white);
 }
@@ -42,17 +42,17 @@ void TMapPaintBox::resizeEvent(QResizeEvent *event)
 void TMapPaintBox::mousePressEvent(QMouseEvent *event)
 {
     if (m_map)
-        m_map->MouseDown(event->position().toPoint().x(), event->position().toPoint().y());
+        m_map->mouseDown(event->position().toPoint().x(), event->position().toPoint().y());
 }
 
 void TMapPaintBox::mouseMoveEvent(QMouseEvent *event)
 {
     if (m_map)
-        m_map->MouseMove(event->position().toPoint().x(), event->position().toPoint().y());
+        m_map->mouseMove(event->position().toPoint().x(), event->position().toPoint().y());
 }
 
 void TMapPaintBox::mouseReleaseEvent(QMouseEvent *event)
 {
     if (m_map)
-        m_map->MouseUp(event->position().toPoint().x(), event->position().toPoint().y());
+        m_map->mouseUp(event->position().toPoint().x(), event->position().toPoint().y());
 }

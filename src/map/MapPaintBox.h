@@ -15,10 +15,10 @@ public:
     void SetMap(TMap *map);
     TMap *Map() const { return m_map; }
 
-    QSize AreaSize() const override { return size(); }
-    void Invalidate() override { update(); }
-    QPoint AreaToScreen(QPoint point) const override { return mapToGlobal(point); }
-    void SetAreaCursor(Qt::CursorShape shape) override { setCursor(shape); }
+    QSize areaSize() const override { return size(); }
+    void invalidate() override { update(); }
+    QPoint areaToScreen(QPoint point) const override { return mapToGlobal(point); }
+    void setAreaCursor(Qt::CursorShape shape) override { setCursor(shape); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -29,7 +29,7 @@ TFetchIntake::~TFetchIntake()
     // while, but only an abandoned answer gets here with them.
 }
 
-void TFetchIntake::Push(const QByteArray &piece)
+void TFetchIntake::push(const QByteArray &piece)
 {
     if (piece.isEmpty())
         return;
@@ -52,7 +52,7 @@ void TFetchIntake::End()
     m_wakeInflate.notify_one();
 }
 
-bool TFetchIntake::HasRoom() const
+bool TFetchIntake::hasRoom() const
 {
     std::lock_guard lock(m_mutex);
     return m_queued < MaxQueued;
@@ -64,7 +64,7 @@ bool TFetchIntake::Done() const
     return m_done;
 }
 
-TFetchIntake::TOutcome TFetchIntake::Take()
+TFetchIntake::TOutcome TFetchIntake::take()
 {
     std::lock_guard lock(m_mutex);
     return std::move(m_outcome);
@@ -105,7 +105,7 @@ void TFetchIntake::inflate()
     bool reported = false;
     // Tells the decoding that no more pieces come, and whether the data was whole.
     auto report = [this, &inflater, &reported] {
-        const bool ok = inflater.Finish();
+        const bool ok = inflater.finish();
         {
             std::lock_guard lock(m_mutex);
             m_unpackEnded = true;
@@ -173,7 +173,7 @@ void TFetchIntake::decode()
         m_wakeInflate.notify_one();
     }
     TOutcome outcome;
-    outcome.Result = decoder.Finish();
+    outcome.Result = decoder.finish();
     outcome.Ok = ok;
     outcome.Error = error;
     if (ok)

@@ -45,13 +45,13 @@ public:
     TFetchIntake &operator=(const TFetchIntake &) = delete;
 
     // Hands over the next piece of the compressed data (shared, not copied).
-    void Push(const QByteArray &piece);
+    void push(const QByteArray &piece);
     // The data is complete.
     void End();
-    bool HasRoom() const;
+    bool hasRoom() const;
     bool Done() const;
     // The outcome, once Done.
-    TOutcome Take();
+    TOutcome take();
 
 private:
     struct TPiece

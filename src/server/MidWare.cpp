@@ -51,11 +51,11 @@ bool isMetadataLetter(char c)
 class TRecordCollector : public TBufferReader::TEvents
 {
 public:
-    void FieldData(qsizetype record, qsizetype field, QByteArrayView bytes) override
+    void fieldData(qsizetype record, qsizetype field, QByteArrayView bytes) override
     {
         place(record, field).data.append(bytes);
     }
-    void FieldEnd(qsizetype record, qsizetype field, int type) override { place(record, field).type = type; }
+    void fieldEnd(qsizetype record, qsizetype field, int type) override { place(record, field).type = type; }
 
     TRecords records;
 
@@ -103,7 +103,7 @@ bool decodeBuffer(QByteArrayView buffer, TRecords &records, QString *error)
 {
     TBufferReader reader;
     TRecordCollector collector;
-    const bool ok = reader.Feed(buffer, collector) && reader.Finish(collector);
+    const bool ok = reader.Feed(buffer, collector) && reader.finish(collector);
     if (!ok) {
         records.clear();
         if (error)
@@ -123,7 +123,7 @@ bool TBufferReader::fail(const QString &text)
 
 void TBufferReader::endField(TEvents &events)
 {
-    events.FieldEnd(m_record, m_field, m_type);
+    events.fieldEnd(m_record, m_field, m_type);
     ++m_field;
     m_type = mwString;
 }
@@ -152,7 +152,7 @@ void TBufferReader::dataEscape(char e, TEvents &events)
         fail(QStringLiteral("invalid escape sequence in the record buffer"));
         return;
     }
-    events.FieldData(m_record, m_field, QByteArrayView(&byte, 1));
+    events.fieldData(m_record, m_field, QByteArrayView(&byte, 1));
     m_state = rsData;
 }
 
@@ -224,7 +224,7 @@ void TBufferReader::step(const char *&at, const char *end, TEvents &events)
         const char *run = at + 1;
         while (run != end && *run != m_esc && *run != m_fld && *run != m_rec)
             ++run;
-        events.FieldData(m_record, m_field, QByteArrayView(at, run - at));
+        events.fieldData(m_record, m_field, QByteArrayView(at, run - at));
         at = run;
         return;
     }
@@ -283,7 +283,7 @@ bool TBufferReader::Feed(QByteArrayView piece, TEvents &events)
     return m_state != rsFailed;
 }
 
-bool TBufferReader::Finish(TEvents &events)
+bool TBufferReader::finish(TEvents &events)
 {
     Q_UNUSED(events);
     switch (m_state) {

@@ -46,14 +46,14 @@ public:
     public:
         virtual ~TEvents() = default;
         // Unescaped bytes of field `field` of record `record`; a field's bytes may come in many calls.
-        virtual void FieldData(qsizetype record, qsizetype field, QByteArrayView bytes) = 0;
-        virtual void FieldEnd(qsizetype record, qsizetype field, int type) = 0;
+        virtual void fieldData(qsizetype record, qsizetype field, QByteArrayView bytes) = 0;
+        virtual void fieldEnd(qsizetype record, qsizetype field, int type) = 0;
     };
 
     // False, with the reason in Error(), once the buffer is found invalid; later calls do nothing.
     bool Feed(QByteArrayView piece, TEvents &events);
     // The buffer is complete: false when it is cut short (or failed before).
-    bool Finish(TEvents &events);
+    bool finish(TEvents &events);
     const QString &Error() const { return m_error; }
 
 private:

@@ -119,11 +119,11 @@ public:
     explicit TFields(TServerConnect &session)
         : m_session(session)
     { }
-    void FieldData(qsizetype record, qsizetype field, QByteArrayView bytes) override
+    void fieldData(qsizetype record, qsizetype field, QByteArrayView bytes) override
     {
         m_session.fieldData(record, field, bytes);
     }
-    void FieldEnd(qsizetype record, qsizetype field, int) override { m_session.fieldEnd(record, field); }
+    void fieldEnd(qsizetype record, qsizetype field, int) override { m_session.fieldEnd(record, field); }
 
 private:
     TServerConnect &m_session;
@@ -150,7 +150,7 @@ QByteArray TServerConnect::ScrambleKey(const QString &password)
     return rm::toAnsi(password).left(MaxKeyLength);
 }
 
-QByteArray TServerConnect::BuildRequest(
+QByteArray TServerConnect::buildRequest(
     const QString &functionCode, const QString &password, QByteArray *data)
 {
     mw::TRecord record { mw::TField { rm::toAnsi(password), mw::mwString } };
@@ -165,7 +165,7 @@ void TServerConnect::SendRequest(const QString &functionCode, QByteArray *data)
 {
     TEntry entry(*this);
     emit beforeRequest(functionCode, data);
-    m_queue.push_back(TPending { functionCode, BuildRequest(functionCode, Password, data) });
+    m_queue.push_back(TPending { functionCode, buildRequest(functionCode, Password, data) });
     // The line carries the password and the scrambled record: only the code and sizes are logged.
     qCDebug(lcServer, "request %s queued: %lld record bytes, %lld bytes on the line",
         qPrintable(functionCode), static_cast<long long>(data ? data->size() : 0),
@@ -181,7 +181,7 @@ bool TServerConnect::IsConnected() const
     return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
-int TServerConnect::PendingRequests() const
+int TServerConnect::pendingRequests() const
 {
     // An answer whose data is still being decoded has not reached the owner.
     return static_cast<int>(m_queue.size()) + m_onWire + (m_awaitingIntake ? 1 : 0);
@@ -243,7 +243,7 @@ void TServerConnect::detachSocket()
 
 std::size_t TServerConnect::dropConnection()
 {
-    const auto unanswered = static_cast<std::size_t>(PendingRequests());
+    const auto unanswered = static_cast<std::size_t>(pendingRequests());
     m_queue.clear();
     detachSocket();
     return unanswered;
@@ -410,7 +410,7 @@ void TServerConnect::drainSocket()
                 return;
             continue;
         }
-        if (m_intake && !m_intake->HasRoom())
+        if (m_intake && !m_intake->hasRoom())
             return; // the intake calls again once it has room
         const QByteArray bytes = m_socket->read(ReadPiece);
         if (bytes.isEmpty())
@@ -630,7 +630,7 @@ void TServerConnect::flushStage()
     if (m_stage.isEmpty())
         return;
     m_incoming.append(std::exchange(m_stage, QByteArray()));
-    m_intake->Push(m_incoming.back());
+    m_intake->push(m_incoming.back());
 }
 
 void TServerConnect::startIntake()
@@ -668,7 +668,7 @@ void TServerConnect::lineEnd()
             return;
         }
     }
-    if (!m_buffer.Finish(*m_fields)) {
+    if (!m_buffer.finish(*m_fields)) {
         badBuffer();
         return;
     }
@@ -717,7 +717,7 @@ void TServerConnect::RequestDone()
             startIntake();
             m_redecode = true;
             for (const QByteArray &piece : std::as_const(m_fetchData))
-                m_intake->Push(piece);
+                m_intake->push(piece);
             m_intake->End();
             m_awaitingIntake = true;
             return;
@@ -766,7 +766,7 @@ void TServerConnect::RequestDone()
 void TServerConnect::intakeDone()
 {
     const quint64 generation = m_generation;
-    TFetchIntake::TOutcome outcome = m_intake->Take();
+    TFetchIntake::TOutcome outcome = m_intake->take();
     m_awaitingIntake = false;
     const QString code = m_lastCode;
     const bool redecode = m_redecode;

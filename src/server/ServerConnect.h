@@ -71,7 +71,7 @@ public:
     // arrive within BannerTimeout of the start of a connection attempt (connecting included). An
     // answer may take long to arrive in whole, so its bound counts from the request and again from
     // every byte received. On expiry the connection closes with ssFail and the value 10060, and
-    // every request not answered fails with 10060; LastErrorText says what did not arrive.
+    // every request not answered fails with 10060; lastErrorText says what did not arrive.
     int BannerTimeout = DefaultBannerTimeout;
     int AnswerTimeout = DefaultAnswerTimeout;
 
@@ -81,19 +81,19 @@ public:
     const QByteArray &AnswerStream() const { return m_answerStream; }
     // The containers decoded from the fetch-all answer just reported (ssReady), or for an ADMING
     // answered 400, from the last good one before it (none before any: empty containers). Taken
-    // once; the owner adopts them in one step (TAdminData::Adopt). Fetch answers are inflated and
+    // once; the owner adopts them in one step (TAdminData::adopt). Fetch answers are inflated and
     // decoded on a thread of the session's while they arrive, so the owner's thread never waits
     // on a whole database.
-    std::unique_ptr<TAdminData> TakeAnswerData() { return std::move(m_answerData); }
+    std::unique_ptr<TAdminData> takeAnswerData() { return std::move(m_answerData); }
     // What the decoding of that answer did with its records.
-    const TFetchResult &AnswerResult() const { return m_answerResult; }
+    const TFetchResult &answerResult() const { return m_answerResult; }
     // The compressed data of the last good fetch-all answer, in the pieces it came in.
-    const QList<QByteArray> &FetchData() const { return m_fetchData; }
+    const QList<QByteArray> &fetchData() const { return m_fetchData; }
     // While a close is being reported: the peer ended the connection in the middle of an answer
     // line, so what the owner shows is still the last good data.
-    bool ClosedInAnswer() const { return m_closedInAnswer; }
+    bool closedInAnswer() const { return m_closedInAnswer; }
     // Details of the last answer fault or transport error, for the operator.
-    const QString &LastErrorText() const { return m_lastError; }
+    const QString &lastErrorText() const { return m_lastError; }
 
     // Sends one request, opening the connection first when needed. `data`, when given, is a record
     // stream; it is scrambled in place with the password and holds the scrambled bytes afterwards.
@@ -102,12 +102,12 @@ public:
     void Disconnect();
     bool IsConnected() const;
     // True from the start of a connection attempt until the connection is closed.
-    bool IsOpen() const { return m_socket != nullptr; }
+    bool isOpen() const { return m_socket != nullptr; }
     // Requests sent or waiting that have not been answered.
-    int PendingRequests() const;
+    int pendingRequests() const;
 
     // The bytes of a request, as it goes on the wire.
-    static QByteArray BuildRequest(const QString &functionCode, const QString &password, QByteArray *data);
+    static QByteArray buildRequest(const QString &functionCode, const QString &password, QByteArray *data);
     // The scrambling key: the password as single-byte text, at most 40 bytes.
     static QByteArray ScrambleKey(const QString &password);
 

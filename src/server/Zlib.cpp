@@ -25,7 +25,7 @@ bool zlibInflate(QByteArrayView data, QByteArray &out, qsizetype maxSize, QStrin
     const bool ok = inflater.Feed(data, [&result](char *piece, qsizetype size) {
         result.append(piece, size);
         return true;
-    }) && inflater.Finish();
+    }) && inflater.finish();
     if (!ok) {
         if (error)
             *error = inflater.Error();

@@ -412,9 +412,9 @@ void TestFetchAll::containersEmptiedFirstAndToldOnce()
     TAdminData data;
     auto stale = std::make_unique<TUser>();
     stale->ID = 99;
-    data.Users.Append(std::move(stale));
+    data.Users.append(std::move(stale));
     auto staleRule = std::make_unique<TRule>();
-    data.TemplateRules.Append(std::move(staleRule));
+    data.TemplateRules.append(std::move(staleRule));
     int groupCalls = 0;
     int deviceCalls = 0;
     int groupsSeen = -1;
@@ -432,7 +432,7 @@ void TestFetchAll::containersEmptiedFirstAndToldOnce()
     QCOMPARE(groupsSeen, 3);
     QCOMPARE(deviceCalls, 2);
     // Notifications flow again one by one afterwards.
-    data.Groups.Append(std::make_unique<TGroup>());
+    data.Groups.append(std::make_unique<TGroup>());
     QCOMPARE(groupCalls, 3);
 }
 
@@ -472,7 +472,7 @@ void TestFetchAll::resetAnnouncedToEveryListener()
     TAdminData fresh;
     if (how == QLatin1String("adopt")) {
         DecodeFetchAll(next.stream, fresh);
-        data.Adopt(fresh);
+        data.adopt(fresh);
     } else if (how == QLatin1String("clear")) {
         data.Clear();
     } else {
@@ -545,10 +545,10 @@ void TestFetchAll::piecesDecodeLikeWhole()
         for (qsizetype at = 0; at < stream.size(); at += piece)
             decoder.Feed(QByteArrayView(stream).sliced(at, std::min<qsizetype>(piece, stream.size() - at)));
         decoder.Feed(QByteArrayView());
-        const TFetchResult result = decoder.Finish();
+        const TFetchResult result = decoder.finish();
         QVERIFY2(sameResult(result, expected), qPrintable(QString::number(piece)));
         QCOMPARE(dump(data), expectedDump);
-        QVERIFY(sameResult(decoder.Finish(), expected));
+        QVERIFY(sameResult(decoder.finish(), expected));
     }
 }
 
@@ -626,7 +626,7 @@ void TestFetchAll::answerInPieces()
         TFetchAnswerDecoder decoder(key, into, 1 << 30);
         for (qsizetype at = 0; at < data.size(); at += pieceSize)
             decoder.Feed(data.sliced(at, std::min(pieceSize, data.size() - at)));
-        return decoder.Finish(&result, &error);
+        return decoder.finish(&result, &error);
     };
     TAdminData pieces;
     TFetchResult piecesResult;

@@ -44,7 +44,7 @@ bool pieceInflate(QByteArrayView data, qsizetype pieceSize, QByteArray &out, QSt
     };
     for (qsizetype at = 0; at < data.size(); at += pieceSize)
         inflater.Feed(data.sliced(at, std::min(pieceSize, data.size() - at)), sink);
-    const bool ok = inflater.Finish();
+    const bool ok = inflater.finish();
     if (error)
         *error = inflater.Error();
     return ok;
@@ -194,7 +194,7 @@ void TestInflate::sameVerdictOnMutations()
             QFAIL(qPrintable(QStringLiteral("round %1: zlib %2, %3 %4")
                                  .arg(round)
                                  .arg(expected)
-                                 .arg(QString::fromLatin1(rm::TInflater::Backend()))
+                                 .arg(QString::fromLatin1(rm::TInflater::backend()))
                                  .arg(ok)));
         refused += ok ? 0 : 1;
     }
@@ -209,8 +209,8 @@ void TestInflate::bound()
     QVERIFY(!over.Feed(packed, sink));
     QVERIFY(over.Error().contains(QLatin1String("exceeds")));
     rm::TInflater exact(100001);
-    QVERIFY(exact.Feed(packed, sink) && exact.Finish());
-    QCOMPARE(exact.TotalOut(), qsizetype(100001));
+    QVERIFY(exact.Feed(packed, sink) && exact.finish());
+    QCOMPARE(exact.totalOut(), qsizetype(100001));
 }
 
 QTEST_GUILESS_MAIN(TestInflate)

@@ -106,8 +106,8 @@ void TestManagers::firstIdWins()
     }
     QCOMPARE(users.Count(), count);
     // Append takes a duplicate without a check; lookups still find the first.
-    users.Append(user(ids.first(), "appended"));
-    users.Append(user(7, "appended"));
+    users.append(user(ids.first(), "appended"));
+    users.append(user(7, "appended"));
     QCOMPARE(users.Count(), count + 2);
     for (int i = 0; i < count; ++i) {
         TUser *found = users.FindByID(ids[i]);
@@ -181,7 +181,7 @@ void TestManagers::ascendingLookups()
             continue;
         const qint32 probe = static_cast<qint32>(wide);
         const qsizetype expected = ids.indexOf(probe);
-        QCOMPARE(users.IndexOfID(probe), expected);
+        QCOMPARE(users.indexOfID(probe), expected);
         QCOMPARE(users.FindByID(probe), expected < 0 ? nullptr : users.Items(int(expected)));
     }
 }
@@ -216,8 +216,8 @@ void TestManagers::negativeRuleIdsNeverCompared()
 void TestManagers::newRuleRefusesSameValue()
 {
     TRuleManager rules;
-    rules.Append(rule(-1, 3, 4, "8750\tRadio1"));
-    rules.Append(rule(-1, 3, 4, "8750\tRadio1"));
+    rules.append(rule(-1, 3, 4, "8750\tRadio1"));
+    rules.append(rule(-1, 3, 4, "8750\tRadio1"));
     QVERIFY(!rules.NewRule(3, 4, QStringLiteral("8750\tRadio1"), rtFrequency));
     // Same value under another owner, group or type, or another value, is a new rule.
     QVERIFY(rules.NewRule(5, 4, QStringLiteral("8750\tRadio1"), rtFrequency));
@@ -236,11 +236,11 @@ void TestManagers::newRuleRefusesSameValue()
 void TestManagers::ruleQueriesKeepListOrder()
 {
     TRuleManager rules;
-    rules.Append(rule(1, 10, 20, "a", rtFrequency));
-    rules.Append(rule(2, 11, 20, "b", rtRange));
-    rules.Append(rule(3, 10, 21, "c", rtRange));
-    rules.Append(rule(4, 10, 20, "d", rtRange));
-    rules.Append(rule(5, 10, 20, "e", rtFrequency));
+    rules.append(rule(1, 10, 20, "a", rtFrequency));
+    rules.append(rule(2, 11, 20, "b", rtRange));
+    rules.append(rule(3, 10, 21, "c", rtRange));
+    rules.append(rule(4, 10, 20, "d", rtRange));
+    rules.append(rule(5, 10, 20, "e", rtFrequency));
     auto ids = [](const TRuleArray &array) {
         QList<int> out;
         for (const TRule *r : array)
@@ -258,9 +258,9 @@ void TestManagers::removeKeepsOrderAndIndex()
 {
     TRuleManager rules;
     for (int i = 0; i < 100; ++i)
-        rules.Append(rule(i, 1, 1, "x"));
+        rules.append(rule(i, 1, 1, "x"));
     // A second rule 50 appended without a check takes over once the first is removed.
-    rules.Append(rule(50, 1, 1, "later"));
+    rules.append(rule(50, 1, 1, "later"));
     rules.Remove(rules.FindByID(50));
     QCOMPARE(rules.Count(), 100);
     QCOMPARE(rules.Items(49)->ID, 49);
@@ -289,7 +289,7 @@ void TestManagers::onChangeAfterClearAndAppend()
     auto dup = group(1);
     QVERIFY(!groups.Add(dup));
     QCOMPARE(calls, 1); // nothing appended, nothing to tell
-    groups.Append(group(2));
+    groups.append(group(2));
     QCOMPARE(calls, 2);
     groups.Clear();
     QCOMPARE(calls, 3);
@@ -298,7 +298,7 @@ void TestManagers::onChangeAfterClearAndAppend()
     TDeviceManager devices;
     int deviceCalls = 0;
     QObject::connect(devices.Signals(), &TListSignals::changed, [&] { ++deviceCalls; });
-    devices.Append(std::make_unique<TDevice>());
+    devices.append(std::make_unique<TDevice>());
     devices.Clear();
     QCOMPARE(deviceCalls, 2);
 }
@@ -308,14 +308,14 @@ void TestManagers::updateBlockSendsOneChange()
     TGroupManager groups;
     int calls = 0;
     QObject::connect(groups.Signals(), &TListSignals::changed, [&] { ++calls; });
-    groups.BeginUpdate();
+    groups.beginUpdate();
     for (int i = 0; i < 10; ++i)
-        groups.Append(group(i));
+        groups.append(group(i));
     QCOMPARE(calls, 0);
-    groups.EndUpdate();
+    groups.endUpdate();
     QCOMPARE(calls, 1);
-    groups.BeginUpdate();
-    groups.EndUpdate();
+    groups.beginUpdate();
+    groups.endUpdate();
     QCOMPARE(calls, 1); // nothing changed inside
 }
 

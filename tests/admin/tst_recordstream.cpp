@@ -211,7 +211,7 @@ void TestRecordStream::groupRecords()
         g->ID = id;
         g->X = id * 10;
         g->Y = id * 100;
-        groups.Append(std::move(g));
+        groups.append(std::move(g));
     }
     const TRecordStream coords = GroupCoordinatesRecord(groups);
     QVERIFY(coords.ok());

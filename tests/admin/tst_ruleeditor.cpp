@@ -98,38 +98,38 @@ void TestRuleEditor::loadCopiesTheOwnersRulesOnce()
         strings({ "0:8800\tX:10", "1:9000-9500:12", "4:1:13", "7:1:14", "1:9000-9500:16" }));
     QCOMPARE(m_editor->Rules().Count(), 5);
     // The original keeps everything as it was, the duplicate included.
-    QCOMPARE(m_editor->Original().Count(), 6);
-    QCOMPARE(m_editor->Original().Items(4)->ID, 15);
+    QCOMPARE(m_editor->original().Count(), 6);
+    QCOMPARE(m_editor->original().Items(4)->ID, 15);
     QCOMPARE(m_editor->OwnerID(), Owner);
 }
 
 void TestRuleEditor::addChannel()
 {
-    QCOMPARE(m_editor->AddChannel(1, 8800, QString()), TRuleEditResult::reChannelDuplicate);
-    QCOMPARE(m_editor->AddChannel(1, 8800, QStringLiteral("Other")), TRuleEditResult::reChannelDuplicate);
+    QCOMPARE(m_editor->addChannel(1, 8800, QString()), TRuleEditResult::reChannelDuplicate);
+    QCOMPARE(m_editor->addChannel(1, 8800, QStringLiteral("Other")), TRuleEditResult::reChannelDuplicate);
     // User 6's channel on 90.00 in group 1 is not this owner's.
-    QCOMPARE(m_editor->AddChannel(1, 9000, QStringLiteral("Radio1")), TRuleEditResult::reDone);
-    QCOMPARE(m_editor->AddChannel(2, 8800, QString()), TRuleEditResult::reDone);
-    QCOMPARE(m_editor->AddChannel(1, 9000, QString()), TRuleEditResult::reChannelDuplicate);
-    QCOMPARE(describe(m_editor->Channels(1)), strings({ "0:8800\tX:10", "0:9000\tRadio1:-1" }));
-    QCOMPARE(describe(m_editor->Channels(2)), strings({ "0:8800:-1" }));
-    QCOMPARE(m_editor->Channels(2).first()->OwnerID, Owner);
+    QCOMPARE(m_editor->addChannel(1, 9000, QStringLiteral("Radio1")), TRuleEditResult::reDone);
+    QCOMPARE(m_editor->addChannel(2, 8800, QString()), TRuleEditResult::reDone);
+    QCOMPARE(m_editor->addChannel(1, 9000, QString()), TRuleEditResult::reChannelDuplicate);
+    QCOMPARE(describe(m_editor->channels(1)), strings({ "0:8800\tX:10", "0:9000\tRadio1:-1" }));
+    QCOMPARE(describe(m_editor->channels(2)), strings({ "0:8800:-1" }));
+    QCOMPARE(m_editor->channels(2).first()->OwnerID, Owner);
 }
 
 void TestRuleEditor::editChannelKeepsTheID()
 {
-    TRule *channel = m_editor->Channels(1).first();
-    QCOMPARE(m_editor->EditChannel(channel, QStringLiteral("A much longer alias")), TRuleEditResult::reDone);
+    TRule *channel = m_editor->channels(1).first();
+    QCOMPARE(m_editor->editChannel(channel, QStringLiteral("A much longer alias")), TRuleEditResult::reDone);
     QCOMPARE(channel->Value, QByteArray("8800\tA much longer alias"));
     QCOMPARE(channel->ID, 10);
-    QCOMPARE(m_editor->EditChannel(channel, QString()), TRuleEditResult::reDone);
+    QCOMPARE(m_editor->editChannel(channel, QString()), TRuleEditResult::reDone);
     QCOMPARE(channel->Value, QByteArray("8800"));
     // The source rule is untouched.
     QCOMPARE(m_memory.FindByID(10)->Value, QByteArray("8800\tX"));
-    TRule range = *m_editor->Ranges(1).first();
+    TRule range = *m_editor->ranges(1).first();
     QCOMPARE(
-        m_editor->EditChannel(m_editor->Ranges(1).first(), QStringLiteral("x")), TRuleEditResult::reNoChange);
-    QCOMPARE(m_editor->Ranges(1).first()->Value, range.Value);
+        m_editor->editChannel(m_editor->ranges(1).first(), QStringLiteral("x")), TRuleEditResult::reNoChange);
+    QCOMPARE(m_editor->ranges(1).first()->Value, range.Value);
 }
 
 void TestRuleEditor::addRange_data()
@@ -156,33 +156,33 @@ void TestRuleEditor::addRange()
     QFETCH(int, to);
     QFETCH(int, result);
     QFETCH(QStringList, ranges);
-    QCOMPARE(int(m_editor->AddRange(1, from, to)), result);
-    QCOMPARE(describe(m_editor->Ranges(1)), ranges);
+    QCOMPARE(int(m_editor->addRange(1, from, to)), result);
+    QCOMPARE(describe(m_editor->ranges(1)), ranges);
 }
 
 void TestRuleEditor::permissions()
 {
-    QVERIFY(m_editor->Permission(1, rtRDS));
-    QVERIFY(!m_editor->Permission(1, rtListen));
-    QVERIFY(m_editor->Permission(2, rtLoggers));
+    QVERIFY(m_editor->permission(1, rtRDS));
+    QVERIFY(!m_editor->permission(1, rtListen));
+    QVERIFY(m_editor->permission(2, rtLoggers));
 
-    m_editor->SetPermission(1, rtListen, true);
+    m_editor->setPermission(1, rtListen, true);
     QCOMPARE(describe(m_editor->Rules().RulesOfOwnerGroupType(Owner, 1, rtListen)), strings({ "3:1:-1" }));
-    QVERIFY(m_editor->Permission(1, rtListen));
+    QVERIFY(m_editor->permission(1, rtListen));
 
     // Unticking takes away every rule of the type in the group, the one from the server included.
-    m_editor->SetPermission(1, rtRDS, false);
+    m_editor->setPermission(1, rtRDS, false);
     QVERIFY(m_editor->Rules().RulesOfOwnerGroupType(Owner, 1, rtRDS).isEmpty());
-    QVERIFY(!m_editor->Permission(1, rtRDS));
-    QVERIFY(m_editor->Permission(2, rtLoggers));
+    QVERIFY(!m_editor->permission(1, rtRDS));
+    QVERIFY(m_editor->permission(2, rtLoggers));
 
     // A permission with any other value is not granted; the last rule of a type decides.
     addRule(m_memory, 20, Owner, 3, rtAlarmGSM, "0");
     m_editor->LoadRules(Owner, m_memory);
-    QVERIFY(!m_editor->Permission(3, rtAlarmGSM));
+    QVERIFY(!m_editor->permission(3, rtAlarmGSM));
     addRule(m_memory, 21, Owner, 3, rtAlarmGSM, "1");
     m_editor->LoadRules(Owner, m_memory);
-    QVERIFY(m_editor->Permission(3, rtAlarmGSM));
+    QVERIFY(m_editor->permission(3, rtAlarmGSM));
 }
 
 void TestRuleEditor::allowAll()
@@ -190,24 +190,24 @@ void TestRuleEditor::allowAll()
     addRule(m_memory, 17, Owner, 1, rtLoggers, "1");
     addRule(m_memory, 18, Owner, 1, rtFrequency, "10100");
     m_editor->LoadRules(Owner, m_memory);
-    m_editor->AllowAll(1);
+    m_editor->allowAll(1);
     QCOMPARE(describe(m_editor->Rules().RulesOfOwnerGroup(Owner, 1)),
         strings({ "0:8800\tX:10", "0:10100:18", "1:8700-10800:-1", "2:1:-1", "4:1:-1", "5:1:-1", "6:1:-1",
             "3:1:-1" }));
-    QVERIFY(!m_editor->Permission(1, rtLoggers));
+    QVERIFY(!m_editor->permission(1, rtLoggers));
     // Other groups are left alone.
-    QVERIFY(m_editor->Permission(2, rtLoggers));
+    QVERIFY(m_editor->permission(2, rtLoggers));
 }
 
 void TestRuleEditor::removeRuleOutsideTheCopy()
 {
     TRule *foreign = m_memory.FindByID(10);
-    QCOMPARE(m_editor->RemoveRule(foreign), TRuleEditResult::reNoChange);
+    QCOMPARE(m_editor->removeRule(foreign), TRuleEditResult::reNoChange);
     QCOMPARE(m_memory.FindByID(10), foreign);
     QCOMPARE(m_editor->Rules().Count(), 4);
-    QCOMPARE(m_editor->RemoveRule(m_editor->Rules().FindByID(10)), TRuleEditResult::reDone);
+    QCOMPARE(m_editor->removeRule(m_editor->Rules().FindByID(10)), TRuleEditResult::reDone);
     QCOMPARE(m_editor->Rules().Count(), 3);
-    QCOMPARE(m_editor->RemoveRule(nullptr), TRuleEditResult::reNoChange);
+    QCOMPARE(m_editor->removeRule(nullptr), TRuleEditResult::reNoChange);
 }
 
 QTEST_GUILESS_MAIN(TestRuleEditor)

@@ -75,14 +75,14 @@ void TestRuleRequests::unchangedSendsNothing()
     QVERIFY(requests.ok());
     QVERIFY(requests.Requests.isEmpty());
     // Ticking and unticking a box gives the same rule again, but as a new one.
-    m_editor->SetPermission(1, rtListen, true);
-    m_editor->SetPermission(1, rtListen, false);
+    m_editor->setPermission(1, rtListen, true);
+    m_editor->setPermission(1, rtListen, false);
     QVERIFY(RuleEditRequests(m_memory, m_editor->Rules(), User, UserRuleCodes()).Requests.isEmpty());
 }
 
 void TestRuleRequests::aliasChangeIsOneUpdate()
 {
-    m_editor->EditChannel(m_editor->Rules().FindByID(10), QStringLiteral("Radio1"));
+    m_editor->editChannel(m_editor->Rules().FindByID(10), QStringLiteral("Radio1"));
     const TRuleRequests requests = RuleEditRequests(m_memory, m_editor->Rules(), User, UserRuleCodes());
     QCOMPARE(requests.Requests.size(), 1);
     QCOMPARE(requests.Requests[0].Code, QStringLiteral("ADMINRE"));
@@ -91,9 +91,9 @@ void TestRuleRequests::aliasChangeIsOneUpdate()
 
 void TestRuleRequests::removeTwoAddOne()
 {
-    m_editor->RemoveRule(m_editor->Rules().FindByID(12));
-    m_editor->AddChannel(1, 10150, QString());
-    m_editor->RemoveRule(m_editor->Rules().FindByID(10));
+    m_editor->removeRule(m_editor->Rules().FindByID(12));
+    m_editor->addChannel(1, 10150, QString());
+    m_editor->removeRule(m_editor->Rules().FindByID(10));
     const TRuleRequests requests = RuleEditRequests(m_memory, m_editor->Rules(), User, UserRuleCodes());
     QCOMPARE(codes(requests), strings({ "ADMINRD", "ADMINRD", "ADMINRA" }));
     // Deletes in the order of the rules in memory, whatever the order of the edits.
@@ -104,9 +104,9 @@ void TestRuleRequests::removeTwoAddOne()
 
 void TestRuleRequests::templateCodeSet()
 {
-    m_editor->EditChannel(m_editor->Rules().FindByID(10), QString());
-    m_editor->SetPermission(1, rtRDS, false);
-    m_editor->SetPermission(1, rtBandScan, true);
+    m_editor->editChannel(m_editor->Rules().FindByID(10), QString());
+    m_editor->setPermission(1, rtRDS, false);
+    m_editor->setPermission(1, rtBandScan, true);
     const TRuleRequests requests = RuleEditRequests(m_memory, m_editor->Rules(), User, TemplateRuleCodes());
     QCOMPARE(codes(requests), strings({ "ADMINTRE", "ADMINTRD", "ADMINTRA" }));
     QCOMPARE(requests.Requests[0].Data,
@@ -121,7 +121,7 @@ void TestRuleRequests::otherOwnersAreLeftAlone()
 {
     TRuleEditor other;
     other.LoadRules(7, m_memory); // an owner without rules
-    other.AddRange(1, 8700, 10800);
+    other.addRange(1, 8700, 10800);
     const TRuleRequests requests = RuleEditRequests(m_memory, other.Rules(), 7, UserRuleCodes());
     QCOMPARE(codes(requests), strings({ "ADMINRA" }));
     QCOMPARE(requests.Requests[0].Data, ruleBytes(-1, 7, 1, "8700-10800", 1));
@@ -129,8 +129,8 @@ void TestRuleRequests::otherOwnersAreLeftAlone()
 
 void TestRuleRequests::tooLongAliasSendsNothing()
 {
-    m_editor->RemoveRule(m_editor->Rules().FindByID(12));
-    m_editor->EditChannel(m_editor->Rules().FindByID(10), QString(70000, QLatin1Char('a')));
+    m_editor->removeRule(m_editor->Rules().FindByID(12));
+    m_editor->editChannel(m_editor->Rules().FindByID(10), QString(70000, QLatin1Char('a')));
     const TRuleRequests requests = RuleEditRequests(m_memory, m_editor->Rules(), User, UserRuleCodes());
     QVERIFY(!requests.ok());
     QVERIFY(requests.Requests.isEmpty());

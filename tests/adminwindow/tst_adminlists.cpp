@@ -48,7 +48,7 @@ void TestAdminLists::init()
     for (QWidget *&page : pages)
         page = new QWidget(m_window.get());
     m_lists = new TAdminLists(m_data.get(), pages[0], pages[1], pages[2], pages[3], pages[4], m_window.get());
-    m_lists->FillAll();
+    m_lists->fillAll();
 }
 
 void TestAdminLists::cleanup()
@@ -60,12 +60,12 @@ void TestAdminLists::cleanup()
 void TestAdminLists::refetch(const std::function<void(TAdminData &)> &change)
 {
     m_lists->RememberSelection();
-    m_lists->ClearLists();
+    m_lists->clearLists();
     m_data->Clear();
     build(*m_data);
     if (change)
         change(*m_data);
-    m_lists->FillAll();
+    m_lists->fillAll();
 }
 
 void TestAdminLists::fillAndClear()
@@ -80,7 +80,7 @@ void TestAdminLists::fillAndClear()
     QCOMPARE(m_lists->templateRulesModel()->rowCount(), 0);
     QCOMPARE(m_lists->lbUsers->width(), 134);
 
-    m_lists->ClearLists();
+    m_lists->clearLists();
     for (QAbstractItemModel *model : std::initializer_list<QAbstractItemModel *> { m_lists->usersModel(),
              m_lists->devicesModel(), m_lists->groupsModel(), m_lists->rulesModel(),
              m_lists->templateRulesModel(), m_lists->listUsersModel(), m_lists->listTemplatesModel() })
@@ -93,7 +93,7 @@ void TestAdminLists::listBoxChoosesRules()
     // lbUsers: Alice (2), bob (1), carl (3).
     m_lists->lbUsers->setCurrentIndex(m_lists->listUsersModel()->index(0, 0));
     QCOMPARE(m_lists->rulesModel()->rowCount(), 3);
-    QCOMPARE(m_lists->SelectedListUser()->ID, 2);
+    QCOMPARE(m_lists->selectedListUser()->ID, 2);
     QVERIFY(!selection.isEmpty());
     m_lists->lbUsers->setCurrentIndex(m_lists->listUsersModel()->index(1, 0));
     QCOMPARE(m_lists->rulesModel()->rowCount(), 1);
@@ -101,7 +101,7 @@ void TestAdminLists::listBoxChoosesRules()
 
     m_lists->lbTemplates->setCurrentIndex(m_lists->listTemplatesModel()->index(1, 0));
     QCOMPARE(m_lists->templateRulesModel()->rowCount(), 1);
-    QCOMPARE(m_lists->SelectedListTemplate()->ID, 20);
+    QCOMPARE(m_lists->selectedListTemplate()->ID, 20);
 }
 
 void TestAdminLists::selectionKeptAcrossRefetch()
@@ -120,10 +120,10 @@ void TestAdminLists::selectionKeptAcrossRefetch()
     QCOMPARE(m_lists->SelectedRow(m_lists->vtrUsers).User->ID, 1);
     QCOMPARE(m_lists->vtrUsers->currentIndex().row(), 2);
     QCOMPARE(m_lists->SelectedRow(m_lists->vtrDevices).Device->ID, 3);
-    QCOMPARE(m_lists->SelectedListUser()->ID, 2);
+    QCOMPARE(m_lists->selectedListUser()->ID, 2);
     QCOMPARE(m_lists->rulesModel()->rowCount(), 3);
     QCOMPARE(m_lists->SelectedRow(m_lists->vtrRules).Rule->ID, ruleID);
-    QCOMPARE(m_lists->SelectedListTemplate()->ID, 20);
+    QCOMPARE(m_lists->selectedListTemplate()->ID, 20);
     QCOMPARE(m_lists->SelectedRow(m_lists->vtrTemplates).Rule->ID, 2000);
 }
 
@@ -137,7 +137,7 @@ void TestAdminLists::listsFollowAdoption()
     auto fresh = std::make_unique<TAdminData>();
     build(*fresh);
     addUser(*fresh, 4, QStringLiteral("dora"), 0, 0);
-    m_data->Adopt(*fresh);
+    m_data->adopt(*fresh);
     fresh.reset(); // the records shown before are freed
 
     QCOMPARE(m_lists->usersModel()->rowCount(), 4);
@@ -147,7 +147,7 @@ void TestAdminLists::listsFollowAdoption()
         QCOMPARE(m_data->Users.FindByID(user->ID), user);
     }
     QCOMPARE(m_lists->SelectedRow(m_lists->vtrUsers).User, m_data->Users.FindByID(1));
-    QCOMPARE(m_lists->SelectedListUser(), m_data->Users.FindByID(2));
+    QCOMPARE(m_lists->selectedListUser(), m_data->Users.FindByID(2));
     QCOMPARE(m_lists->rulesModel()->rowCount(), 3);
 
     m_data->Clear();
@@ -242,7 +242,7 @@ void TestAdminLists::columnWidths()
 {
     TAdminTreeView *users = m_lists->vtrUsers;
     QCOMPARE(users->columnWidths().mid(0, 3), QList<int>({ 116, 50, 100 }));
-    users->applyColumnWidths({ 90, -1, 30 });
+    users->ApplyColumnWidths({ 90, -1, 30 });
     QCOMPARE(users->columnWidths().mid(0, 3), QList<int>({ 90, 50, 30 }));
     QCOMPARE(m_lists->vtrDevices->columnWidths().value(1), 80);
     QCOMPARE(m_lists->vtrRules->columnWidths(), QList<int>({ 120, 120, 120, 120, 100 }));
@@ -373,7 +373,7 @@ void TestAdminLists::filterKeys()
         tabs.addTab(pages[i], QString::number(i));
     }
     TAdminLists lists(m_data.get(), pages[0], pages[1], pages[2], pages[3], pages[4]);
-    lists.FillAll();
+    lists.fillAll();
     tabs.show();
     tabs.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&tabs));

@@ -44,8 +44,8 @@ void TestBalloon::placementTable()
     QFETCH(int, horz);
     QFETCH(int, placement);
     TBalloon balloon;
-    balloon.SetVertAnchor(vert);
-    balloon.SetHorzAnchor(horz);
+    balloon.setVertAnchor(vert);
+    balloon.setHorzAnchor(horz);
     QCOMPARE(int(balloon.Placement()), placement);
 }
 
@@ -68,13 +68,13 @@ void TestBalloon::tipOnAnchorPoint()
     QFETCH(bool, below);
     QFETCH(bool, left);
     TBalloon balloon;
-    balloon.SetCaption(QStringLiteral("Title"));
+    balloon.setCaption(QStringLiteral("Title"));
     auto *line = new QLabel(QStringLiteral("A longer line of explanation"));
     balloon.AddLine(line);
-    balloon.SetVertAnchor(vert);
-    balloon.SetHorzAnchor(horz);
-    balloon.SetAnchorX(400);
-    balloon.SetAnchorY(300);
+    balloon.setVertAnchor(vert);
+    balloon.setHorzAnchor(horz);
+    balloon.setAnchorX(400);
+    balloon.setAnchorY(300);
 
     QCOMPARE(balloon.pos() + balloon.tailTip(), QPoint(400, 300));
     const QRect frame = balloon.geometry();
@@ -114,15 +114,15 @@ void TestBalloon::errorBalloonAboveField()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     TBalloon balloon(&window);
-    balloon.SetVertAnchor(0);
-    balloon.SetHorzAnchor(1);
+    balloon.setVertAnchor(0);
+    balloon.setHorzAnchor(1);
     balloon.LoadIcon(QStringLiteral("ERROR"));
     auto *message = new QLabel;
     balloon.AddLine(message);
-    balloon.SetTimeout(5000);
-    balloon.SetCaption(QStringLiteral("Error"));
+    balloon.setTimeout(5000);
+    balloon.setCaption(QStringLiteral("Error"));
     message->setText(QStringLiteral("The name is empty"));
-    balloon.SetAnchorControl(field);
+    balloon.setAnchorControl(field);
     balloon.Show();
     QVERIFY(balloon.isVisible());
     QVERIFY(!balloon.isActiveWindow());
@@ -141,7 +141,7 @@ void TestBalloon::errorBalloonAboveField()
     QCOMPARE(balloon.timer()->interval(), 5000);
 
     // Middle anchors put the body below the point, extending to the right.
-    balloon.SetVertAnchor(1);
+    balloon.setVertAnchor(1);
     QCOMPARE(balloon.Placement(), TBalloon::bpBelowRight);
     QCOMPARE(balloon.AnchorY(),
         fieldTop.y() + field->height() / 2
@@ -166,7 +166,7 @@ void TestBalloon::emptyCaption()
 void TestBalloon::captionLayout()
 {
     TBalloon balloon;
-    balloon.SetCaption(QStringLiteral("A title"));
+    balloon.setCaption(QStringLiteral("A title"));
     auto *line = new QLabel(QStringLiteral("x"));
     balloon.AddLine(line);
     balloon.Layout();
@@ -180,12 +180,12 @@ void TestBalloon::captionLayout()
 void TestBalloon::captionTakesEffectAtNextLayout()
 {
     TBalloon balloon;
-    balloon.SetCaption(QStringLiteral("First"));
+    balloon.setCaption(QStringLiteral("First"));
     balloon.Show();
-    balloon.SetCaption(QStringLiteral("A much longer second caption"));
+    balloon.setCaption(QStringLiteral("A much longer second caption"));
     QCOMPARE(balloon.titleLabel()->text(), QStringLiteral("First"));
     const int width = balloon.width();
-    balloon.SetAnchorX(10);
+    balloon.setAnchorX(10);
     QCOMPARE(balloon.titleLabel()->text(), QStringLiteral("A much longer second caption"));
     QVERIFY(balloon.width() > width);
 }
@@ -193,12 +193,12 @@ void TestBalloon::captionTakesEffectAtNextLayout()
 void TestBalloon::timeout()
 {
     TBalloon balloon;
-    balloon.SetCaption(QStringLiteral("t"));
+    balloon.setCaption(QStringLiteral("t"));
     balloon.Show();
     QVERIFY(!balloon.timer()->isActive());
     QTest::qWait(50);
     QVERIFY(balloon.isVisible());
-    balloon.SetTimeout(30);
+    balloon.setTimeout(30);
     balloon.Show();
     QTRY_VERIFY_WITH_TIMEOUT(!balloon.isVisible(), 2000);
 }
@@ -206,7 +206,7 @@ void TestBalloon::timeout()
 void TestBalloon::clickHides()
 {
     TBalloon balloon;
-    balloon.SetCaption(QStringLiteral("Click me"));
+    balloon.setCaption(QStringLiteral("Click me"));
     auto *line = new QLabel(QStringLiteral("line"));
     balloon.AddLine(line);
     balloon.Show();

@@ -280,7 +280,7 @@ void TestDialogs::deviceStreamButtons()
     TDevForm form;
     QCOMPARE(form.edIP->Text(), QStringLiteral("0.0.0.0"));
     QCOMPARE(form.edPortStream->value(), 1024);
-    form.edIP->SetText(QStringLiteral("10.0.0.5"));
+    form.edIP->setText(QStringLiteral("10.0.0.5"));
     form.edPortStream->setValue(6000);
     form.Button1Click();
     QCOMPARE(form.edIPStream->Text(), QStringLiteral("10.0.0.5"));
@@ -338,8 +338,8 @@ void TestDialogs::devicePortsOutsideEditorRange()
 void TestDialogs::deviceStreamPortRefusedUntilNoStream()
 {
     TDevForm form;
-    form.edIP->SetText(QStringLiteral("10.0.0.5"));
-    form.edIPStream->SetText(QStringLiteral("10.0.0.5"));
+    form.edIP->setText(QStringLiteral("10.0.0.5"));
+    form.edIPStream->setText(QStringLiteral("10.0.0.5"));
     form.edDPort->setValue(5000);
     form.edSPort->setValue(5001);
     form.edPortStream->setValue(5001);
@@ -396,7 +396,7 @@ void TestDialogs::selectionSortedAndTicked()
     form.AddEntry(QStringLiteral("tx2:10.0.0.2"), &b);
     form.AddEntry(QStringLiteral("Tx3:10.0.0.3"), &c);
     form.AddEntry(QStringLiteral("TX1:10.0.0.1"), &a);
-    QCOMPARE(form.EntryCount(), 3);
+    QCOMPARE(form.entryCount(), 3);
     QCOMPARE(form.clbSelection->item(0)->text(), QStringLiteral("TX1:10.0.0.1"));
     QCOMPARE(form.clbSelection->item(2)->text(), QStringLiteral("Tx3:10.0.0.3"));
     QVERIFY(form.Checked<int>().isEmpty());

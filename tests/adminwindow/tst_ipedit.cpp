@@ -54,8 +54,8 @@ void TestIPEdit::writeText()
     QFETCH(QString, text);
     QFETCH(QString, shown);
     TIPEdit edit;
-    edit.SetText(start);
-    edit.SetText(text);
+    edit.setText(start);
+    edit.setText(text);
     QCOMPARE(edit.Text(), shown);
 }
 
@@ -74,11 +74,11 @@ void TestIPEdit::value()
     QFETCH(QString, text);
     QFETCH(quint32, value);
     TIPEdit edit;
-    edit.SetText(text);
+    edit.setText(text);
     QCOMPARE(edit.Value(), value);
     TIPEdit other;
-    other.SetText(QStringLiteral("9.9.9.9"));
-    other.SetValue(value);
+    other.setText(QStringLiteral("9.9.9.9"));
+    other.setValue(value);
     QCOMPARE(other.Text(), text);
 }
 
@@ -147,7 +147,7 @@ void TestIPEdit::valueOfUnleftField()
 {
     // Enter in a dialog confirms it while the field still holds what was typed.
     TIPEdit edit;
-    edit.SetText(QStringLiteral("1.2.3.4"));
+    edit.setText(QStringLiteral("1.2.3.4"));
     edit.field(2)->setText(QStringLiteral("300"));
     QCOMPARE(edit.Value(), 0x01022C04u);
     QTest::keyClick(edit.field(2), Qt::Key_Return);
@@ -245,7 +245,7 @@ void TestIPEdit::editIPForm()
     QCOMPARE(form.Button1->text(), QStringLiteral("OK"));
     QCOMPARE(form.Button2->text(), QStringLiteral("Cancel"));
     form.setWindowTitle(QStringLiteral("WAN IP"));
-    form.edIP->SetText(QStringLiteral("10.0.0.2"));
+    form.edIP->setText(QStringLiteral("10.0.0.2"));
     QTimer::singleShot(0, form.Button1, &QPushButton::click);
     QCOMPARE(form.exec(), int(QDialog::Accepted));
     QCOMPARE(form.edIP->Text(), QStringLiteral("10.0.0.2"));

@@ -80,12 +80,12 @@ void TestListModels::modelsPassTester()
     users.Fill(m_data->Users);
     devices.Fill(m_data->Devices);
     groups.Fill(m_data->Groups, m_data->Devices);
-    rules.FillForUser(m_data->Users.FindByID(2), m_data->Rules, m_data->Groups);
+    rules.fillForUser(m_data->Users.FindByID(2), m_data->Rules, m_data->Groups);
     for (TAdminListModel *model :
         std::initializer_list<TAdminListModel *> { &users, &devices, &groups, &rules }) {
         for (int c = 0; c < model->columnCount(); ++c) {
-            model->HeaderClick(c);
-            model->HeaderClick(c);
+            model->headerClick(c);
+            model->headerClick(c);
         }
     }
     groups.Clear();
@@ -150,7 +150,7 @@ void TestListModels::devicePasswordsMasked()
     m_data->Devices.Items(0)->FTPPassword = QStringLiteral("ftp-secret");
     TDeviceListModel devices;
     devices.Fill(m_data->Devices);
-    QVERIFY(!devices.RevealPasswords());
+    QVERIFY(!devices.revealPasswords());
     QCOMPARE(
         devices.index(0, TDeviceListModel::colPassword).data().toString(), TDeviceListModel::PasswordMask);
     QCOMPARE(
@@ -159,7 +159,7 @@ void TestListModels::devicePasswordsMasked()
         TDeviceListModel::PasswordMask);
     QCOMPARE(devices.index(1, TDeviceListModel::colPassword).data().toString(), QStringLiteral("N/A"));
     QSignalSpy changed(&devices, &QAbstractItemModel::dataChanged);
-    devices.SetRevealPasswords(true);
+    devices.setRevealPasswords(true);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(devices.index(0, TDeviceListModel::colPassword).data().toString(), QStringLiteral("pw1"));
     QCOMPARE(
@@ -187,7 +187,7 @@ void TestListModels::groupMembers()
     QCOMPARE(groups.rowCount(groups.index(0, 0)), 0);
 
     // After a sort the member rows follow their group.
-    groups.HeaderClick(TGroupListModel::colName);
+    groups.headerClick(TGroupListModel::colName);
     QCOMPARE(groups.index(0, 0).data().toString(), QStringLiteral("North"));
     QCOMPARE(groups.index(1, TGroupListModel::colDevices, groups.index(0, 0)).data().toString(),
         QStringLiteral("Tx2"));
@@ -197,7 +197,7 @@ void TestListModels::groupMembers()
 void TestListModels::ruleCells()
 {
     TRuleListModel rules;
-    rules.FillForUser(m_data->Users.FindByID(2), m_data->Rules, m_data->Groups);
+    rules.fillForUser(m_data->Users.FindByID(2), m_data->Rules, m_data->Groups);
     QCOMPARE(rules.rowCount(), 3);
     QCOMPARE(rules.headerData(4, Qt::Horizontal).toString(), QStringLiteral("Modified"));
     // The rule of the missing group shows N/A and sorts as an empty name, first.
@@ -211,29 +211,29 @@ void TestListModels::ruleCells()
     QCOMPARE(rules.user()->ID, 2);
 
     TRuleListModel templateRules;
-    templateRules.FillForTemplate(m_data->Templates.FindByID(20), m_data->TemplateRules, m_data->Groups);
+    templateRules.fillForTemplate(m_data->Templates.FindByID(20), m_data->TemplateRules, m_data->Groups);
     QCOMPARE(column(templateRules, 1), QStringList({ QStringLiteral("Allow Listen") }));
     QCOMPARE(templateRules.templ()->ID, 20);
 }
 
 void TestListModels::colours()
 {
-    QCOMPARE(TAdminListModel::EvenRowColor(), QColor(0xDD, 0xFF, 0xCC));
-    QCOMPARE(TAdminListModel::OddChildColor(), QColor(0xF0, 0xFF, 0xFF));
+    QCOMPARE(TAdminListModel::evenRowColor(), QColor(0xDD, 0xFF, 0xCC));
+    QCOMPARE(TAdminListModel::oddChildColor(), QColor(0xF0, 0xFF, 0xFF));
     TGroupListModel groups;
     groups.Fill(m_data->Groups, m_data->Devices);
     const QModelIndex north = groups.index(1, 0);
-    QCOMPARE(groups.index(0, 1).data(Qt::BackgroundRole).value<QColor>(), TAdminListModel::EvenRowColor());
+    QCOMPARE(groups.index(0, 1).data(Qt::BackgroundRole).value<QColor>(), TAdminListModel::evenRowColor());
     QVERIFY(!groups.index(1, 1).data(Qt::BackgroundRole).isValid());
     QVERIFY(!groups.index(0, 1, north).data(Qt::BackgroundRole).isValid());
     QCOMPARE(
-        groups.index(1, 1, north).data(Qt::BackgroundRole).value<QColor>(), TAdminListModel::OddChildColor());
+        groups.index(1, 1, north).data(Qt::BackgroundRole).value<QColor>(), TAdminListModel::oddChildColor());
     // The sort column is grey in every row.
     for (int row = 0; row < 2; ++row)
         QCOMPARE(groups.index(row, 0).data(Qt::BackgroundRole).value<QColor>(),
-            TAdminListModel::SortColumnColor());
+            TAdminListModel::sortColumnColor());
     QCOMPARE(groups.index(1, 0, north).data(Qt::BackgroundRole).value<QColor>(),
-        TAdminListModel::SortColumnColor());
+        TAdminListModel::sortColumnColor());
 }
 
 void TestListModels::sortByColumnKind_data()
@@ -279,7 +279,7 @@ void TestListModels::sortByColumnKind()
         model = &devices;
         name = [&](int row) { return devices.deviceAt(devices.index(row, 0))->Name; };
     } else {
-        rules.FillForUser(m_data->Users.FindByID(2), m_data->Rules, m_data->Groups);
+        rules.fillForUser(m_data->Users.FindByID(2), m_data->Rules, m_data->Groups);
         model = &rules;
         name = [&](int row) { return QString::fromLatin1(rules.ruleAt(rules.index(row, 0))->Value); };
     }
@@ -305,23 +305,23 @@ void TestListModels::headerClicksFlipAndMoveBand()
     TUserListModel users;
     users.Fill(m_data->Users);
     QSignalSpy changed(&users, &QAbstractItemModel::dataChanged);
-    users.HeaderClick(TUserListModel::colCreated);
+    users.headerClick(TUserListModel::colCreated);
     QCOMPARE(users.sortColumn(), int(TUserListModel::colCreated));
     QCOMPARE(users.sortOrder(), Qt::AscendingOrder);
     QCOMPARE(users.userAt(users.index(0, 0))->ID, 2); // oldest first
     QCOMPARE(users.index(0, TUserListModel::colCreated).data(Qt::BackgroundRole).value<QColor>(),
-        TAdminListModel::SortColumnColor());
+        TAdminListModel::sortColumnColor());
     QCOMPARE(users.index(1, TUserListModel::colName).data(Qt::BackgroundRole).isValid(), false);
     QVERIFY(!changed.isEmpty());
-    users.HeaderClick(TUserListModel::colCreated);
+    users.headerClick(TUserListModel::colCreated);
     QCOMPARE(users.sortOrder(), Qt::DescendingOrder);
     QCOMPARE(users.userAt(users.index(0, 0))->ID, 3); // newest first
-    users.HeaderClick(TUserListModel::colName);
+    users.headerClick(TUserListModel::colName);
     QCOMPARE(users.sortOrder(), Qt::AscendingOrder);
     QCOMPARE(users.index(1, TUserListModel::colName).data(Qt::BackgroundRole).value<QColor>(),
-        TAdminListModel::SortColumnColor());
+        TAdminListModel::sortColumnColor());
     // A refill keeps the sort column and direction.
-    users.HeaderClick(TUserListModel::colName);
+    users.headerClick(TUserListModel::colName);
     users.Fill(m_data->Users);
     QCOMPARE(users.sortOrder(), Qt::DescendingOrder);
     QCOMPARE(users.userAt(users.index(0, 0))->Name, QStringLiteral("carl"));
@@ -333,7 +333,7 @@ void TestListModels::sortKeepsPersistentRows()
     groups.Fill(m_data->Groups, m_data->Devices);
     const QPersistentModelIndex member = groups.index(1, 0, groups.index(1, 0));
     const QPersistentModelIndex east = groups.index(0, 2);
-    groups.HeaderClick(0);
+    groups.headerClick(0);
     QCOMPARE(east.row(), 1);
     QCOMPARE(east.column(), 2);
     QCOMPARE(groups.groupAt(east)->Name, QStringLiteral("east"));
@@ -366,7 +366,7 @@ void TestListModels::valueSortFollowsShownText()
         addRule(data.Rules, id++, 3, 10, value.contains('-') ? 1 : 0, value);
     addRule(data.Rules, id++, 3, 10, 5, "1");
     TRuleListModel rules;
-    rules.FillForUser(data.Users.FindByID(3), data.Rules, data.Groups);
+    rules.fillForUser(data.Users.FindByID(3), data.Rules, data.Groups);
     for (Qt::SortOrder order : { Qt::AscendingOrder, Qt::DescendingOrder }) {
         rules.sort(TRuleListModel::colValue, order);
         for (int row = 1; row < rules.rowCount(); ++row) {
@@ -448,7 +448,7 @@ void TestListModels::filterShownTexts()
     TDeviceListModel devices;
     devices.Fill(m_data->Devices);
     TRuleListModel rules;
-    rules.FillForUser(m_data->Users.FindByID(2), m_data->Rules, m_data->Groups);
+    rules.fillForUser(m_data->Users.FindByID(2), m_data->Rules, m_data->Groups);
     TAdminListModel *models[] = { &users, &devices, &rules };
     TAdminListModel *model = models[list];
     model->SetFilter(filter);
@@ -539,9 +539,9 @@ void TestListModels::filterSurvivesSortAndRefill()
     users.Fill(m_data->Users);
     users.SetFilter(u"admin"_s); // Alice, carl
     QCOMPARE(column(users, 0), QStringList({ u"Alice"_s, u"carl"_s }));
-    users.HeaderClick(TUserListModel::colName);
+    users.headerClick(TUserListModel::colName);
     QCOMPARE(column(users, 0), QStringList({ u"carl"_s, u"Alice"_s }));
-    users.HeaderClick(TUserListModel::colCreated);
+    users.headerClick(TUserListModel::colCreated);
     QCOMPARE(column(users, 0), QStringList({ u"Alice"_s, u"carl"_s }));
     // A reload keeps the filter, over the new records.
     m_data->Users.FindByID(1)->Info = u"admin"_s;
@@ -559,9 +559,9 @@ void TestListModels::filterFollowsRevealedPasswords()
     devices.Fill(m_data->Devices);
     devices.SetFilter(u"secret"_s);
     QCOMPARE(devices.rowCount(), 0);
-    devices.SetRevealPasswords(true);
+    devices.setRevealPasswords(true);
     QCOMPARE(column(devices, 0), QStringList { u"Tx3"_s });
-    devices.SetRevealPasswords(false);
+    devices.setRevealPasswords(false);
     QCOMPARE(devices.rowCount(), 0);
 }
 
@@ -576,8 +576,8 @@ void TestListModels::filteredModelsPassTester()
     for (const QString &filter : { u"t"_s, u"tx1"_s, u"north"_s, u"zz"_s, QString(), u"east"_s }) {
         groups.SetFilter(filter);
         users.SetFilter(filter);
-        groups.HeaderClick(0);
-        users.HeaderClick(0);
+        groups.headerClick(0);
+        users.headerClick(0);
     }
     groups.Fill(m_data->Groups, m_data->Devices);
     groups.Clear();
@@ -669,7 +669,7 @@ void TestListModels::deviceStateColumn()
     auto state = [&](int row) { return devices.index(row, TDeviceListModel::colState); };
     // Before any source, and before the first check: empty, not "N/A".
     QCOMPARE(state(0).data().toString(), QString());
-    devices.SetStateSource([&states](const TDevice &d) { return states.value(d.ID); });
+    devices.setStateSource([&states](const TDevice &d) { return states.value(d.ID); });
     QCOMPARE(state(0).data().toString(), QString());
 
     states[1] = { u"Idle"_s, u"Last answer: now"_s, TCell::smNone };
@@ -680,7 +680,7 @@ void TestListModels::deviceStateColumn()
     QCOMPARE(column(devices, 0), QStringList { u"Tx2"_s });
     QSignalSpy changed(&devices, &QAbstractItemModel::dataChanged);
     devices.SetFilter(QString());
-    devices.StatesChanged();
+    devices.statesChanged();
     QVERIFY(changed.count() >= 1);
     QCOMPARE(state(1).data().toString(), u"Monitor Mode"_s);
     QCOMPARE(state(1).data(Qt::ToolTipRole).toString(), u"Last answer: then"_s);
@@ -688,20 +688,20 @@ void TestListModels::deviceStateColumn()
     QCOMPARE(state(2).data(Qt::ToolTipRole).toString(), u"Unreachable"_s);
     // Busy and unreachable rows are marked in every cell; a free one is not.
     QVERIFY(!devices.index(0, 0).data(Qt::ForegroundRole).isValid());
-    QCOMPARE(devices.index(1, 0).data(Qt::ForegroundRole).value<QColor>(), TDeviceListModel::BusyColor());
+    QCOMPARE(devices.index(1, 0).data(Qt::ForegroundRole).value<QColor>(), TDeviceListModel::busyColor());
     QCOMPARE(devices.index(2, TDeviceListModel::colIP).data(Qt::ForegroundRole).value<QColor>(),
-        TDeviceListModel::UnreachableColor());
+        TDeviceListModel::unreachableColor());
 
     // Sorted by state, and sorted again when states change, the selection going along.
     QItemSelectionModel selection(&devices);
     selection.setCurrentIndex(
         devices.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    devices.HeaderClick(TDeviceListModel::colState);
+    devices.headerClick(TDeviceListModel::colState);
     QCOMPARE(column(devices, TDeviceListModel::colState),
         QStringList({ u"Idle"_s, u"Monitor Mode"_s, u"Unreachable"_s }));
     states[1] = { u"Unreachable"_s, QString(), TCell::smUnreachable };
     states[3] = { u"GSM Mode"_s, QString(), TCell::smBusy };
-    devices.StatesChanged();
+    devices.statesChanged();
     QCOMPARE(column(devices, 0), QStringList({ u"Tx3"_s, u"Tx2"_s, u"Tx1"_s }));
     QCOMPARE(devices.deviceAt(selection.selectedRows().first())->ID, 1);
 
@@ -709,6 +709,6 @@ void TestListModels::deviceStateColumn()
     devices.SetFilter(u"unreach"_s);
     QCOMPARE(column(devices, 0), QStringList { u"Tx1"_s });
     states[2] = { u"Unreachable"_s, QString(), TCell::smUnreachable };
-    devices.StatesChanged();
+    devices.statesChanged();
     QCOMPARE(column(devices, 0), QStringList({ u"Tx1"_s, u"Tx2"_s }));
 }

@@ -338,7 +338,7 @@ void TestRuleForm::reloadWhileOpen()
     m_form->edFreq->setValue(90.0);
     m_form->btnAddChan->click();
     QCOMPARE(m_form->lbFreqs->count(), 2);
-    QCOMPARE(m_form->editor().Original().Count(), 4);
+    QCOMPARE(m_form->editor().original().Count(), 4);
 }
 
 QTEST_MAIN(TestRuleForm)

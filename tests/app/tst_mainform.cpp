@@ -117,8 +117,8 @@ void TestMainForm::menuAndToolBar()
 void TestMainForm::statusLogAndPanels()
 {
     TMainForm form;
-    form.AddStatusLine(QStringLiteral("Connected::0"));
-    form.AddStatusLine(QStringLiteral("Ready:ADMING:200"));
+    form.addStatusLine(QStringLiteral("Connected::0"));
+    form.addStatusLine(QStringLiteral("Ready:ADMING:200"));
     QCOMPARE(form.statusMemo()->toPlainText(), QStringLiteral("Connected::0\nReady:ADMING:200"));
     QVERIFY(form.statusMemo()->isReadOnly());
     auto *clear = form.findChild<QPushButton *>(QStringLiteral("Button1"));
@@ -126,14 +126,14 @@ void TestMainForm::statusLogAndPanels()
     QCOMPARE(clear->text(), QStringLiteral("Clear"));
     clear->click();
     QVERIFY(form.statusMemo()->toPlainText().isEmpty());
-    form.AddStatusLine(QStringLiteral("again"));
+    form.addStatusLine(QStringLiteral("again"));
     QCOMPARE(form.statusMemo()->toPlainText(), QStringLiteral("again"));
 
     QStatusTipEvent tip(QStringLiteral("Device Remote Settings"));
     QApplication::sendEvent(&form, &tip);
     QCOMPARE(form.statusPanelText(0), QStringLiteral("Device Remote Settings"));
     QVERIFY(form.statusPanelText(1).startsWith(QStringLiteral("Version: ")));
-    form.SetServerStatusText(QStringLiteral("Server Connected"));
+    form.setServerStatusText(QStringLiteral("Server Connected"));
     QCOMPARE(form.statusPanelText(2), QStringLiteral("Server Connected"));
 }
 

@@ -206,7 +206,7 @@ void TestMainFormActions::enablingRules()
         if (selection >= 0)
             box->selectionModel()->setCurrentIndex(
                 box->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
-        QCOMPARE(lists->SelectedListUser() != nullptr, selection >= 0);
+        QCOMPARE(lists->selectedListUser() != nullptr, selection >= 0);
         if (!connected) {
             m_form->serverConnect()->Disconnect();
             QVERIFY(QTest::qWaitFor([&] { return !m_form->serverConnect()->IsConnected(); }, 5000));
@@ -283,7 +283,7 @@ int TestMainFormActions::newFreeDevice()
     // New Device: the dialog filled in, ADMINDA and the reload bring the device into the list.
     m_form->pages()->setCurrentIndex(TMainForm::tsDevices);
     m_dialogs.on<TDevForm>(TModalDialogs::Accept, [](TDevForm *form) {
-        form->edIP->SetText(QStringLiteral("10.9.9.9"));
+        form->edIP->setText(QStringLiteral("10.9.9.9"));
         form->edName->setText(QStringLiteral("Free"));
         form->edSerial->setText(QStringLiteral("fr000001"));
         form->edPassword->setText(QStringLiteral("pw"));
@@ -379,7 +379,7 @@ void TestMainFormActions::addThreeDevices()
     m_dialogs.on<TSelectForm>(TModalDialogs::Accept, [](TSelectForm *form) {
         QCOMPARE(form->windowTitle(), QStringLiteral("Devices"));
         QCOMPARE(form->lbInfo->text(), QStringLiteral("Select Devices"));
-        QVERIFY(form->EntryCount() >= 3);
+        QVERIFY(form->entryCount() >= 3);
         for (int row = 0; row < 3; ++row)
             form->clbSelection->item(row)->setCheckState(Qt::Checked);
     });
@@ -603,7 +603,7 @@ void TestMainFormActions::editUser()
         lists->lbUsers->selectionModel()->setCurrentIndex(
             lists->lbUsers->model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
         m_form->updateActions();
-        selected = lists->SelectedListUser();
+        selected = lists->selectedListUser();
     }
     QVERIFY(selected);
     TUser expected = *selected;
@@ -630,7 +630,7 @@ void TestMainFormActions::editUser()
     QCOMPARE(reloaded->Expire, expected.Expire);
     // The reload leaves the edited user selected, wherever its new name sorts it.
     const TUser *reselected
-        = tab == TMainForm::tsUsers ? lists->SelectedRow(lists->vtrUsers).User : lists->SelectedListUser();
+        = tab == TMainForm::tsUsers ? lists->SelectedRow(lists->vtrUsers).User : lists->selectedListUser();
     QVERIFY(reselected);
     QCOMPARE(reselected->ID, expected.ID);
     QVERIFY(m_boxes.isEmpty());

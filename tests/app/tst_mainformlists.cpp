@@ -102,10 +102,10 @@ void TestMainFormLists::fillAndClear()
     user->ID = 4;
     user->Name = QStringLiteral("Ann");
     data.Users.Add(user);
-    form.FillLists(&data);
+    form.fillLists(&data);
     QCOMPARE(form.lists()->usersModel()->rowCount(), 1);
     QCOMPARE(form.lists()->listUsersModel()->rowCount(), 1);
-    form.ClearLists();
+    form.clearLists();
     data.Clear();
     QCOMPARE(form.lists()->usersModel()->rowCount(), 0);
 }

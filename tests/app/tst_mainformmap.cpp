@@ -214,7 +214,7 @@ void TestMainFormMap::damagedPackageIsReportedAndKept()
     TItemPackager pack;
     TPackItem *item = pack.Add();
     item->SetName(QStringLiteral("Map"));
-    item->SetData(QByteArray(5000, 'x'));
+    item->setData(QByteArray(5000, 'x'));
     const QByteArray damaged = pack.SaveToStream().left(40);
     QFile file(AppPaths::packageFile());
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -248,7 +248,7 @@ void TestMainFormMap::configurationPlacesTheMapWindow()
     QCOMPARE(mapForm()->size(), QSize(640, 500));
     QVERIFY(map()->GrayScale());
     QVERIFY(mapForm()->btnGrayScale->isChecked());
-    QVERIFY(!mapForm()->AutoLockDown());
+    QVERIFY(!mapForm()->autoLockDown());
     QCOMPARE(map()->Zoom(), 100); // no picture: the zoom is not applied
     QVERIFY(map()->AllowDrag);
     mapForm()->move(50, 60);
@@ -313,7 +313,7 @@ void TestMainFormMap::balloonAndLocking()
     TBalloon *balloon = m_form->findChild<TBalloon *>(QStringLiteral("GroupBalloon"));
     QVERIFY(balloon);
 
-    map()->MouseMove(map()->ItemCenter(*marker).x(), map()->ItemCenter(*marker).y());
+    map()->mouseMove(map()->itemCenter(*marker).x(), map()->itemCenter(*marker).y());
     QVERIFY(balloon->isVisible());
     QCOMPARE(balloon->Caption(), groups.Items(0)->Name);
     QCOMPARE(mapForm()->lbDeviceLock->text(), QStringLiteral("Lock"));
@@ -324,27 +324,27 @@ void TestMainFormMap::balloonAndLocking()
     emit mapForm()->lbDeviceLock->clicked();
     QVERIFY(marker->Locked());
     QVERIFY(!balloon->isVisible());
-    map()->MouseMove(0, 0);
-    map()->MouseMove(map()->ItemCenter(*marker).x(), map()->ItemCenter(*marker).y());
+    map()->mouseMove(0, 0);
+    map()->mouseMove(map()->itemCenter(*marker).x(), map()->itemCenter(*marker).y());
     QCOMPARE(mapForm()->lbDeviceLock->text(), QStringLiteral("Unlock"));
     emit mapForm()->lbDeviceLock->clicked();
     QVERIFY(!marker->Locked());
 
     // Auto Lock down: a released marker keeps its state; up: it ends up locked.
-    const QPoint c = map()->ItemCenter(*marker);
+    const QPoint c = map()->itemCenter(*marker);
     mapForm()->SetAutoLock(true);
-    map()->MouseDown(c.x(), c.y());
-    map()->MouseUp(c.x(), c.y());
+    map()->mouseDown(c.x(), c.y());
+    map()->mouseUp(c.x(), c.y());
     QVERIFY(!marker->Locked());
     mapForm()->SetAutoLock(false);
-    map()->MouseDown(c.x(), c.y());
-    map()->MouseMove(c.x() + 30, c.y() + 10);
-    map()->MouseUp(c.x() + 30, c.y() + 10);
+    map()->mouseDown(c.x(), c.y());
+    map()->mouseMove(c.x() + 30, c.y() + 10);
+    map()->mouseUp(c.x() + 30, c.y() + 10);
     QVERIFY(marker->Locked());
     const int x = marker->X();
-    map()->MouseDown(map()->ItemCenter(*marker).x(), map()->ItemCenter(*marker).y());
-    map()->MouseMove(5, 5);
-    map()->MouseUp(5, 5);
+    map()->mouseDown(map()->itemCenter(*marker).x(), map()->itemCenter(*marker).y());
+    map()->mouseMove(5, 5);
+    map()->mouseUp(5, 5);
     QCOMPARE(marker->X(), x);
 }
 

@@ -362,7 +362,7 @@ void TestMainFormServer::serverTimeouts()
             QStringLiteral("Request Fail:E:10060") }));
     QCOMPARE(m_boxes, QStringList { QStringLiteral("The connection timed out.\r\n") + detail });
     QCOMPARE(m_form->statusPanelText(2), QStringLiteral("Server Disconnected"));
-    QVERIFY(!m_form->serverConnect()->IsOpen());
+    QVERIFY(!m_form->serverConnect()->isOpen());
     QCOMPARE(m_form->action(_ac_Connect)->text(), QStringLiteral("Connect"));
 }
 
@@ -405,16 +405,16 @@ void TestMainFormServer::statesFollowTheSession()
     auto *checkNow = m_form->findChild<QAction *>(QStringLiteral("acCheckNow"));
     QVERIFY(checkNow);
     QVERIFY(waitForLine(QStringLiteral("Ready:ADMING:200")));
-    QVERIFY(sweep->IsRunning());
-    QCOMPARE(sweep->TargetCount(), 20);
-    QCOMPARE(sweep->Interval(), m_form->config().StateInterval);
+    QVERIFY(sweep->isRunning());
+    QCOMPARE(sweep->targetCount(), 20);
+    QCOMPARE(sweep->interval(), m_form->config().StateInterval);
 
     // Check Now on a selected device: nothing listens at its status port.
     TAdminLists *lists = m_form->lists();
     QVERIFY(!checkNow->isEnabled());
     lists->vtrDevices->selectRow(lists->devicesModel()->index(0, 0));
     QVERIFY(checkNow->isEnabled());
-    sweep->SetInterval(0); // only the one check
+    sweep->setInterval(0); // only the one check
     const qint32 id = lists->SelectedRow(lists->vtrDevices).Device->ID;
     checkNow->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(sweep->State(id).Kind, rm::TReceiverState::rsUnreachable, 20000);
@@ -427,9 +427,9 @@ void TestMainFormServer::statesFollowTheSession()
     QVERIFY(QTest::qWaitFor([&] { return memo().count(QStringLiteral("Ready:ADMING:200")) == 2; }, 5000));
     QCOMPARE(sweep->State(id).Kind, rm::TReceiverState::rsUnreachable);
     m_form->action(_ac_Connect)->trigger();
-    QVERIFY(!sweep->IsRunning());
-    QCOMPARE(sweep->TargetCount(), 0);
-    QCOMPARE(sweep->ProbesRunning(), 0);
+    QVERIFY(!sweep->isRunning());
+    QCOMPARE(sweep->targetCount(), 0);
+    QCOMPARE(sweep->probesRunning(), 0);
     QVERIFY(!checkNow->isEnabled());
 }
 

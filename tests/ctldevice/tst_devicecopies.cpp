@@ -191,7 +191,7 @@ private slots:
             settings.AddSection(s.name);
             settings.StoreReceived(s.name, s.data);
         }
-        const QByteArray whole = settings.ToBytes();
+        const QByteArray whole = settings.toBytes();
         QTest::newRow("empty") << QByteArray() << "holds no settings sections";
         QTest::newRow("truncated") << whole.left(whole.size() - 5) << "is cut short";
         QTest::newRow("foreign") << QByteArray("PK\x03\x04 this is a zip file, not a copy")
@@ -206,7 +206,7 @@ private slots:
                 s.AddSection(x.name);
                 s.StoreReceived(x.name, x.data);
             }
-            return s.ToBytes();
+            return s.toBytes();
         };
         QTest::newRow("section missing") << without(QStringLiteral("2To1")) << "section \"2To1\" is missing";
         auto changed = [&](const QString &name, const QByteArray &data) {
@@ -215,7 +215,7 @@ private slots:
                 s.AddSection(x.name);
                 s.StoreReceived(x.name, x.name == name ? data : x.data);
             }
-            return s.ToBytes();
+            return s.toBytes();
         };
         QTest::newRow("another firmware") << changed(QStringLiteral("2Pass1"), QByteArray(17, '\0'))
                                           << "section \"2Pass1\" has 17 bytes where its layout needs 20";
@@ -230,7 +230,7 @@ private slots:
         }
         unknown.AddSection(QStringLiteral("ZZ"));
         unknown.StoreReceived(QStringLiteral("ZZ"), QByteArray("abc"));
-        QTest::newRow("unknown section") << unknown.ToBytes() << "a section \"ZZ\" that no receiver has";
+        QTest::newRow("unknown section") << unknown.toBytes() << "a section \"ZZ\" that no receiver has";
     }
     void badFiles()
     {

@@ -29,7 +29,7 @@ public:
     { }
     bool Connect(const QString &, quint16) override { return m_starts; }
     TState State() override { return m_starts ? ssConnecting : ssClosed; }
-    qint64 BytesAvailable() override { return 0; }
+    qint64 bytesAvailable() override { return 0; }
 
 private:
     bool m_starts;
@@ -122,7 +122,7 @@ public:
     std::atomic<bool> slow { false };
 
 protected:
-    void DecidingConnect() override
+    void decidingConnect() override
     {
         if (slow)
             QThread::msleep(30);

@@ -182,11 +182,11 @@ void TestDev::silentKeepsLastStatus()
     QVERIFY(w.dev.Silent());
     w.dev.ConnectionStatus(&w.conn, stConnected);
     QVERIFY(w.rec.statuses.isEmpty());
-    QCOMPARE(w.dev.LastStatus(), stConnected);
+    QCOMPARE(w.dev.lastStatus(), stConnected);
     w.dev.SetSilent(false);
     w.dev.ConnectionStatus(&w.conn, stDisconnecting);
     QCOMPARE(w.rec.statuses, QList<TConnStatus> { stDisconnecting });
-    QCOMPARE(w.dev.LastStatus(), stDisconnecting);
+    QCOMPARE(w.dev.lastStatus(), stDisconnecting);
 }
 
 void TestDev::silentDropsData()
@@ -291,7 +291,7 @@ void TestDev::setConfigOwnsAndFires()
     limited.Serial = QStringLiteral("123456789");
     limited.Password = QString(20, QLatin1Char('p'));
     limited.FTPUser = QString(17, QLatin1Char('u'));
-    limited.LimitTexts();
+    limited.limitTexts();
     QCOMPARE(limited.Serial, QStringLiteral("12345678"));
     QCOMPARE(limited.Password.size(), 16);
     QCOMPARE(limited.FTPUser.size(), 16);

@@ -111,12 +111,12 @@ void TestPARM7300::frameSurvivesAcrossFeeds()
     FrameSink sink;
     automaton.SetOnFrames(TOnFramesEvent(&sink, &FrameSink::onFrames));
     automaton.Feed(hex("0341"));
-    QVERIFY(automaton.InFrame());
+    QVERIFY(automaton.inFrame());
     QVERIFY(sink.calls.isEmpty());
     automaton.Feed(hex("4243"));
     QCOMPARE(sink.calls.size(), 1);
     QCOMPARE(sink.calls[0][0].Data, hex("414243"));
-    QVERIFY(!automaton.InFrame());
+    QVERIFY(!automaton.inFrame());
 }
 
 void TestPARM7300::resetMidFrame()
@@ -126,10 +126,10 @@ void TestPARM7300::resetMidFrame()
     automaton.SetOnFrames(TOnFramesEvent(&sink, &FrameSink::onFrames));
     automaton.Feed(hex("054142"));
     automaton.Reset();
-    QVERIFY(!automaton.InFrame());
+    QVERIFY(!automaton.inFrame());
     // Without the reset these bytes would finish the cut-off frame.
     automaton.Feed(hex("02434401"));
-    QVERIFY(automaton.InFrame());
+    QVERIFY(automaton.inFrame());
     QCOMPARE(sink.calls.size(), 1);
     QCOMPARE(sink.calls[0].size(), 1);
     QCOMPARE(sink.calls[0][0].Data, hex("4344"));
@@ -188,18 +188,18 @@ void TestPARM7300::stepWaitsForFeed()
     automaton.SetOnFrames(TOnFramesEvent(&sink, &FrameSink::onFrames));
     for (char c : hex("020a0b"))
         automaton.Step(quint8(c));
-    QCOMPARE(automaton.Pending().size(), 1);
+    QCOMPARE(automaton.pending().size(), 1);
     QVERIFY(sink.calls.isEmpty());
     automaton.Feed(hex("010c"));
     QCOMPARE(sink.counts, QList<int> { 2 });
-    QVERIFY(automaton.Pending().isEmpty());
+    QVERIFY(automaton.pending().isEmpty());
 }
 
 void TestPARM7300::noCallbackDropsFrames()
 {
     TPARM7300 automaton;
     automaton.Feed(hex("0101"));
-    QVERIFY(automaton.Pending().isEmpty());
+    QVERIFY(automaton.pending().isEmpty());
     FrameSink sink;
     automaton.SetOnFrames(TOnFramesEvent(&sink, &FrameSink::onFrames));
     automaton.Feed(hex("0102"));

@@ -178,7 +178,7 @@ void TestRemoteSettings::compareAndSave()
     QObject::connect(&settings, &TRemoteSettings::aboutToSave, [&] {
         for (int i = 0; i < settings.Count(); ++i)
             seenModified.append(settings.SectionAt(i)->Modified);
-        fileDuringSave = settings.ToBytes();
+        fileDuringSave = settings.toBytes();
     });
     settings.Save();
     QCOMPARE(seenModified, (QList<bool> { true, false }));
@@ -239,7 +239,7 @@ void TestRemoteSettings::fileOfUnreceivedAndSeveralSections()
     TSettingsSection *received = settings.AddSection(QStringLiteral("SNMP"));
     received->Working = hex("aabb");
     received->Saved = hex("cc"); // shorter: padded so the entry keeps its length
-    QCOMPARE(settings.ToBytes(),
+    QCOMPARE(settings.toBytes(),
         hex("05000000"
             "4d61696ce9"
             "00000000"

@@ -48,7 +48,7 @@ void TestSettingsFile::readsWhatTheContainerWrites()
 
     QList<TSettingsFileSection> sections;
     QString error;
-    QVERIFY2(ReadSettingsFile(settings.ToBytes(), sections, &error), qPrintable(error));
+    QVERIFY2(ReadSettingsFile(settings.toBytes(), sections, &error), qPrintable(error));
     QCOMPARE(sections.size(), 3);
     QCOMPARE(sections[0].Name, QStringLiteral("1"));
     QCOMPARE(sections[0].Working, QByteArray("\x01\x02\x09"));
@@ -127,7 +127,7 @@ void TestSettingsFile::fileOnDisk()
     const QString cut = dir.filePath(QStringLiteral("cut.r7s"));
     QFile file(cut);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(settings.ToBytes().chopped(1));
+    file.write(settings.toBytes().chopped(1));
     file.close();
     QVERIFY(!LoadSettingsFile(cut, sections, &error));
     QVERIFY(error.contains(QStringLiteral("cut.r7s")) && error.contains(QStringLiteral("cut short")));

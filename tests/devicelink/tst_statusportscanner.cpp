@@ -58,8 +58,8 @@ struct ScanRecorder : QObject
     }
     void attach(TStatusPortScanner &scanner)
     {
-        scanner.SetOnStateChange(TOnScannerStateChange(this, &ScanRecorder::onState));
-        scanner.SetOnResult(TOnScanResult(this, &ScanRecorder::onResult));
+        scanner.setOnStateChange(TOnScannerStateChange(this, &ScanRecorder::onState));
+        scanner.setOnResult(TOnScanResult(this, &ScanRecorder::onResult));
     }
 };
 
@@ -156,7 +156,7 @@ void TestStatusPortScanner::answerRefusedByCallback()
     StatusPort port(StatusPort::Answer, statusAnswer);
     rec->accept = accept;
     if (!withCallback)
-        scanner->SetOnResult({});
+        scanner->setOnResult({});
     QVERIFY(scanner->AddTextTarget(0, QStringLiteral("127.0.0.1"), port.port(), QStringLiteral("Status")));
     TTCPNode node;
     QVERIFY(runOnce(*scanner, node));
@@ -271,14 +271,14 @@ void TestStatusPortScanner::targetsOnlyWhileIdle()
     QVERIFY(!scanner->AddTextTarget(1, QStringLiteral("other"), 2, QStringLiteral("Status"))); // same tag
     QVERIFY(!scanner->AddTextTarget(2, QStringLiteral("h"), 1, QStringLiteral("x"))); // same host and port
     QVERIFY(scanner->AddTextTarget(2, QStringLiteral("h"), 2, QStringLiteral("x")));
-    QCOMPARE(scanner->TargetCount(), 2);
+    QCOMPARE(scanner->targetCount(), 2);
     TTCPNode node;
     QVERIFY(scanner->GetTarget(0, node));
     QCOMPARE(node.Request, QByteArray("Status"));
     QCOMPARE(node.Result, stUnknown);
 
     scanner->ClearTargets();
-    QCOMPARE(scanner->TargetCount(), 0);
+    QCOMPARE(scanner->targetCount(), 0);
     // Port 0 never starts connecting, so the scanner stays busy until stopped.
     QVERIFY(scanner->AddTextTarget(1, QStringLiteral("127.0.0.1"), 0, QStringLiteral("Status")));
     scanner->Start();

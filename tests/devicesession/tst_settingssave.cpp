@@ -38,9 +38,9 @@ struct Setup
     bool ready()
     {
         session->Start();
-        return listening && QTest::qWaitFor([&] { return session->AcquisitionState() == acReady; }, Wait);
+        return listening && QTest::qWaitFor([&] { return session->acquisitionState() == acReady; }, Wait);
     }
-    QByteArray &working(const QString &name) { return session->Settings().FindSection(name)->Working; }
+    QByteArray &working(const QString &name) { return session->settings().FindSection(name)->Working; }
     bool waitForSave(QSignalSpy &finished)
     {
         return QTest::qWaitFor([&] { return !finished.isEmpty(); }, Wait);
@@ -101,7 +101,7 @@ private slots:
             setNumber(s.working(u"1"_s), general::HttpPort, 4080);
         const qsizetype from = s.recorder->sent.size();
         QSignalSpy finished(s.session.get(), &TSettingsSession::saveFinished);
-        const TSettingsSession::TSaveStart start = s.session->BeginSave(s.logs.path());
+        const TSettingsSession::TSaveStart start = s.session->beginSave(s.logs.path());
         QVERIFY2(start.ok, qPrintable(start.error));
         QCOMPARE(start.sections, generalToo ? 2 : 1);
         QVERIFY(s.session->Saving());
@@ -129,7 +129,7 @@ private slots:
         QVERIFY(s.recorder->inOrder({ u"Save Settings 4.7"_s }));
         QCOMPARE(s.recorder->inOrder({ u"Save Settings 1"_s }), generalToo);
         QCOMPARE(s.session->Status().Text, u"Save Settings Done"_s);
-        QCOMPARE(s.session->Settings().AnyModified(), false);
+        QCOMPARE(s.session->settings().AnyModified(), false);
         QVERIFY(!s.session->Saving());
     }
 
@@ -146,7 +146,7 @@ private slots:
         setText(general, general::FtpPassword, u"newftppass");
         setText(s.working(u"2To1"_s), email::Text, u"someone@example.net");
         QSignalSpy finished(s.session.get(), &TSettingsSession::saveFinished);
-        QVERIFY(s.session->BeginSave(s.logs.path()).ok);
+        QVERIFY(s.session->beginSave(s.logs.path()).ok);
         // Not before the section is out.
         QCOMPARE(s.session->Params()->DataPort, quint32(s.sim.dataPort()));
         QVERIFY(s.waitForSave(finished));
@@ -169,7 +169,7 @@ private slots:
         s.session->Params()->Password = u"stale"_s;
         const qsizetype from = s.recorder->sent.size();
         QSignalSpy finished(s.session.get(), &TSettingsSession::saveFinished);
-        const TSettingsSession::TSaveStart start = s.session->BeginSave(s.logs.path());
+        const TSettingsSession::TSaveStart start = s.session->beginSave(s.logs.path());
         QVERIFY(start.ok);
         QCOMPARE(start.sections, 0);
         QVERIFY(s.waitForSave(finished));
@@ -197,13 +197,13 @@ private slots:
         QFile file(notAFolder);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        const TSettingsSession::TSaveStart start = s.session->BeginSave(notAFolder);
+        const TSettingsSession::TSaveStart start = s.session->beginSave(notAFolder);
         QVERIFY(!start.ok);
         QVERIFY(!start.error.isEmpty());
         QVERIFY(!s.session->Saving());
         QTest::qWait(300);
         QVERIFY(s.written.isEmpty());
-        QVERIFY(s.session->Settings().FindSection(u"4.7"_s)->Modified);
+        QVERIFY(s.session->settings().FindSection(u"4.7"_s)->Modified);
     }
 
     // The link drops after the first of several sections: the rest stay modified and are named.
@@ -219,14 +219,14 @@ private slots:
         setNumber(s.working(u"4.7"_s), channel::Frequency, 9060);
         setNumber(s.working(u"1"_s), general::AppPort, 4001);
         QSignalSpy finished(s.session.get(), &TSettingsSession::saveFinished);
-        QVERIFY(s.session->BeginSave(s.logs.path()).ok);
+        QVERIFY(s.session->beginSave(s.logs.path()).ok);
         QVERIFY(s.waitForSave(finished));
         QCOMPARE(finished.first().first().toBool(), false);
         QCOMPARE(s.written, QStringList { u"4.3"_s });
-        QCOMPARE(s.session->UnsentSections(), (QStringList { u"4.7"_s, u"1"_s }));
+        QCOMPARE(s.session->unsentSections(), (QStringList { u"4.7"_s, u"1"_s }));
         QVERIFY(s.session->Status().Text.contains(u"4.7, 1"_s));
         QVERIFY(!s.recorder->texts().contains(u"Save Settings Done"_s));
-        TRemoteSettings &settings = s.session->Settings();
+        TRemoteSettings &settings = s.session->settings();
         settings.AnyModified();
         QVERIFY(!settings.FindSection(u"4.3"_s)->Modified);
         QVERIFY(settings.FindSection(u"4.7"_s)->Modified);
@@ -245,22 +245,22 @@ private slots:
         QObject::connect(&s.sim, &TReceiverSim::sectionWritten, &s.sim, [&s] { s.sim.dropConnections(); });
         setNumber(s.working(u"4.3"_s), channel::Frequency, 9050);
         QSignalSpy finished(s.session.get(), &TSettingsSession::saveFinished);
-        QVERIFY(s.session->BeginSave(s.logs.path()).ok);
+        QVERIFY(s.session->beginSave(s.logs.path()).ok);
         QVERIFY(s.waitForSave(finished));
         QCOMPARE(finished.first().first().toBool(), true);
         QCOMPARE(s.written, QStringList { u"4.3"_s });
-        QVERIFY(s.session->UnsentSections().isEmpty());
+        QVERIFY(s.session->unsentSections().isEmpty());
         QVERIFY(s.recorder->texts().contains(u"Save Settings Done"_s));
         QCOMPARE(s.session->Status().Text, u"Disconnected"_s);
-        s.session->Settings().AnyModified();
-        QVERIFY(!s.session->Settings().FindSection(u"4.3"_s)->Modified);
+        s.session->settings().AnyModified();
+        QVERIFY(!s.session->settings().FindSection(u"4.3"_s)->Modified);
     }
 
     void maintenanceCommands()
     {
         Setup s(receiver(u"04.06.00"_s));
         QVERIFY(s.ready());
-        QVERIFY(s.session->SetTime(QDateTime::currentDateTime().addSecs(3600)));
+        QVERIFY(s.session->setTime(QDateTime::currentDateTime().addSecs(3600)));
         QVERIFY(QTest::qWaitFor(
             [&] {
                 return qAbs(s.sim.clock().secsTo(standardUtc(QDateTime::currentDateTime().addSecs(3600))))
@@ -268,7 +268,7 @@ private slots:
             },
             Wait));
         const qsizetype from = s.recorder->sent.size();
-        QVERIFY(s.session->ChangeWan({ 198, 51, 100, 9 }));
+        QVERIFY(s.session->changeWan({ 198, 51, 100, 9 }));
         QVERIFY(QTest::qWaitFor([&] { return s.sim.wanAddress() == TIPv4 { 198, 51, 100, 9 }; }, Wait));
         QList<quint8> codes;
         for (qsizetype i = from; i < s.recorder->sent.size(); ++i) {
@@ -281,22 +281,22 @@ private slots:
         // The network answer that follows shows what the receiver took.
         QVERIFY(QTest::qWaitFor(
             [&] {
-                const auto network = decodeNetwork(s.session->NetworkBlock());
+                const auto network = decodeNetwork(s.session->networkBlock());
                 return network && network->wan == TIPv4 { 198, 51, 100, 9 };
             },
             Wait));
-        QVERIFY(s.session->RequestTest());
-        QCOMPARE(s.session->View().Text(lbReqStatus), u"Status:"_s);
-        QCOMPARE(s.session->View().Text(lbQueueCount), u"Queue Free Space:"_s);
-        QVERIFY(QTest::qWaitFor([&] { return s.session->View().Text(lbReqStatus) != u"Status:"_s; }, Wait));
-        QVERIFY(s.session->FormatStorage());
+        QVERIFY(s.session->requestTest());
+        QCOMPARE(s.session->view().Text(lbReqStatus), u"Status:"_s);
+        QCOMPARE(s.session->view().Text(lbQueueCount), u"Queue Free Space:"_s);
+        QVERIFY(QTest::qWaitFor([&] { return s.session->view().Text(lbReqStatus) != u"Status:"_s; }, Wait));
+        QVERIFY(s.session->formatStorage());
         QVERIFY(QTest::qWaitFor([&] { return s.simLog.join(u'\n').contains(u"storage formatted"_s); }, Wait));
-        QVERIFY(s.session->ResetDevice());
+        QVERIFY(s.session->resetDevice());
         QVERIFY(QTest::qWaitFor([&] { return s.simLog.join(u'\n').contains(u"reset"_s); }, Wait));
         // Without the link nothing goes.
         QVERIFY(QTest::qWaitFor([&] { return !s.session->Device()->IsConnected(); }, Wait));
-        QVERIFY(!s.session->RequestTest());
-        QVERIFY(!s.session->FormatStorage());
+        QVERIFY(!s.session->requestTest());
+        QVERIFY(!s.session->formatStorage());
     }
 
     void copyFileNames_data()

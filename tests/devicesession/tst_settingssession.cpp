@@ -41,7 +41,7 @@ struct Setup
     }
     bool waitForState(int state, int ms = Wait)
     {
-        return QTest::qWaitFor([&] { return session->AcquisitionState() == state; }, ms);
+        return QTest::qWaitFor([&] { return session->acquisitionState() == state; }, ms);
     }
     // A passing state (connecting, say) may be over before a check sees it: seen once is enough.
     bool waitForStateSeen(int state, int ms = Wait)
@@ -124,7 +124,7 @@ private slots:
         bool versionAtReady = false;
         connect(s.session.get(), &TSettingsSession::stateChanged, s.session.get(), [&](int state) {
             if (state == acReady)
-                versionAtReady = s.session->VersionKnown() && s.session->GatesApplied();
+                versionAtReady = s.session->versionKnown() && s.session->GatesApplied();
         });
         QVERIFY(s.start());
         QVERIFY2(s.waitForState(acReady), qPrintable(s.recorder->texts().join(u" | ")));
@@ -139,28 +139,28 @@ private slots:
             QVERIFY(rec.inOrder({ u"Authenticated"_s, u"Acquire Settings"_s, u"Request Settings (2)"_s }));
         QVERIFY(!rec.texts().contains(u"Request Settings (3)"_s));
         QCOMPARE(rec.statuses.last().background, clGreen);
-        QCOMPARE(s.session->DevStatus(), u"Device Status: Idle, Serial: RM730001"_s);
-        QVERIFY(s.session->Editing());
-        QCOMPARE(s.session->AuthState(), asAuthenticated);
-        QVERIFY(s.session->StatusPortAnswer());
-        QCOMPARE(s.session->StatusPortAnswer()->serial, u"RM730001"_s);
+        QCOMPARE(s.session->devStatus(), u"Device Status: Idle, Serial: RM730001"_s);
+        QVERIFY(s.session->editing());
+        QCOMPARE(s.session->authState(), asAuthenticated);
+        QVERIFY(s.session->statusPortAnswer());
+        QCOMPARE(s.session->statusPortAnswer()->serial, u"RM730001"_s);
 
         // Every section the firmware has, as the receiver holds it; the gates dropped the rest.
         const TFirmware fw = TFirmware::fromVersion(firmware);
         QVERIFY(QTest::qWaitFor([&] { return s.session->GatesApplied(); }, Wait));
-        TRemoteSettings &settings = s.session->Settings();
+        TRemoteSettings &settings = s.session->settings();
         QStringList names;
         for (int i = 0; i < settings.Count(); ++i) {
             names.append(settings.SectionAt(i)->Name);
             QCOMPARE(settings.SectionAt(i)->Working, s.sim.section(settings.SectionAt(i)->Name));
         }
         QCOMPARE(names, sectionNamesFor(fw));
-        QVERIFY(!s.session->UploadEnabled());
+        QVERIFY(!s.session->uploadEnabled());
 
         // The status page: version, network and status as the receiver reported them.
         QVERIFY(QTest::qWaitFor(
-            [&] { return s.session->View().Text(lbMAC) != u"MAC: ?\?-?\?-?\?-?\?-?\?-?\?"_s; }, Wait));
-        const TStatusView &view = s.session->View();
+            [&] { return s.session->view().Text(lbMAC) != u"MAC: ?\?-?\?-?\?-?\?-?\?-?\?"_s; }, Wait));
+        const TStatusView &view = s.session->view();
         QVERIFY(view.Text(lbCVer).startsWith(firmware + u".2611 - "_s));
         QVERIFY(view.TestEnabled && view.ResetEnabled && view.FormatEnabled);
         QCOMPARE(view.ChangeWanVisible, gateWanChange(fw));
@@ -205,8 +205,8 @@ private slots:
         QCOMPARE(rec.statuses.last().background, clBlue);
         QCOMPARE(rec.statuses.last().textColour, clWhite);
         QCOMPARE(s.session->End().Kind, TAcquisitionEnd::aeSettingsRequestFail);
-        QCOMPARE(s.session->AuthState(), asNone);
-        QVERIFY(!s.session->Editing());
+        QCOMPARE(s.session->authState(), asNone);
+        QVERIFY(!s.session->editing());
 
         // Each round asks for the settings, then for the IF mute section after the pause.
         QList<Recorder::Sent> requests;
@@ -242,8 +242,8 @@ private slots:
         QVERIFY(s.start());
         QVERIFY(s.waitForState(acDeviceBusy));
         QTest::qWait(300);
-        QCOMPARE(s.session->AcquisitionState(), int(acDeviceBusy));
-        QCOMPARE(s.session->DevStatus(), u"Device Status: "_s + name);
+        QCOMPARE(s.session->acquisitionState(), int(acDeviceBusy));
+        QCOMPARE(s.session->devStatus(), u"Device Status: "_s + name);
         QCOMPARE(s.recorder->texts().last(), u"Device Busy!"_s);
         QCOMPARE(s.recorder->statuses.last().background, clRed);
         QCOMPARE(s.recorder->statuses.last().textColour, clYellow);
@@ -262,7 +262,7 @@ private slots:
         QVERIFY(s.start());
         QVERIFY(s.waitForState(acUnreachable));
         QTest::qWait(300);
-        QCOMPARE(s.session->DevStatus(), u"Device Status: Idle, Serial: RM73000X, Serial Mismatch!"_s);
+        QCOMPARE(s.session->devStatus(), u"Device Status: Idle, Serial: RM73000X, Serial Mismatch!"_s);
         QCOMPARE(s.recorder->texts().last(), u"Device Unreachable!"_s);
         QCOMPARE(s.session->End().Kind, TAcquisitionEnd::aeStatusSerialMismatch);
         QCOMPARE(s.session->End().Serial, u"RM73000X"_s);
@@ -275,7 +275,7 @@ private slots:
         s.session->Device()->Config()->StatusPort = refusingPort();
         QVERIFY(s.start());
         QVERIFY(s.waitForState(acUnreachable));
-        QCOMPARE(s.session->DevStatus(), u"Device Status: Unreachable!"_s);
+        QCOMPARE(s.session->devStatus(), u"Device Status: Unreachable!"_s);
         QVERIFY(
             QTest::qWaitFor([&] { return s.recorder->texts().last() == u"Device Unreachable!"_s; }, Wait));
         QCOMPARE(s.session->End().Kind, TAcquisitionEnd::aeUnreachable);
@@ -294,7 +294,7 @@ private slots:
         QVERIFY(s.start());
         QVERIFY(s.waitForState(acWaitStatus));
         QVERIFY(s.waitForState(acUnreachable));
-        QCOMPARE(s.session->DevStatus(), u"Device Status: Unreachable!"_s);
+        QCOMPARE(s.session->devStatus(), u"Device Status: Unreachable!"_s);
         QCOMPARE(s.connections.count, 0);
     }
 
@@ -327,7 +327,7 @@ private slots:
         s.session->Device()->Config()->StatusPort = server.serverPort();
         QVERIFY(s.start());
         QVERIFY(s.waitForState(state));
-        QCOMPARE(s.session->DevStatus(), devStatus);
+        QCOMPARE(s.session->devStatus(), devStatus);
         QCOMPARE(s.connections.count, 0);
     }
 
@@ -339,7 +339,7 @@ private slots:
         s.session->CheckStatusPort = false;
         QVERIFY(s.start());
         QVERIFY(s.waitForState(acStopped));
-        QCOMPARE(s.session->DevStatus(), u", Serial Mismatch!"_s);
+        QCOMPARE(s.session->devStatus(), u", Serial Mismatch!"_s);
         QCOMPARE(s.session->End().Kind, TAcquisitionEnd::aeSerialMismatch);
         QVERIFY(!s.recorder->texts().contains(u"Authenticated"_s));
         QVERIFY(!s.recorder->sentCodes().contains(mcPassword));
@@ -378,9 +378,9 @@ private slots:
         QCOMPARE(rec.statuses.last().background, background);
         QCOMPARE(rec.statuses.last().textColour, clWhite);
         QVERIFY(!rec.texts().contains(u"Authenticated"_s));
-        QCOMPARE(s.session->AuthState(), asNone);
+        QCOMPARE(s.session->authState(), asNone);
         QCOMPARE(s.session->End().Kind, TAcquisitionEnd::aeLoginRefused);
-        QVERIFY(!s.session->Editing());
+        QVERIFY(!s.session->editing());
     }
 
     void linkDroppedAfterLogin()
@@ -394,8 +394,8 @@ private slots:
         QCOMPARE(s.recorder->texts().last(), u"Disconnected"_s);
         QCOMPARE(s.session->End().Kind, TAcquisitionEnd::aeLinkLost);
         QCOMPARE(s.session->End().Auth, asAuthenticated);
-        QVERIFY(!s.session->Editing());
-        QVERIFY(!s.session->VersionKnown());
+        QVERIFY(!s.session->editing());
+        QVERIFY(!s.session->versionKnown());
         // Nothing more is asked of a receiver that is gone.
         const int sent = int(s.recorder->sent.size());
         QTest::qWait(400);
@@ -411,7 +411,7 @@ private slots:
         QVERIFY(s.session->Send(encodeRequest(mcReset)));
         QVERIFY(s.waitForState(acStopped));
         QCOMPARE(s.recorder->texts().last(), u"Disconnected"_s);
-        QVERIFY(!s.session->Editing());
+        QVERIFY(!s.session->editing());
         const int keepAlives = int(s.recorder->sentCodes().count(mcKeepAlive));
         QTest::qWait(400);
         QCOMPARE(int(s.recorder->sentCodes().count(mcKeepAlive)), keepAlives);
@@ -463,14 +463,14 @@ private slots:
         const TStatusLogEntry *test = s.session->StatusLog().FindByKey(42);
         QVERIFY(test);
         QCOMPARE(test->DeliveryReport, u"Primary Email: OK"_s);
-        QVERIFY(!s.session->View().Primary.Visible);
+        QVERIFY(!s.session->view().Primary.Visible);
 
         s.session->DevicePacket(dev, frames({ encodeDeliveryResults({ dbPrimaryMail, 535, 0 }) }), 1);
-        QVERIFY(s.session->View().Primary.Visible);
-        QCOMPARE(s.session->View().Text(lbMail1), u"Primary Email: OK"_s);
+        QVERIFY(s.session->view().Primary.Visible);
+        QCOMPARE(s.session->view().Text(lbMail1), u"Primary Email: OK"_s);
         // A serial hides the reply icons again.
         s.session->DevicePacket(dev, frames({ encodeSerial(u"RM730001") }), 1);
-        QVERIFY(!s.session->View().Primary.Visible);
+        QVERIFY(!s.session->view().Primary.Visible);
     }
 
     // A second accepted login clears the version texts; no firmware gate may then be decided on
@@ -484,14 +484,14 @@ private slots:
         s.sim.config().statusIntervalMs = 60000;
         TDev *dev = s.session->Device();
         s.session->DevicePacket(dev, frames({ encodeAuthResult(2) }), 1);
-        QVERIFY(!s.session->VersionKnown());
-        QVERIFY(s.session->MainVersion().isEmpty());
+        QVERIFY(!s.session->versionKnown());
+        QVERIFY(s.session->mainVersion().isEmpty());
         const qsizetype sentBefore = s.recorder->sent.size();
         TStatusMessage status;
         status.gsmState = 12;
         s.session->DevicePacket(dev, frames({ encodeStatus(status) }), 1);
-        QVERIFY(s.session->Settings().HasSection(u"SNMP"_s));
-        QVERIFY(s.session->Settings().HasSection(u"IFM"_s));
+        QVERIFY(s.session->settings().HasSection(u"SNMP"_s));
+        QVERIFY(s.session->settings().HasSection(u"IFM"_s));
         QVERIFY(s.recorder->sentCodes().mid(sentBefore).contains(mcVersion));
     }
 
@@ -519,7 +519,7 @@ private slots:
         QCOMPARE(s.recorder->statuses.last().textColour, clWhite);
         QCOMPARE(s.session->End().Kind, TAcquisitionEnd::aeLinkLost);
         QCOMPARE(s.session->End().Status, stBufferOverrun);
-        QVERIFY(!s.session->Editing());
+        QVERIFY(!s.session->editing());
         // The reason stays; nothing reconnects.
         QTest::qWait(300);
         QCOMPARE(s.recorder->texts().last(), QLatin1String(BufferOverrunText));
@@ -536,28 +536,28 @@ private slots:
         TDev *dev = s.session->Device();
         // A second accepted login: the version is unknown again.
         s.session->DevicePacket(dev, frames({ encodeAuthResult(2) }), 1);
-        QVERIFY(!s.session->VersionKnown());
-        const TStatusView before = s.session->View();
+        QVERIFY(!s.session->versionKnown());
+        const TStatusView before = s.session->view();
         const qsizetype sentBefore = s.recorder->sent.size();
         QByteArray shortStatus = encodeStatus(TStatusMessage {}).left(StatusLength / 2);
         s.session->DevicePacket(dev, frames({ shortStatus }), 1);
-        QVERIFY(s.session->View() == before);
+        QVERIFY(s.session->view() == before);
         QVERIFY(QTest::qWaitFor(
             [&] { return s.recorder->sentCodes().mid(sentBefore).contains(mcVersion); }, Wait));
-        QVERIFY(QTest::qWaitFor([&] { return s.session->VersionKnown(); }, Wait));
+        QVERIFY(QTest::qWaitFor([&] { return s.session->versionKnown(); }, Wait));
     }
 
     void messagesBeforeLoginAreDropped()
     {
         Setup s(receiver());
-        const TStatusView before = s.session->View();
+        const TStatusView before = s.session->view();
         s.session->DevicePacket(s.session->Device(),
             frames({ encodeRelativeTimer(8640000), encodeStatusLogLine(u"S001 05.03.14  12:00:00  x"),
                 encodeSectionMessages({ { u"3"_s, QByteArray(76, 'x') } }).value(0) }),
             3);
-        QVERIFY(s.session->View() == before);
+        QVERIFY(s.session->view() == before);
         QCOMPARE(s.session->StatusLog().Count(), 0);
-        QVERIFY(!s.session->Settings().FindSection(u"3"_s)->Received);
+        QVERIFY(!s.session->settings().FindSection(u"3"_s)->Received);
     }
 
     void incompatibleFirmware()
@@ -605,7 +605,7 @@ private slots:
         QSignalSpy statuses(s.session.get(), &TSettingsSession::statusChanged);
         QElapsedTimer clock;
         clock.start();
-        s.session->Shutdown();
+        s.session->shutdown();
         QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
         QTest::qWait(300);
         QCOMPARE(statuses.count(), 0);

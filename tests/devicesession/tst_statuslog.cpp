@@ -32,8 +32,8 @@ QStringList visibleDescriptions(const TStatusLog &log)
 {
     QStringList out;
     for (qsizetype i = 0; i < log.Count(); ++i) {
-        if (log.At(i).Visible)
-            out.append(log.At(i).Description);
+        if (log.at(i).Visible)
+            out.append(log.at(i).Description);
     }
     return out;
 }
@@ -109,11 +109,11 @@ private slots:
         const TStatusLogEntry *result = log.AddLogLine(u"R007 05.03.14  12:00:03  Primary Email: OK");
         QVERIFY(result);
         QCOMPARE(result->Seq, 2);
-        QCOMPARE(log.At(2).DeliveryReport, QStringLiteral("Primary Email: OK"));
-        QVERIFY(log.At(0).DeliveryReport.isEmpty());
+        QCOMPARE(log.at(2).DeliveryReport, QStringLiteral("Primary Email: OK"));
+        QVERIFY(log.at(0).DeliveryReport.isEmpty());
         // The result is no entry of its own and leaves the visibility alone.
         QCOMPARE(log.Count(), 3);
-        QVERIFY(!log.At(2).Visible);
+        QVERIFY(!log.at(2).Visible);
         QCOMPARE(rec.changed, QList<qint64> { 2 });
         QCOMPARE(rec.added.size(), 3);
     }
@@ -126,7 +126,7 @@ private slots:
         log.AddLogLine(u"A001 05.03.14  12:00:00  alarm");
         QVERIFY(!log.AddLogLine(u"R002 05.03.14  12:00:01  orphan"));
         QCOMPARE(log.Count(), 1);
-        QVERIFY(log.At(0).DeliveryReport.isEmpty());
+        QVERIFY(log.at(0).DeliveryReport.isEmpty());
         QVERIFY(rec.changed.isEmpty());
         QCOMPARE(rec.added.size(), 1);
     }
@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(rec.filterChanges, filter == TStatusLog::FilterAll ? 0 : 1);
         // Lines added under a filter follow it; back to all, everything shows in arrival order.
         log.AddLogLine(u"A006 05.03.14  12:00:05  a2");
-        QCOMPARE(log.At(5).Visible, (filter & TStatusLog::FilterAlarms) != 0);
+        QCOMPARE(log.at(5).Visible, (filter & TStatusLog::FilterAlarms) != 0);
         log.SetFilter(TStatusLog::FilterAll);
         QCOMPARE(
             visibleDescriptions(log), (QStringList { u"s1"_s, u"a1"_s, u"i1"_s, u"t1"_s, u"s2"_s, u"a2"_s }));
@@ -184,13 +184,13 @@ private slots:
         TStatusLog log;
         Recorder rec;
         rec.attach(log);
-        log.SetCapacity(100);
+        log.setCapacity(100);
         for (int i = 0; i < 101; ++i)
             log.AddEntry(i, ltAlarm, QString::number(i), QDateTime(QDate(2014, 3, 5), QTime(12, 0)));
         QCOMPARE(rec.trims, 1);
         QCOMPARE(log.Count(), 91);
-        QCOMPARE(log.FirstSeq(), 10);
-        QCOMPARE(log.At(0).Description, QStringLiteral("10"));
+        QCOMPARE(log.firstSeq(), 10);
+        QCOMPARE(log.at(0).Description, QStringLiteral("10"));
         QVERIFY(!log.FindByKey(5));
         QVERIFY(log.FindByKey(50));
         QVERIFY(!log.AddEntry(5, ltResult, QStringLiteral("too late"), QDateTime()));

@@ -102,7 +102,7 @@ void TestStatusSweep::statesOfReceivers()
     QList<TSweepTarget> targets;
     for (const TExpected &e : expected)
         targets.append(e.target);
-    sweep->SetTargets(targets);
+    sweep->setTargets(targets);
     QCOMPARE(sweep->State(1).Kind, TReceiverState::rsUnknown);
     QSignalSpy finished(sweep.get(), &TStatusSweep::sweepFinished);
     QSignalSpy changed(sweep.get(), &TStatusSweep::statesChanged);
@@ -121,25 +121,25 @@ void TestStatusSweep::statesOfReceivers()
     QCOMPARE(sweep->State(5).Result, stConnectTimeout);
     QCOMPARE(sweep->State(6).Result, stUnableToConnect);
     // Between sweeps no probe is left running.
-    QCOMPARE(sweep->ProbesRunning(), 0);
+    QCOMPARE(sweep->probesRunning(), 0);
     QVERIFY(!sweep->Busy());
 }
 
 void TestStatusSweep::reloadDuringSweep()
 {
     auto sweep = makeSweep();
-    sweep->SetMaxProbes(1);
+    sweep->setMaxProbes(1);
     QList<TSweepTarget> targets = { addReceiver(1, 0, rfStatusSilent), addReceiver(2, 0), addReceiver(3, 2) };
-    sweep->SetTargets(targets);
+    sweep->setTargets(targets);
     QSignalSpy finished(sweep.get(), &TStatusSweep::sweepFinished);
     sweep->Start();
-    QTRY_COMPARE_WITH_TIMEOUT(sweep->ProbesRunning(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(sweep->probesRunning(), 1, 5000);
     // Receiver 1 is being probed (silent: it takes the whole wait) when the reload deletes it and
     // receiver 2, and brings in receiver 4.
     targets = { targets[2], addReceiver(4, 4) };
-    sweep->SetTargets(targets);
+    sweep->setTargets(targets);
     QVERIFY(finished.wait(20000));
-    QCOMPARE(sweep->TargetCount(), 2);
+    QCOMPARE(sweep->targetCount(), 2);
     QCOMPARE(sweep->State(1).Kind, TReceiverState::rsUnknown);
     QCOMPARE(sweep->State(2).Kind, TReceiverState::rsUnknown);
     QCOMPARE(sweep->State(3).Kind, TReceiverState::rsMode);
@@ -150,18 +150,18 @@ void TestStatusSweep::reloadDuringSweep()
 void TestStatusSweep::changedReceiverCheckedAgain()
 {
     auto sweep = makeSweep();
-    sweep->SetInterval(0); // only the checks the reload asks for
+    sweep->setInterval(0); // only the checks the reload asks for
     TSweepTarget target = addReceiver(1, 0);
-    sweep->SetTargets({ target });
+    sweep->setTargets({ target });
     sweep->Start();
     QCOMPARE(sweep->Busy(), false);
-    sweep->CheckNow(1);
+    sweep->checkNow(1);
     QTRY_COMPARE_WITH_TIMEOUT(sweep->State(1).Kind, TReceiverState::rsMode, 10000);
     // The same receiver again keeps its state; another serial starts again and is checked.
-    sweep->SetTargets({ target });
+    sweep->setTargets({ target });
     QCOMPARE(sweep->State(1).Kind, TReceiverState::rsMode);
     target.Serial = u"RM999999"_s;
-    sweep->SetTargets({ target });
+    sweep->setTargets({ target });
     QCOMPARE(sweep->State(1).Kind, TReceiverState::rsUnknown);
     QTRY_COMPARE_WITH_TIMEOUT(sweep->State(1).Kind, TReceiverState::rsSerialMismatch, 10000);
 }
@@ -173,17 +173,17 @@ void TestStatusSweep::stopEndsEverything()
     for (int id = 1; id <= 4; ++id)
         targets.append(addReceiver(id, 0, rfStatusSilent));
     targets.append(addReceiver(5, 0));
-    sweep->SetTargets(targets);
+    sweep->setTargets(targets);
     sweep->Start();
-    QTRY_VERIFY_WITH_TIMEOUT(sweep->ProbesRunning() > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(sweep->probesRunning() > 0, 5000);
     QSignalSpy changed(sweep.get(), &TStatusSweep::statesChanged);
     QSignalSpy finished(sweep.get(), &TStatusSweep::sweepFinished);
     sweep->Stop();
-    QVERIFY(!sweep->IsRunning());
-    QCOMPARE(sweep->ProbesRunning(), 0);
+    QVERIFY(!sweep->isRunning());
+    QCOMPARE(sweep->probesRunning(), 0);
     QVERIFY(!sweep->Busy());
     // Nothing checked after the stop, and Check Now does nothing until the next start.
-    sweep->CheckNow(5);
+    sweep->checkNow(5);
     QTest::qWait(800);
     QCOMPARE(sweep->State(5).Kind, TReceiverState::rsUnknown);
     QCOMPARE(finished.count(), 0);
@@ -193,36 +193,36 @@ void TestStatusSweep::stopEndsEverything()
 void TestStatusSweep::interval()
 {
     auto sweep = makeSweep();
-    sweep->SetTargets({ addReceiver(1, 0), addReceiver(2, 3) });
+    sweep->setTargets({ addReceiver(1, 0), addReceiver(2, 3) });
     // Off: starting checks nothing.
-    sweep->SetInterval(0);
+    sweep->setInterval(0);
     sweep->Start();
     QTest::qWait(300);
     QCOMPARE(sweep->State(1).Kind, TReceiverState::rsUnknown);
-    QCOMPARE(sweep->SweepsFinished(), 0);
+    QCOMPARE(sweep->sweepsFinished(), 0);
     // Every second: the sweeps follow one another.
     QSignalSpy finished(sweep.get(), &TStatusSweep::sweepFinished);
-    sweep->SetInterval(1);
-    QCOMPARE(sweep->Interval(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(sweep->SweepsFinished() >= 2, 15000);
+    sweep->setInterval(1);
+    QCOMPARE(sweep->interval(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(sweep->sweepsFinished() >= 2, 15000);
     const QDateTime first = sweep->State(2).Checked;
     QTRY_VERIFY_WITH_TIMEOUT(sweep->State(2).Checked > first, 15000);
     QCOMPARE(sweep->State(2).Kind, TReceiverState::rsMode);
-    sweep->SetInterval(-5);
-    QCOMPARE(sweep->Interval(), 0);
+    sweep->setInterval(-5);
+    QCOMPARE(sweep->interval(), 0);
 }
 
 void TestStatusSweep::probesBounded()
 {
     auto sweep = makeSweep();
-    sweep->SetMaxProbes(2);
+    sweep->setMaxProbes(2);
     QList<TSweepTarget> targets;
     for (int id = 1; id <= 6; ++id)
         targets.append(addReceiver(id, 0, rfStatusSilent));
-    sweep->SetTargets(targets);
+    sweep->setTargets(targets);
     int most = 0;
     QTimer sample;
-    connect(&sample, &QTimer::timeout, this, [&] { most = std::max(most, sweep->ProbesRunning()); });
+    connect(&sample, &QTimer::timeout, this, [&] { most = std::max(most, sweep->probesRunning()); });
     sample.start(5);
     QSignalSpy finished(sweep.get(), &TStatusSweep::sweepFinished);
     sweep->Start();
@@ -230,9 +230,9 @@ void TestStatusSweep::probesBounded()
     QCOMPARE(most, 2);
     for (int id = 1; id <= 6; ++id)
         QCOMPARE(sweep->State(id).Kind, TReceiverState::rsUnreachable);
-    QCOMPARE(sweep->MaxProbes(), 2);
-    sweep->SetMaxProbes(100000);
-    QCOMPARE(sweep->MaxProbes(), TStatusSweep::MaxProbesLimit);
+    QCOMPARE(sweep->maxProbes(), 2);
+    sweep->setMaxProbes(100000);
+    QCOMPARE(sweep->maxProbes(), TStatusSweep::MaxProbesLimit);
 }
 
 namespace {
@@ -256,19 +256,19 @@ void TestStatusSweep::threadsStartedAndJoinedInBatches()
 {
     auto sweep = makeSweep();
     sweep->WaitTimeout = 3000; // the silent receivers keep their probes running meanwhile
-    sweep->SetMaxProbes(64);
+    sweep->setMaxProbes(64);
     QList<TSweepTarget> targets;
     for (int id = 1; id <= 30; ++id)
         targets.append(addReceiver(id, 0, rfStatusSilent));
-    sweep->SetTargets(targets);
+    sweep->setTargets(targets);
     const int before = threadCount();
     QVERIFY(before > 0);
     sweep->Start();
-    QCOMPARE(sweep->ProbesRunning(), sweep->ThreadBatch);
+    QCOMPARE(sweep->probesRunning(), sweep->ThreadBatch);
     QVERIFY(threadCount() <= before + sweep->ThreadBatch);
-    QTRY_COMPARE_WITH_TIMEOUT(sweep->ProbesRunning(), 30, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(sweep->probesRunning(), 30, 10000);
     sweep->Stop();
-    QCOMPARE(sweep->ProbesRunning(), 0);
+    QCOMPARE(sweep->probesRunning(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(threadCount(), before, 10000);
 }
 

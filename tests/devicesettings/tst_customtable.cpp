@@ -17,7 +17,7 @@ private slots:
     {
         TCustomTable table(3, 4);
         QCOMPARE(table.ColumnCount(), 3);
-        QCOMPARE(table.RowCount(), 4);
+        QCOMPARE(table.rowCount(), 4);
         table.SetCell(2, 3, u"last"_s);
         QCOMPARE(table.GetCell(3, 2), u"last"_s);
         // Outside the table: nothing is stored, nothing is read.
@@ -28,11 +28,11 @@ private slots:
         QVERIFY(table.GetCell(4, 0).isEmpty());
         table.SetColumnCaption(1, u"One\nTwo"_s);
         table.SetColumnCaption(5, u"ignored"_s);
-        QCOMPARE(table.ColumnCaption(1), u"One\nTwo"_s);
-        QVERIFY(table.ColumnCaption(5).isEmpty());
+        QCOMPARE(table.columnCaption(1), u"One\nTwo"_s);
+        QVERIFY(table.columnCaption(5).isEmpty());
         table.Clear();
         QVERIFY(table.GetCell(3, 2).isEmpty());
-        QCOMPARE(table.ColumnCaption(1), u"One\nTwo"_s);
+        QCOMPARE(table.columnCaption(1), u"One\nTwo"_s);
     }
 
     void boundGrid()
@@ -140,7 +140,7 @@ private slots:
         table.SetColumnCaption(1, u"Cap"_s);
         table.SetCell(1, 0, u"cell"_s);
         QList<QList<int>> calls;
-        table.SetOnDrawCell(
+        table.setOnDrawCell(
             [&calls](int phase, int column, QRect &rect, QPainter &painter, QStyle::State, int row) {
                 calls.append({ phase, column, row });
                 if (phase == 0) {
@@ -153,11 +153,11 @@ private slots:
         QImage image(60, 20, QImage::Format_RGB32);
         image.fill(Qt::black);
         QPainter painter(&image);
-        table.DrawCell(painter, QRect(0, 0, 60, 20), 1, 1, QStyle::State_Enabled, QFont());
+        table.drawCell(painter, QRect(0, 0, 60, 20), 1, 1, QStyle::State_Enabled, QFont());
         painter.end();
         QImage header(60, 20, QImage::Format_RGB32);
         QPainter headerPainter(&header);
-        table.DrawCell(headerPainter, QRect(0, 0, 60, 20), 1, 0, QStyle::State_Enabled, QFont());
+        table.drawCell(headerPainter, QRect(0, 0, 60, 20), 1, 0, QStyle::State_Enabled, QFont());
         headerPainter.end();
         QCOMPARE(calls, (QList<QList<int>> { { 0, 1, 1 }, { 1, 1, 1 }, { 0, 1, 0 }, { 1, 1, 0 } }));
         // The text went right of the narrowed edge only.

@@ -55,22 +55,22 @@ struct Window
     {
         listening = sim.listen();
         form = std::make_unique<TDeviceSettingsForm>();
-        QObject::connect(form->Session(), &TSettingsSession::stateChanged, form.get(),
+        QObject::connect(form->session(), &TSettingsSession::stateChanged, form.get(),
             [this](int state) { seen.append(state); });
-        makeFast(*form->Session());
+        makeFast(*form->session());
         // Copy files go to a folder of the test's own; what the receiver keeps and logs is noted.
         form->LogsFolder = logs.path();
         QObject::connect(&sim, &TReceiverSim::sectionWritten, form.get(),
             [this](const QString &name) { written.append(name); });
         QObject::connect(
             &sim, &TReceiverSim::logLine, form.get(), [this](const QString &line) { simLog.append(line); });
-        form->Session()->Start();
+        form->session()->Start();
         form->GetDevice()->SetConfig(paramsOf(sim));
         form->show();
     }
     bool waitForState(int state, int ms = Wait)
     {
-        return QTest::qWaitFor([&] { return form->Session()->AcquisitionState() == state; }, ms);
+        return QTest::qWaitFor([&] { return form->session()->acquisitionState() == state; }, ms);
     }
     // A passing state (connecting, say) may be over before a check sees it: seen once is enough.
     bool waitForStateSeen(int state, int ms = Wait)
@@ -190,8 +190,8 @@ private slots:
         QVERIFY(
             form.cbChGSM->isVisibleTo(form.gbChannel) && !form.cbChAlarmType->isVisibleTo(form.gbChannel));
         QCOMPARE(form.ChannelTable->ColumnCount(), 10);
-        QCOMPARE(form.ChannelTable->RowCount(), 50);
-        QCOMPARE(form.ChannelTable->ColumnCaption(3), u"RF [dB\u00B5V]\nMin\tMax"_s);
+        QCOMPARE(form.ChannelTable->rowCount(), 50);
+        QCOMPARE(form.ChannelTable->columnCaption(3), u"RF [dB\u00B5V]\nMin\tMax"_s);
         QCOMPARE(form.sgChannels->columnWidth(0), 25);
         QCOMPARE(form.sgChannels->columnWidth(9), 58);
 
@@ -327,11 +327,11 @@ private slots:
         // Inactive rows are light orange, active ones white; the routes column shows three icons.
         QImage cell(90, 20, QImage::Format_RGB32);
         QPainter painter(&cell);
-        form->ChannelTable->DrawCell(painter, QRect(0, 0, 90, 20), 0, 7, QStyle::State_Enabled, form->font());
+        form->ChannelTable->drawCell(painter, QRect(0, 0, 90, 20), 0, 7, QStyle::State_Enabled, form->font());
         QCOMPARE(cell.pixelColor(2, 2), QColor(255, 205, 176));
-        form->ChannelTable->DrawCell(painter, QRect(0, 0, 90, 20), 0, 1, QStyle::State_Enabled, form->font());
+        form->ChannelTable->drawCell(painter, QRect(0, 0, 90, 20), 0, 1, QStyle::State_Enabled, form->font());
         QCOMPARE(cell.pixelColor(2, 2), QColor(Qt::white));
-        form->ChannelTable->DrawCell(
+        form->ChannelTable->drawCell(
             painter, QRect(0, 0, 90, 20), 0, 1, QStyle::State_Selected, form->font());
         QCOMPARE(cell.pixelColor(2, 2), form->sgChannels->palette().color(QPalette::Highlight));
         painter.end();
@@ -397,18 +397,18 @@ private slots:
         state.Text = u"Connecting"_s;
         state.Background = clRed;
         state.TextColour = clYellow;
-        bar.SetState(state);
+        bar.setState(state);
         QCOMPARE(bar.accessibleName(), u"Connecting"_s);
         QImage image = grab(&bar);
         QCOMPARE(image.pixelColor(150, 11), QColor(Qt::red));
         state.Blink = true;
-        bar.SetState(state);
+        bar.setState(state);
         image = grab(&bar);
         QCOMPARE(image.pixelColor(150, 11), QColor(Qt::yellow));
         QCOMPARE(image.pixelColor(0, 0), QColor(Qt::red));
         const QFontMetrics metrics(bar.font());
-        QCOMPARE(TStatusImage::TextOrigin(22, metrics), QPoint(10, (22 - metrics.height()) / 2));
-        QCOMPARE(TStatusImage::TextOrigin(5, metrics).y(), int(std::floor((5 - metrics.height()) / 2.0)));
+        QCOMPARE(TStatusImage::textOrigin(22, metrics), QPoint(10, (22 - metrics.height()) / 2));
+        QCOMPARE(TStatusImage::textOrigin(5, metrics).y(), int(std::floor((5 - metrics.height()) / 2.0)));
     }
 
     void debugPage()
@@ -464,7 +464,7 @@ private slots:
                 encodeStatusLogLine(u"R042 05.03.14  12:00:05  Primary Email: OK"),
                 encodeStatusLogLine(u"X043 05.03.14  12:00:06  odd letter") }),
             3);
-        model->Flush();
+        model->flush();
         QCOMPARE(model->rowCount(), 5);
         QCOMPARE(model->index(3, TStatusLogModel::colDescription).data().toString(), u"Alarm test"_s);
         QCOMPARE(model->index(3, TStatusLogModel::colReport).data().toString(), u"Primary Email: OK"_s);
@@ -520,7 +520,7 @@ private slots:
         QCOMPARE(form->isVisible(), !closes);
         if (change) {
             // The edit is in the working copy, nothing went to the receiver.
-            const QByteArray working = form->Session()->Settings().FindSection(u"1"_s)->Working;
+            const QByteArray working = form->session()->settings().FindSection(u"1"_s)->Working;
             QCOMPARE(getText(working, general::SiteName), u"CHANGED"_s);
             QTest::qWait(200);
             QCOMPARE(getText(w.sim.section(u"1"_s), general::SiteName), u"RECEIVER"_s);
@@ -529,7 +529,7 @@ private slots:
             QCOMPARE(form->edSiteName->text(), u"CHANGED"_s);
             // Other fields the controls showed were not rewritten: the port beyond the editor's
             // usual range, the time zone the list lacks.
-            const QByteArray working = form->Session()->Settings().FindSection(u"1"_s)->Working;
+            const QByteArray working = form->session()->settings().FindSection(u"1"_s)->Working;
             QCOMPARE(getNumber(working, general::AppPort), int(w.sim.dataPort()));
             QCOMPARE(getNumber(working, general::TimeZone), 45);
         }
@@ -550,18 +550,18 @@ private slots:
         form->edGSM2->setText(u"+359 88 123"_s);
         form->edCommunity->clear();
         form->ControlsToSettings();
-        const QByteArray general = form->Session()->Settings().FindSection(u"1"_s)->Working;
+        const QByteArray general = form->session()->settings().FindSection(u"1"_s)->Working;
         QCOMPARE(quint8(general[0]), quint8(0x0F | 0x80 | 0x20));
         // The text, one zero byte, then what was there.
         QCOMPARE(general.mid(15, 4), QByteArray("AB\0E", 4));
-        const QByteArray gsm = form->Session()->Settings().FindSection(u"3"_s)->Working;
+        const QByteArray gsm = form->session()->settings().FindSection(u"3"_s)->Working;
         QCOMPARE(gsm.mid(21, 21), QByteArray("+35988123") + QByteArray(11, ':') + QByteArray(1, '\0'));
-        const QByteArray snmpBytes = form->Session()->Settings().FindSection(u"SNMP"_s)->Working;
+        const QByteArray snmpBytes = form->session()->settings().FindSection(u"SNMP"_s)->Working;
         QCOMPARE(snmpBytes.mid(8, 3), QByteArray("\0ub", 3));
         // Changing a field back is a change too.
         form->cbForcedMono->setChecked(false);
         form->ControlsToSettings();
-        QCOMPARE(quint8(form->Session()->Settings().FindSection(u"1"_s)->Working[0]), quint8(0x0F | 0x20));
+        QCOMPARE(quint8(form->session()->settings().FindSection(u"1"_s)->Working[0]), quint8(0x0F | 0x20));
     }
 
     void delayUnits()
@@ -570,7 +570,7 @@ private slots:
         QVERIFY(w.ready());
         TDeviceSettingsForm *form = w.form.get();
         form->sgChannels->setCurrentIndex(form->sgChannels->model()->index(0, 0));
-        auto code = [form] { return quint8(form->Session()->Settings().FindSection(u"4.0"_s)->Working[12]); };
+        auto code = [form] { return quint8(form->session()->settings().FindSection(u"4.0"_s)->Working[12]); };
         form->cbAAms->setCurrentIndex(1);
         form->edChAlarmAfter->setValue(5);
         QCOMPARE(code(), quint8(64));
@@ -600,7 +600,7 @@ private slots:
         QVERIFY(w.ready());
         TDeviceSettingsForm *form = w.form.get();
         form->sgChannels->setCurrentIndex(form->sgChannels->model()->index(1, 0));
-        auto bytes = [form] { return form->Session()->Settings().FindSection(u"4.1"_s)->Working; };
+        auto bytes = [form] { return form->session()->settings().FindSection(u"4.1"_s)->Working; };
         form->edChFreq->setValue(90.55);
         QCOMPARE(getNumber(bytes(), channel::Frequency), 9055);
         QCOMPARE(form->ChannelTable->GetCell(1, 1), u"90.55"_s);
@@ -624,9 +624,9 @@ private slots:
         form->cbChActive->setChecked(true);
         QVERIFY(form->edChFreq->isEnabled());
         // Selecting another channel edits nothing.
-        const QByteArray channel2 = form->Session()->Settings().FindSection(u"4.2"_s)->Working;
+        const QByteArray channel2 = form->session()->settings().FindSection(u"4.2"_s)->Working;
         form->sgChannels->setCurrentIndex(form->sgChannels->model()->index(2, 0));
-        QCOMPARE(form->Session()->Settings().FindSection(u"4.2"_s)->Working, channel2);
+        QCOMPARE(form->session()->settings().FindSection(u"4.2"_s)->Working, channel2);
     }
 
     void schedulerControls()
@@ -634,7 +634,7 @@ private slots:
         Window w(receiver(u"04.06.00"_s));
         QVERIFY(w.ready());
         TDeviceSettingsForm *form = w.form.get();
-        auto general = [form] { return form->Session()->Settings().FindSection(u"1"_s)->Working; };
+        auto general = [form] { return form->session()->settings().FindSection(u"1"_s)->Working; };
         form->cbScheduler->click();
         QVERIFY(getFlag(general(), general::Scheduler));
         form->edChannelHoldTime->setValue(42);
@@ -644,7 +644,7 @@ private slots:
         QVERIFY(!getFlag(general(), general::Scheduler));
         for (int c = 0; c < ChannelCount; ++c)
             QVERIFY(!getFlag(
-                form->Session()->Settings().FindSection(channelSectionName(c))->Working, channel::Active));
+                form->session()->settings().FindSection(channelSectionName(c))->Working, channel::Active));
     }
 
     void alarmTypeByte_data()
@@ -664,7 +664,7 @@ private slots:
         TDeviceSettingsForm *form = w.form.get();
         form->sgChannels->setCurrentIndex(form->sgChannels->model()->index(0, 0));
         auto routes
-            = [form] { return quint8(form->Session()->Settings().FindSection(u"4.0"_s)->Working[14]); };
+            = [form] { return quint8(form->session()->settings().FindSection(u"4.0"_s)->Working[14]); };
         if (TFirmware::fromVersion(firmware).major < 4) {
             QCOMPARE(form->cbChAlarmType->currentText(), u"GSM+Email"_s);
             form->cbChAlarmType->setCurrentIndex(1);
@@ -732,7 +732,7 @@ private slots:
         QCOMPARE(form->Balloon->Caption(), title);
         QCOMPARE(form->BalloonLine->text(), text);
         QTest::qWait(300);
-        QVERIFY(w.sim.section(u"1"_s) == form->Session()->Settings().FindSection(u"1"_s)->Saved);
+        QVERIFY(w.sim.section(u"1"_s) == form->session()->settings().FindSection(u"1"_s)->Saved);
     }
 
     // "OK": the copy file, the changed sections in order, the window closing after the last.
@@ -744,7 +744,7 @@ private slots:
         Window w(config);
         QVERIFY(w.ready());
         TDeviceSettingsForm *form = w.form.get();
-        form->Session()->SavePause = 300;
+        form->session()->SavePause = 300;
         form->sgChannels->setCurrentIndex(form->sgChannels->model()->index(7, 0));
         form->edChFreq->setValue(99.95);
         form->edSiteName->setText(u"NEW SITE"_s);
@@ -756,12 +756,12 @@ private slots:
         });
         // As each section goes out, the window is still open and counts it.
         QStringList progress;
-        connect(form->Session(), &TSettingsSession::saveProgress, form, [&progress, form] {
+        connect(form->session(), &TSettingsSession::saveProgress, form, [&progress, form] {
             progress.append(form->lbSaveProgress->text() + (form->isVisible() ? u" open"_s : u" closed"_s));
         });
         form->accept();
         // While it runs: nothing to edit, nothing to close with.
-        QVERIFY(form->Session()->Saving());
+        QVERIFY(form->session()->Saving());
         QVERIFY(!form->tabGeneral->isEnabled() && !form->tabScheduler->isEnabled());
         QVERIFY(!form->btnOK->isEnabled() && !form->btnCancel->isEnabled());
         QVERIFY(!form->btnReset->isEnabled());
@@ -866,7 +866,7 @@ private slots:
         QStringList lines;
         answerCopyDialog(form, lines, false);
         const QString siteName = form->edSiteName->text();
-        QVERIFY(!form->LoadCopy(file));
+        QVERIFY(!form->loadCopy(file));
         if (problem.isEmpty()) {
             QVERIFY(messages.isEmpty());
             QCOMPARE(lines.filter(u"site name: "_s).size(), 1);
@@ -878,7 +878,7 @@ private slots:
             QApplication::processEvents();
         }
         QCOMPARE(form->edSiteName->text(), siteName);
-        QVERIFY(!form->Session()->Settings().AnyModified());
+        QVERIFY(!form->session()->settings().AnyModified());
         QTest::qWait(300);
         QVERIFY(!form->btnUpload->isEnabled());
     }
@@ -908,19 +908,19 @@ private slots:
         TDeviceSettingsForm *form = w.form.get();
         // The receiver goes the moment it has the first section; the next is due long after, so
         // that a slow machine still sees the drop before it.
-        form->Session()->SavePause = 5000;
+        form->session()->SavePause = 5000;
         connect(&w.sim, &TReceiverSim::sectionWritten, form, [&w] { w.sim.dropConnections(); });
         form->edRecepient2->setText(u"second@example.net"_s);
         form->edSiteName->setText(u"DROPPED"_s);
         form->accept();
-        QVERIFY(QTest::qWaitFor([&] { return !form->Session()->Saving(); }, Wait));
+        QVERIFY(QTest::qWaitFor([&] { return !form->session()->Saving(); }, Wait));
         QVERIFY(form->isVisible());
         QCOMPARE(w.written, QStringList { u"2To2"_s });
         QVERIFY2(form->StatusImage->accessibleName().contains(u"Not Sent: 1"_s),
             qPrintable(form->StatusImage->accessibleName()));
         QVERIFY(form->btnCancel->isEnabled());
-        form->Session()->Settings().AnyModified();
-        QVERIFY(form->Session()->Settings().FindSection(u"1"_s)->Modified);
+        form->session()->settings().AnyModified();
+        QVERIFY(form->session()->settings().FindSection(u"1"_s)->Modified);
         QCOMPARE(form->GetDevice()->Config()->Password, w.sim.config().password);
         form->reject();
         QVERIFY(!form->isVisible());
@@ -935,7 +935,7 @@ private slots:
         defaults.server = u"smtp.example.org"_s;
         defaults.secondaryAccount = u"second@example.org"_s;
         defaults.password = u"configured"_s;
-        form->SetSmtpDefaults(defaults);
+        form->setSmtpDefaults(defaults);
         form->edSecondPort->setValue(587);
         form->cbSecondUseSSL->setChecked(true);
         form->cbSecondDefault->click();
@@ -947,9 +947,9 @@ private slots:
         QVERIFY(!form->cbSecondUseSSL->isChecked() && form->cbSecondAuth->isChecked());
         form->ControlsToSettings();
         const TSmtpAccount stored
-            = readSmtpAccount(form->Session()->Settings().FindSection(u"2Serv2"_s)->Working,
-                form->Session()->Settings().FindSection(u"2User2"_s)->Working,
-                form->Session()->Settings().FindSection(u"2Pass2"_s)->Working);
+            = readSmtpAccount(form->session()->settings().FindSection(u"2Serv2"_s)->Working,
+                form->session()->settings().FindSection(u"2User2"_s)->Working,
+                form->session()->settings().FindSection(u"2Pass2"_s)->Working);
         QVERIFY(isDefaultAccount(stored, defaults, 2));
         // The primary account held the built-in defaults; unchecked, it is emptied.
         QVERIFY(form->cbPrimaryDefault->isChecked());
@@ -984,7 +984,7 @@ private slots:
         TDeviceSettingsForm *form = w.form.get();
         if (entry.startsWith(u"configured:"_s)) {
             entry = entry.mid(11);
-            form->SetAccessCodes(entry, u"x"_s);
+            form->setAccessCodes(entry, u"x"_s);
         }
         QStringList asked;
         QStringList messages;
@@ -1083,16 +1083,16 @@ private slots:
         QVERIFY(w.ready());
         TDeviceSettingsForm *form = w.form.get();
         QVERIFY(QTest::qWaitFor(
-            [&] { return form->btnChangeWAN->isEnabled() && !form->Session()->NetworkBlock().isEmpty(); },
+            [&] { return form->btnChangeWAN->isEnabled() && !form->session()->networkBlock().isEmpty(); },
             Wait));
-        Recorder recorder(*form->Session());
+        Recorder recorder(*form->session());
         QString shown;
         QString caption;
         QTimer::singleShot(0, form, [&] {
             if (auto *dialog = qobject_cast<TEditIPForm *>(QApplication::activeModalWidget())) {
                 shown = dialog->edIP->Text();
                 caption = dialog->windowTitle();
-                dialog->edIP->SetText(u"198.51.100.9"_s);
+                dialog->edIP->setText(u"198.51.100.9"_s);
                 accept ? dialog->accept() : dialog->reject();
             }
         });
@@ -1106,7 +1106,7 @@ private slots:
             QCOMPARE(codes.mid(0, 2), (QList<quint8> { mcSetWan, mcNetwork }));
             QVERIFY(QTest::qWaitFor(
                 [&] {
-                    const auto network = decodeNetwork(form->Session()->NetworkBlock());
+                    const auto network = decodeNetwork(form->session()->networkBlock());
                     return network && network->wan == TIPv4 { 198, 51, 100, 9 };
                 },
                 Wait));

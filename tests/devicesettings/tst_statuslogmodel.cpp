@@ -39,7 +39,7 @@ private slots:
         TStatusLogModel model(log);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         addLines(log);
-        model.Flush();
+        model.flush();
         QCOMPARE(model.rowCount(), 5);
         QCOMPARE(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), u"Date, Time"_s);
         QCOMPARE(model.headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), u"Delivery Report"_s);
@@ -50,8 +50,8 @@ private slots:
             QColor(0, 255, 255), QColor(255, 255, 255) };
         for (int r = 0; r < 5; ++r)
             QCOMPARE(model.index(r, 2).data(Qt::BackgroundRole).value<QColor>(), colours[r]);
-        QCOMPARE(TStatusLogModel::ColumnWidth(0), 120);
-        QCOMPARE(TStatusLogModel::ColumnWidth(2), 300);
+        QCOMPARE(TStatusLogModel::columnWidth(0), 120);
+        QCOMPARE(TStatusLogModel::columnWidth(2), 300);
     }
 
     // Lines reach the view together, not one by one.
@@ -59,14 +59,14 @@ private slots:
     {
         TStatusLog log;
         TStatusLogModel model(log);
-        model.SetPublishInterval(50);
+        model.setPublishInterval(50);
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
         addLines(log);
         QCOMPARE(model.rowCount(), 0);
         QVERIFY(QTest::qWaitFor([&] { return model.rowCount() == 5; }, 5000));
         QCOMPARE(inserted.count(), 1);
         log.AddLogLine(u"A006 05.03.14  12:00:05  a2");
-        model.Flush();
+        model.flush();
         QCOMPARE(inserted.count(), 2);
         QCOMPARE(model.rowCount(), 6);
     }
@@ -77,12 +77,12 @@ private slots:
         TStatusLogModel model(log);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         addLines(log);
-        model.Flush();
+        model.flush();
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         log.AddLogLine(u"R004 05.03.14  12:00:09  Primary Email: OK"_s);
         // An orphan result changes nothing.
         log.AddLogLine(u"R099 05.03.14  12:00:09  nobody"_s);
-        model.Flush();
+        model.flush();
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.at(0).at(0).value<QModelIndex>().row(), 3);
         QCOMPARE(model.index(3, TStatusLogModel::colReport).data().toString(), u"Primary Email: OK"_s);
@@ -95,13 +95,13 @@ private slots:
         TStatusLogModel model(log);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         addLines(log);
-        model.Flush();
+        model.flush();
         log.SetFilter(TStatusLog::FilterSystem);
         QCOMPARE(rows(model), (QStringList { u"s1"_s, u"s2"_s }));
         // A result for a hidden line is kept and shows with it.
         log.AddLogLine(u"R002 05.03.14  12:00:09  rep"_s);
         log.AddLogLine(u"A006 05.03.14  12:00:05  a2"_s);
-        model.Flush();
+        model.flush();
         QCOMPARE(rows(model), (QStringList { u"s1"_s, u"s2"_s }));
         log.SetFilter(TStatusLog::FilterAlarms);
         QCOMPARE(rows(model), (QStringList { u"a1"_s, u"i1"_s, u"t1"_s, u"a2"_s }));
@@ -113,16 +113,16 @@ private slots:
     void clearAndTrim()
     {
         TStatusLog log;
-        log.SetCapacity(20);
+        log.setCapacity(20);
         TStatusLogModel model(log);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         for (int i = 0; i < 20; ++i)
             log.AddEntry(i, ltAlarm, QString::number(i), QDateTime(QDate(2014, 3, 5), QTime(12, 0)));
-        model.Flush();
+        model.flush();
         QCOMPARE(model.rowCount(), 20);
         // Past the capacity the oldest lines go, from the view too.
         log.AddEntry(20, ltAlarm, u"20"_s, QDateTime(QDate(2014, 3, 5), QTime(12, 0)));
-        model.Flush();
+        model.flush();
         QCOMPARE(model.rowCount(), 19);
         QCOMPARE(model.index(0, 2).data().toString(), u"2"_s);
         QCOMPARE(model.index(18, 2).data().toString(), u"20"_s);

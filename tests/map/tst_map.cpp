@@ -19,10 +19,10 @@ public:
     QSize size { 200, 150 };
     int invalidated = 0;
     Qt::CursorShape cursor = Qt::ArrowCursor;
-    QSize AreaSize() const override { return size; }
-    void Invalidate() override { ++invalidated; }
-    QPoint AreaToScreen(QPoint point) const override { return point + QPoint(1000, 2000); }
-    void SetAreaCursor(Qt::CursorShape shape) override { cursor = shape; }
+    QSize areaSize() const override { return size; }
+    void invalidate() override { ++invalidated; }
+    QPoint areaToScreen(QPoint point) const override { return point + QPoint(1000, 2000); }
+    void setAreaCursor(Qt::CursorShape shape) override { cursor = shape; }
 };
 
 QByteArray bmpOf(const QImage &image)
@@ -49,7 +49,7 @@ void addGroup(
     group->Y = y;
     group->Config = locked ? 1 : 0;
     group->Name = name.isEmpty() ? QStringLiteral("G%1").arg(id) : name;
-    groups.Append(std::move(group));
+    groups.append(std::move(group));
 }
 
 struct Fixture
@@ -86,8 +86,8 @@ private slots:
         picture.setPixel(0, 0, qRgb(200, 100, 50));
         picture.setPixel(1, 0, qRgb(0, 0, 255));
         QVERIFY(f.map.LoadPicture(bmpOf(picture)));
-        QCOMPARE(f.map.GrayPicture().pixel(0, 0), qRgb(124, 124, 124));
-        QCOMPARE(f.map.GrayPicture().pixel(1, 0), qRgb(31, 31, 31));
+        QCOMPARE(f.map.grayPicture().pixel(0, 0), qRgb(124, 124, 124));
+        QCOMPARE(f.map.grayPicture().pixel(1, 0), qRgb(31, 31, 31));
         QCOMPARE(f.map.Picture().pixel(0, 0), qRgb(200, 100, 50));
     }
 
@@ -159,10 +159,10 @@ private slots:
         QVERIFY(f.map.LoadPicture(bmp));
         const QRgb colour = f.map.Picture().pixel(0, 0);
         QVERIFY(qRed(colour) > qBlue(colour) + 100);
-        QCOMPARE(f.map.GrayPicture().pixel(0, 0), gray ? rm::grayRgb(colour) : colour);
+        QCOMPARE(f.map.grayPicture().pixel(0, 0), gray ? rm::grayRgb(colour) : colour);
         const QRgb blue = f.map.Picture().pixel(1, 0);
         QVERIFY(qBlue(blue) > qRed(blue) + 100);
-        QCOMPARE(f.map.GrayPicture().pixel(1, 0), gray ? rm::grayRgb(blue) : blue);
+        QCOMPARE(f.map.grayPicture().pixel(1, 0), gray ? rm::grayRgb(blue) : blue);
     }
 
     void grayOfPalette()
@@ -273,14 +273,14 @@ private slots:
     void oneRebuildPerFetch()
     {
         Fixture f;
-        const int before = f.adaptor->RebuildCount();
+        const int before = f.adaptor->rebuildCount();
         const int paintsBefore = f.area.invalidated;
-        f.groups.BeginUpdate();
+        f.groups.beginUpdate();
         f.groups.Clear();
         for (int i = 1; i <= 500; ++i)
             addGroup(f.groups, i, 10 * i, 30);
-        f.groups.EndUpdate();
-        QCOMPARE(f.adaptor->RebuildCount(), before + 1);
+        f.groups.endUpdate();
+        QCOMPARE(f.adaptor->rebuildCount(), before + 1);
         QCOMPARE(f.area.invalidated, paintsBefore + 1);
         QCOMPARE(f.adaptor->Count(), 500);
         QCOMPARE(f.item(0)->X(), 20);
@@ -291,8 +291,8 @@ private slots:
         Fixture f;
         addGroup(f.groups, 1, 100, 100);
         addGroup(f.groups, 2, 115, 100);
-        f.item(0)->SetColor(qRgb(0, 255, 0));
-        f.item(1)->SetColor(qRgb(0, 0, 255));
+        f.item(0)->setColor(qRgb(0, 255, 0));
+        f.item(1)->setColor(qRgb(0, 0, 255));
         QCOMPARE(f.map.ItemAt(107, 100), f.item(0));
         QCOMPARE(f.map.ItemAt(112, 100), f.item(1));
         QCOMPARE(f.map.ItemAt(124, 100), f.item(1));
@@ -301,19 +301,19 @@ private slots:
         QCOMPARE(f.map.ItemAt(89, 100), nullptr);
         // Where both inner squares overlap, the first marker's colour shows (blink off).
         if (f.map.Blink())
-            f.map.BlinkTick();
-        QCOMPARE(f.map.BackBuffer().pixel(103, 100), qRgb(0, 255, 0));
-        QCOMPARE(f.map.BackBuffer().pixel(107, 100), qRgb(255, 255, 255)); // first box over second
-        QCOMPARE(f.map.BackBuffer().pixel(112, 100), qRgb(0, 0, 255));
-        f.map.BlinkTick();
-        QCOMPARE(f.map.BackBuffer().pixel(103, 100), qRgb(255, 255, 255));
+            f.map.blinkTick();
+        QCOMPARE(f.map.backBuffer().pixel(103, 100), qRgb(0, 255, 0));
+        QCOMPARE(f.map.backBuffer().pixel(107, 100), qRgb(255, 255, 255)); // first box over second
+        QCOMPARE(f.map.backBuffer().pixel(112, 100), qRgb(0, 0, 255));
+        f.map.blinkTick();
+        QCOMPARE(f.map.backBuffer().pixel(103, 100), qRgb(255, 255, 255));
     }
 
     void rendering()
     {
         Fixture empty { QImage() };
         addGroup(empty.groups, 1, 50, 50);
-        const QImage &noMap = empty.map.BackBuffer();
+        const QImage &noMap = empty.map.backBuffer();
         QCOMPARE(noMap.size(), QSize(200, 150));
         QCOMPARE(noMap.pixel(0, 0), qRgb(0, 0, 0)); // frame
         QCOMPARE(noMap.pixel(199, 149), qRgb(0, 0, 0));
@@ -329,22 +329,22 @@ private slots:
         Fixture f;
         f.map.SetOffsetX(100);
         f.map.SetOffsetY(40);
-        QCOMPARE(f.map.BackBuffer().pixel(10, 5), qRgb(110, 45, 77));
-        const QImage zoomText = f.map.BackBuffer().copy(150, 0, 49, 20);
+        QCOMPARE(f.map.backBuffer().pixel(10, 5), qRgb(110, 45, 77));
+        const QImage zoomText = f.map.backBuffer().copy(150, 0, 49, 20);
         QVERIFY(zoomText.pixel(0, 0) != zoomText.pixel(40, 10)); // the zoom text is there
-        QCOMPARE(f.map.BackBuffer().pixel(22, 8), qRgb(0, 0, 255)); // left arrow
-        QCOMPARE(f.map.BackBuffer().pixel(8, 22), qRgb(0, 0, 255)); // up arrow
+        QCOMPARE(f.map.backBuffer().pixel(22, 8), qRgb(0, 0, 255)); // left arrow
+        QCOMPARE(f.map.backBuffer().pixel(8, 22), qRgb(0, 0, 255)); // up arrow
         f.map.SetGrayScale(true);
-        QCOMPARE(f.map.BackBuffer().pixel(10, 5), rm::grayRgb(qRgb(110, 45, 77)));
+        QCOMPARE(f.map.backBuffer().pixel(10, 5), rm::grayRgb(qRgb(110, 45, 77)));
         f.map.SetGrayScale(false);
         f.map.SetZoom(200);
-        QCOMPARE(f.map.BackBuffer().pixel(60, 100), qRgb(130, 90, 77));
+        QCOMPARE(f.map.backBuffer().pixel(60, 100), qRgb(130, 90, 77));
     }
 
     void namedMarkerDrawing()
     {
         TNamedMapItem item;
-        item.SetColor(qRgb(0, 128, 0));
+        item.setColor(qRgb(0, 128, 0));
         QImage plain;
         item.Draw(plain, false);
         QCOMPARE(plain.size(), QSize(20, 20));
@@ -354,7 +354,7 @@ private slots:
         item.SetSelected(true);
         item.SetLocked(true);
         item.SetName(QStringLiteral("North"));
-        item.SetShowLabel(true);
+        item.setShowLabel(true);
         QImage labelled;
         item.Draw(labelled, false);
         QVERIFY(labelled.width() > 30);
@@ -372,11 +372,11 @@ private slots:
         QList<QPoint> entered;
         QObject::connect(
             &f.map, &TMap::itemEntered, [&](TMapItem *, int x, int y) { entered << QPoint(x, y); });
-        f.map.MouseMove(100, 100);
-        f.map.MouseMove(104, 98);
+        f.map.mouseMove(100, 100);
+        f.map.mouseMove(104, 98);
         QCOMPARE(entered, (QList<QPoint> { QPoint(1100, 2100) }));
-        f.map.MouseMove(150, 150);
-        f.map.MouseMove(101, 101);
+        f.map.mouseMove(150, 150);
+        f.map.mouseMove(101, 101);
         QCOMPARE(entered.size(), 2);
     }
 
@@ -389,28 +389,28 @@ private slots:
         QObject::connect(&f.map, &TMap::itemClicked, [&](TMapItem *item) { clicked << item; });
 
         // Without AllowDrag a press on a marker starts nothing.
-        f.map.MouseDown(100, 100);
-        f.map.MouseMove(130, 120);
-        f.map.MouseUp(130, 120);
+        f.map.mouseDown(100, 100);
+        f.map.mouseMove(130, 120);
+        f.map.mouseUp(130, 120);
         QCOMPARE(f.item(0)->X(), 100);
         QCOMPARE(clicked, (QList<TMapItem *> { f.item(0) }));
         QVERIFY(f.item(0)->Selected());
 
         f.map.AllowDrag = true;
         f.map.SetZoom(200);
-        f.map.MouseDown(200, 200);
-        QVERIFY(f.map.Dragging());
+        f.map.mouseDown(200, 200);
+        QVERIFY(f.map.dragging());
         QCOMPARE(f.area.cursor, Qt::ClosedHandCursor);
-        f.map.MouseMove(260, 300);
-        f.map.MouseUp(260, 300);
+        f.map.mouseMove(260, 300);
+        f.map.mouseUp(260, 300);
         QCOMPARE(f.item(0)->X(), 130);
         QCOMPARE(f.item(0)->Y(), 150);
         QCOMPARE(f.area.cursor, Qt::ArrowCursor);
 
         // A locked marker does not move; the release still reports it and selects it.
-        f.map.MouseDown(100, 100);
-        f.map.MouseMove(150, 150);
-        f.map.MouseUp(150, 150);
+        f.map.mouseDown(100, 100);
+        f.map.mouseMove(150, 150);
+        f.map.mouseUp(150, 150);
         QCOMPARE(f.item(1)->X(), 50);
         QCOMPARE(f.item(1)->Y(), 50);
         QCOMPARE(clicked.last(), f.item(1));
@@ -419,10 +419,10 @@ private slots:
 
         // A press beside the markers pans.
         f.map.SetZoom(100);
-        f.map.MouseDown(10, 140);
+        f.map.mouseDown(10, 140);
         QCOMPARE(f.area.cursor, Qt::SizeAllCursor);
-        f.map.MouseMove(5, 130);
-        f.map.MouseUp(5, 130);
+        f.map.mouseMove(5, 130);
+        f.map.mouseUp(5, 130);
         QCOMPARE(f.map.OffsetX(), 5);
         QCOMPARE(f.map.OffsetY(), 10);
         QCOMPARE(clicked.size(), 3);
@@ -432,12 +432,12 @@ private slots:
     {
         Fixture f;
         addGroup(f.groups, 1, 100, 100);
-        f.map.MouseDown(100, 100);
-        f.map.MouseUp(100, 100);
-        QVERIFY(f.map.SelectedItem());
+        f.map.mouseDown(100, 100);
+        f.map.mouseUp(100, 100);
+        QVERIFY(f.map.selectedItem());
         addGroup(f.groups, 2, 60, 60); // rebuilds every marker
-        QCOMPARE(f.map.SelectedItem(), nullptr);
-        f.map.MouseUp(100, 100);
+        QCOMPARE(f.map.selectedItem(), nullptr);
+        f.map.mouseUp(100, 100);
     }
 
     void balloonLines_data()
@@ -463,7 +463,7 @@ private slots:
             device->Name = id == 1 ? QStringLiteral("North") : QStringLiteral("South");
             device->IP = QStringLiteral("10.0.0.%1").arg(id);
             device->Serial = QStringLiteral("S%1").arg(id);
-            devices.Append(std::move(device));
+            devices.append(std::move(device));
         }
         TGroup group;
         group.ID = 9;

@@ -61,7 +61,7 @@ private slots:
         TMapForm form;
         form.SetMap(std::make_unique<TMap>());
         TMap *map = form.Map();
-        QCOMPARE(map->PaintBox(), form.MapBox);
+        QCOMPARE(map->paintBox(), form.MapBox);
         form.btnZoomIn->click();
         QCOMPARE(map->Zoom(), 100); // no picture: nothing to zoom
 
@@ -82,9 +82,9 @@ private slots:
         QVERIFY(!map->GrayScale());
 
         form.SetAutoLock(true);
-        QVERIFY(form.AutoLockDown());
+        QVERIFY(form.autoLockDown());
         form.btnAutoLock->click();
-        QVERIFY(!form.AutoLockDown());
+        QVERIFY(!form.autoLockDown());
     }
 
     void openingAPicture()
@@ -139,7 +139,7 @@ private slots:
         group->X = 100;
         group->Y = 80;
         group->Name = QStringLiteral("North");
-        groups.Append(std::move(group));
+        groups.append(std::move(group));
         form.Map()->SetAdaptor(std::make_unique<TGroupManagerAdaptor>(groups));
         form.Map()->AllowDrag = true;
         form.show();
@@ -158,7 +158,7 @@ private slots:
         QTest::mouseRelease(form.MapBox, Qt::LeftButton, {}, QPoint(150, 120));
         QCOMPARE(form.Map()->Adaptor()->Items(0)->X(), 150);
         QCOMPARE(form.Map()->Adaptor()->Items(0)->Y(), 120);
-        QCOMPARE(form.Map()->BackBuffer().size(), form.MapBox->size());
+        QCOMPARE(form.Map()->backBuffer().size(), form.MapBox->size());
     }
 };
 

@@ -33,7 +33,7 @@ TPackItem *addItem(TItemPackager &pack, const QString &name, const QByteArray &d
 {
     TPackItem *item = pack.Add();
     item->SetName(name);
-    item->SetData(data);
+    item->setData(data);
     return item;
 }
 
@@ -367,7 +367,7 @@ private slots:
         QCOMPARE(pack.LoadFromFile(path).Status, TPackLoad::plDamaged); // missing: the caller decides
         addItem(pack, QStringLiteral("Map"), "picture");
         QVERIFY(pack.SaveToFile(path));
-        QVERIFY(pack.BackupPath().isEmpty());
+        QVERIFY(pack.backupPath().isEmpty());
 
         TItemPackager again;
         QCOMPARE(again.LoadFromFile(path).Status, TPackLoad::plLoaded);
@@ -388,7 +388,7 @@ private slots:
             QCOMPARE(hurt.LoadFromFile(path).Status, TPackLoad::plDamaged);
             QString error;
             QVERIFY2(hurt.SaveToFile(path, &error), qPrintable(error));
-            QCOMPARE(hurt.BackupPath(), expected);
+            QCOMPARE(hurt.backupPath(), expected);
             QFile copy(expected);
             QVERIFY(copy.open(QIODevice::ReadOnly));
             QCOMPARE(copy.readAll(), damaged);

@@ -64,11 +64,11 @@ TFetchIntake::TOutcome runIntake(
             ++*notified;
     });
     for (qsizetype at = 0; at < data.size(); at += pieceSize)
-        intake.Push(data.sliced(at, std::min(pieceSize, data.size() - at)).toByteArray());
+        intake.push(data.sliced(at, std::min(pieceSize, data.size() - at)).toByteArray());
     intake.End();
     if (!QTest::qWaitFor([&] { return intake.Done(); }, 30000))
         return {};
-    return intake.Take();
+    return intake.take();
 }
 
 // The threads of this process, as the system lists them.
@@ -155,12 +155,12 @@ void TestFetchIntake::roomIsReportedAfterAFault()
 {
     std::atomic<int> notified { 0 };
     TFetchIntake intake(Key, 1 << 30, [&notified] { ++notified; });
-    intake.Push(QByteArray(TFetchIntake::MaxQueued + 1, 'x'));
-    QTRY_VERIFY_WITH_TIMEOUT(intake.HasRoom() && notified >= 1, 30000);
-    intake.Push(QByteArray(1000, 'y'));
+    intake.push(QByteArray(TFetchIntake::MaxQueued + 1, 'x'));
+    QTRY_VERIFY_WITH_TIMEOUT(intake.hasRoom() && notified >= 1, 30000);
+    intake.push(QByteArray(1000, 'y'));
     intake.End();
     QTRY_VERIFY_WITH_TIMEOUT(intake.Done(), 30000);
-    const TFetchIntake::TOutcome outcome = intake.Take();
+    const TFetchIntake::TOutcome outcome = intake.take();
     QVERIFY(!outcome.Ok);
     QVERIFY(!outcome.Error.isEmpty());
     QVERIFY(notified >= 2);
@@ -190,7 +190,7 @@ void TestFetchIntake::abandonedMidAnswer()
         QCOMPARE(threadCount(), threads + 2);
         const qsizetype handed = compressed.size() * share / 100;
         for (qsizetype at = 0; at < handed; at += 4096)
-            intake.Push(compressed.sliced(at, std::min<qsizetype>(4096, handed - at)));
+            intake.push(compressed.sliced(at, std::min<qsizetype>(4096, handed - at)));
         if (ended)
             intake.End();
     }

@@ -171,11 +171,11 @@ void TestMidWare::readerTakesAnyPieces()
     class TCollect : public TBufferReader::TEvents
     {
     public:
-        void FieldData(qsizetype record, qsizetype field, QByteArrayView bytes) override
+        void fieldData(qsizetype record, qsizetype field, QByteArrayView bytes) override
         {
             at(record, field).data.append(bytes);
         }
-        void FieldEnd(qsizetype record, qsizetype field, int type) override { at(record, field).type = type; }
+        void fieldEnd(qsizetype record, qsizetype field, int type) override { at(record, field).type = type; }
         TField &at(qsizetype record, qsizetype field)
         {
             while (records.size() <= record)
@@ -192,7 +192,7 @@ void TestMidWare::readerTakesAnyPieces()
         bool ok = true;
         for (qsizetype at = 0; ok && at < buffer.size(); at += piece)
             ok = reader.Feed(QByteArrayView(buffer).sliced(at, std::min(piece, buffer.size() - at)), collect);
-        ok = ok && reader.Finish(collect);
+        ok = ok && reader.finish(collect);
         QCOMPARE(ok, expectedOk);
         QCOMPARE(reader.Error(), expectedError);
         if (ok)

@@ -144,7 +144,7 @@ QByteArray fetchAnswerLine(quint16 port)
     };
     if (!lineEnds(1))
         return {};
-    socket.write(TServerConnect::BuildRequest(rm::FetchAllCode, Password, nullptr));
+    socket.write(TServerConnect::buildRequest(rm::FetchAllCode, Password, nullptr));
     if (!lineEnds(2))
         return {};
     return received.sliced(received.indexOf('\n') + 1);
@@ -254,7 +254,7 @@ private slots:
 
 void TestServerConnect::goldenFetchRequest()
 {
-    QCOMPARE(TServerConnect::BuildRequest(QStringLiteral("ADMING"), QStringLiteral("pw"), nullptr).toHex(' '),
+    QCOMPARE(TServerConnect::buildRequest(QStringLiteral("ADMING"), QStringLiteral("pw"), nullptr).toHex(' '),
         hex("41 44 4D 49 4E 47 20 7F 12 14 70 77 12 14 14 0D 0A").toHex(' '));
 }
 
@@ -279,7 +279,7 @@ void TestServerConnect::goldenUserUpdateRequest()
 
     QByteArray data = record.Stream;
     const QByteArray line
-        = TServerConnect::BuildRequest(QStringLiteral("ADMINUE"), QStringLiteral("ab"), &data);
+        = TServerConnect::buildRequest(QStringLiteral("ADMINUE"), QStringLiteral("ab"), &data);
     QCOMPARE(data.toHex(' '), scrambled.toHex(' ')); // the caller's stream is scrambled in place
 
     const QByteArray head = hex("41 44 4D 49 4E 55 45 20 7F 12 14 61 62 12 7F 54 31");
@@ -341,7 +341,7 @@ void TestServerConnect::connectAndFetch()
     QCOMPARE(f.session.LastCode(), QStringLiteral("ADMING"));
     QVERIFY(f.session.IsConnected());
 
-    const std::unique_ptr<TAdminData> taken = f.session.TakeAnswerData();
+    const std::unique_ptr<TAdminData> taken = f.session.takeAnswerData();
     QVERIFY(taken);
     const TAdminData &data = *taken;
     QCOMPARE(data.Users.Count(), f.db.count(QStringLiteral("users")));
@@ -380,7 +380,7 @@ void TestServerConnect::wrongBanner()
             QStringLiteral("Close::0"), QStringLiteral("Request Fail:E:10004") }));
     QTest::qWait(50);
     QCOMPARE(f.sim->requestCount(), 0);
-    QVERIFY(!f.session.IsOpen());
+    QVERIFY(!f.session.isOpen());
 }
 
 void TestServerConnect::refusedPort()
@@ -403,7 +403,7 @@ void TestServerConnect::refusedPort()
     QTRY_COMPARE_WITH_TIMEOUT(events.size(), 2, 5000);
     QCOMPARE(events,
         QStringList({ QStringLiteral("Connect Failed:E:0"), QStringLiteral("Request Fail:E:10061") }));
-    QVERIFY(!session.IsOpen());
+    QVERIFY(!session.isOpen());
 }
 
 void TestServerConnect::refusalsAreClassified_data()
@@ -453,12 +453,12 @@ void TestServerConnect::backToBackRequests()
     QByteArray stream = UserRecord(user).Stream;
     f.session.SendRequest(QStringLiteral("ADMINUA"), &stream);
     f.session.SendRequest(rm::FetchAllCode);
-    QCOMPARE(f.session.PendingRequests(), 2);
+    QCOMPARE(f.session.pendingRequests(), 2);
     QVERIFY(f.waitForEvents(4));
     QCOMPARE(f.events.mid(2),
         QStringList({ QStringLiteral("Ready:ADMINUA:200"), QStringLiteral("Ready:ADMING:200") }));
     QCOMPARE(f.db.count(QStringLiteral("users")), usersBefore + 1);
-    const std::unique_ptr<TAdminData> data = f.session.TakeAnswerData();
+    const std::unique_ptr<TAdminData> data = f.session.takeAnswerData();
     QVERIFY(data);
     QCOMPARE(data->Users.Count(), usersBefore + 1);
 }
@@ -485,7 +485,7 @@ void TestServerConnect::closeBeforeAnswer()
     QCOMPARE(f.events,
         QStringList({ QStringLiteral("Connected::0"), QStringLiteral("Close::0"),
             QStringLiteral("Request Fail:E:10004") }));
-    QVERIFY(!f.session.IsOpen());
+    QVERIFY(!f.session.isOpen());
 }
 
 void TestServerConnect::wrongPassword()
@@ -496,8 +496,8 @@ void TestServerConnect::wrongPassword()
     QVERIFY(f.waitForEvents(2));
     QCOMPARE(f.events.last(), QStringLiteral("Request Fail:ADMING:601"));
     QVERIFY(f.session.AnswerStream().isEmpty());
-    QVERIFY(f.session.FetchData().isEmpty());
-    QVERIFY(!f.session.TakeAnswerData());
+    QVERIFY(f.session.fetchData().isEmpty());
+    QVERIFY(!f.session.takeAnswerData());
 }
 
 void TestServerConnect::badDataKeepsSession_data()
@@ -514,18 +514,18 @@ void TestServerConnect::badDataKeepsSession()
     Fixture f;
     f.session.SendRequest(rm::FetchAllCode);
     QVERIFY(f.waitForEvents(2));
-    const QList<QByteArray> good = f.session.FetchData();
+    const QList<QByteArray> good = f.session.fetchData();
     QVERIFY(!good.isEmpty());
-    QVERIFY(f.session.TakeAnswerData());
+    QVERIFY(f.session.takeAnswerData());
 
     f.sim->options().corrupt = kind;
     f.session.SendRequest(rm::FetchAllCode);
     QVERIFY(f.waitForEvents(3));
     QCOMPARE(f.events.last(), QStringLiteral("Request Fail:E:%1").arg(int(seBadData)));
     QCOMPARE(f.session.State(), ssRequestFail);
-    QVERIFY(!f.session.LastErrorText().isEmpty());
-    QCOMPARE(f.session.FetchData(), good);
-    QVERIFY(!f.session.TakeAnswerData());
+    QVERIFY(!f.session.lastErrorText().isEmpty());
+    QCOMPARE(f.session.fetchData(), good);
+    QVERIFY(!f.session.takeAnswerData());
     QVERIFY(f.session.IsConnected());
 
     f.sim->options().corrupt.clear();
@@ -549,8 +549,8 @@ void TestServerConnect::unreadableAnswerClosesOnce()
     Fixture f;
     f.session.SendRequest(rm::FetchAllCode);
     QVERIFY(f.waitForEvents(2));
-    const QList<QByteArray> good = f.session.FetchData();
-    QVERIFY(f.session.TakeAnswerData());
+    const QList<QByteArray> good = f.session.fetchData();
+    QVERIFY(f.session.takeAnswerData());
 
     f.sim->options().corrupt = kind;
     f.session.SendRequest(rm::FetchAllCode);
@@ -560,11 +560,11 @@ void TestServerConnect::unreadableAnswerClosesOnce()
     QCOMPARE(f.events.mid(2),
         QStringList({ QStringLiteral("Request Fail:E:%1").arg(int(seBadAnswer)), QStringLiteral("Fail:E:0"),
             QStringLiteral("Request Fail:E:10004") }));
-    QVERIFY(!f.session.LastErrorText().isEmpty());
-    QCOMPARE(f.session.FetchData(), good);
-    QVERIFY(!f.session.TakeAnswerData());
-    QVERIFY(!f.session.IsOpen());
-    QCOMPARE(f.session.PendingRequests(), 0);
+    QVERIFY(!f.session.lastErrorText().isEmpty());
+    QCOMPARE(f.session.fetchData(), good);
+    QVERIFY(!f.session.takeAnswerData());
+    QVERIFY(!f.session.isOpen());
+    QCOMPARE(f.session.pendingRequests(), 0);
 }
 
 void TestServerConnect::garbageGivesOneFault()
@@ -582,7 +582,7 @@ void TestServerConnect::garbageGivesOneFault()
     QCOMPARE(events,
         QStringList({ QStringLiteral("Connected::0"),
             QStringLiteral("Request Fail:E:%1").arg(int(seBadAnswer)), QStringLiteral("Fail:E:0") }));
-    QVERIFY(!session.IsOpen());
+    QVERIFY(!session.isOpen());
 }
 
 void TestServerConnect::unknownEchoedCode()
@@ -644,11 +644,11 @@ void TestServerConnect::silentServerCanBeLeft()
     QVERIFY(f.waitForEvents(1));
     QTest::qWait(100);
     QCOMPARE(f.events, QStringList({ QStringLiteral("Connected::0") }));
-    QVERIFY(f.session.IsOpen());
+    QVERIFY(f.session.isOpen());
     f.session.Disconnect();
     QCOMPARE(
         f.events.mid(1), QStringList({ QStringLiteral("Close::0"), QStringLiteral("Request Fail:E:10004") }));
-    QCOMPARE(f.session.PendingRequests(), 0);
+    QCOMPARE(f.session.pendingRequests(), 0);
 }
 
 void TestServerConnect::bannerTimeout()
@@ -662,10 +662,10 @@ void TestServerConnect::bannerTimeout()
     QCOMPARE(f.events,
         QStringList({ QStringLiteral("Connected::0"), QStringLiteral("Fail:E:10060"),
             QStringLiteral("Request Fail:E:10060"), QStringLiteral("Request Fail:E:10060") }));
-    QVERIFY2(f.session.LastErrorText().contains(QStringLiteral("identification")),
-        qPrintable(f.session.LastErrorText()));
-    QVERIFY(!f.session.IsOpen());
-    QCOMPARE(f.session.PendingRequests(), 0);
+    QVERIFY2(f.session.lastErrorText().contains(QStringLiteral("identification")),
+        qPrintable(f.session.lastErrorText()));
+    QVERIFY(!f.session.isOpen());
+    QCOMPARE(f.session.pendingRequests(), 0);
 }
 
 void TestServerConnect::answerTimeout()
@@ -682,9 +682,9 @@ void TestServerConnect::answerTimeout()
     QCOMPARE(events,
         QStringList({ QStringLiteral("Connected::0"), QStringLiteral("Fail:E:10060"),
             QStringLiteral("Request Fail:E:10060"), QStringLiteral("Request Fail:E:10060") }));
-    QVERIFY2(session.LastErrorText().contains(QStringLiteral("ADMING")), qPrintable(session.LastErrorText()));
+    QVERIFY2(session.lastErrorText().contains(QStringLiteral("ADMING")), qPrintable(session.lastErrorText()));
     QCOMPARE(server.requests, 1); // one request on the wire at a time
-    QVERIFY(!session.IsOpen());
+    QVERIFY(!session.isOpen());
 }
 
 void TestServerConnect::answerTimeoutCountsFromLastByte()
@@ -753,7 +753,7 @@ void TestServerConnect::timeoutWhileOwnerWaits()
     QCOMPARE(events,
         QStringList({ QStringLiteral("Connected::0"), QStringLiteral("Request Fail:NOSUCH:401"),
             QStringLiteral("Fail:E:10060"), QStringLiteral("Request Fail:E:10060") }));
-    QVERIFY(!session.IsOpen());
+    QVERIFY(!session.isOpen());
     // The socket whose signal the owner's box ran under goes only after the box has returned.
     QVERIFY(socketOutlivedBox);
     QTRY_VERIFY_WITH_TIMEOUT(socket.isNull(), 5000);
@@ -779,8 +779,8 @@ void TestServerConnect::longBannerRefused()
     QCOMPARE(events,
         QStringList({ QStringLiteral("Connected::0"), QStringLiteral("Wrong Server::0"),
             QStringLiteral("Close::0"), QStringLiteral("Request Fail:E:10004") }));
-    QVERIFY2(session.LastErrorText().contains(QStringLiteral("longer than 256")),
-        qPrintable(session.LastErrorText()));
+    QVERIFY2(session.lastErrorText().contains(QStringLiteral("longer than 256")),
+        qPrintable(session.lastErrorText()));
     QCOMPARE(server.requests, 0);
 }
 
@@ -818,11 +818,11 @@ void TestServerConnect::answerInSmallPieces()
         session.SendRequest(rm::FetchAllCode);
         QTRY_COMPARE_WITH_TIMEOUT(events.size(), 2, 60000);
         QCOMPARE(events.last(), QStringLiteral("Ready:ADMING:200"));
-        const std::unique_ptr<TAdminData> data = session.TakeAnswerData();
+        const std::unique_ptr<TAdminData> data = session.takeAnswerData();
         QVERIFY(data);
         QCOMPARE(data->Devices.Count(), 20);
         dumps[i] = dump(*data);
-        results[i] = session.AnswerResult();
+        results[i] = session.answerResult();
     }
     QCOMPARE(dumps[1], dumps[0]);
     QCOMPARE(results[1].Fields, results[0].Fields);
@@ -849,8 +849,8 @@ void TestServerConnect::closeInsideAnswer()
         = share >= 1.0 ? line.size() - 2 : std::max<qsizetype>(1, qsizetype(line.size() * share));
     f.session.SendRequest(rm::FetchAllCode);
     QVERIFY(f.waitForEvents(2));
-    QVERIFY(f.session.TakeAnswerData());
-    const QList<QByteArray> good = f.session.FetchData();
+    QVERIFY(f.session.takeAnswerData());
+    const QList<QByteArray> good = f.session.fetchData();
 
     TDripServer server(line, 7, cut);
     TServerConnect &session = f.session;
@@ -863,9 +863,9 @@ void TestServerConnect::closeInsideAnswer()
     QCOMPARE(f.events,
         QStringList({ QStringLiteral("Connected::0"), QStringLiteral("Close::0"),
             QStringLiteral("Request Fail:E:10004") }));
-    QVERIFY(!session.TakeAnswerData());
-    QCOMPARE(session.FetchData(), good);
-    QCOMPARE(session.PendingRequests(), 0);
+    QVERIFY(!session.takeAnswerData());
+    QCOMPARE(session.fetchData(), good);
+    QCOMPARE(session.pendingRequests(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestServerConnect)

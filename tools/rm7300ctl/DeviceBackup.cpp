@@ -58,7 +58,7 @@ TDeviceBackup::TDeviceBackup(TBackupOptions options)
 TDeviceBackup::~TDeviceBackup()
 {
     m_tick.stop();
-    m_session.Shutdown();
+    m_session.shutdown();
 }
 
 TBackupResult TDeviceBackup::run()
@@ -91,25 +91,25 @@ void TDeviceBackup::tick()
         return;
     }
     if (m_ready) {
-        if (m_session.AcquisitionState() != acReady)
+        if (m_session.acquisitionState() != acReady)
             finish(linkLostText());
         return;
     }
-    switch (m_session.AcquisitionState()) {
+    switch (m_session.acquisitionState()) {
     case acDeviceBusy:
     case acUnreachable:
     case acStopped:
         finish(endText());
         break;
     case acAcquiring:
-        if (m_session.AuthState() != asAuthenticated && m_sinceConnect.isValid()
+        if (m_session.authState() != asAuthenticated && m_sinceConnect.isValid()
             && m_sinceConnect.elapsed() > m_options.loginTimeoutMs)
             finish(
                 QStringLiteral("no answer to the login within %1 s").arg(m_options.loginTimeoutMs / 1000.0));
         break;
     case acReady:
         // The file names the firmware, so wait for the version if the sections came first.
-        if (!m_session.VersionKnown())
+        if (!m_session.versionKnown())
             break;
         // A section the receiver cut short is no backup of its fields: an existing file is kept.
         if (const QStringList cut = shortSections(); !cut.isEmpty()) {
@@ -127,12 +127,12 @@ void TDeviceBackup::tick()
 
 void TDeviceBackup::ready()
 {
-    if (!m_session.Settings().SaveToFile(m_options.outFile)) {
+    if (!m_session.settings().SaveToFile(m_options.outFile)) {
         finish(
-            QStringLiteral("cannot write %1: %2").arg(m_options.outFile, m_session.Settings().errorString()));
+            QStringLiteral("cannot write %1: %2").arg(m_options.outFile, m_session.settings().errorString()));
         return;
     }
-    m_result.sectionCount = m_session.Settings().Count();
+    m_result.sectionCount = m_session.settings().Count();
     finish(QString());
 }
 
@@ -169,7 +169,7 @@ QString TDeviceBackup::endText() const
             .arg(disconnectReasonText(end.Auth).remove(QStringLiteral("Disconnected - ")));
     case TAcquisitionEnd::aeIncompatible:
         return QStringLiteral("incompatible hardware: firmware \"%1\"")
-            .arg(terminalText(m_session.MainVersion()));
+            .arg(terminalText(m_session.mainVersion()));
     case TAcquisitionEnd::aeSettingsRequestFail:
         return QStringLiteral("sections incomplete after %1 request rounds; missing: %2")
             .arg(m_options.requestRounds - 1)
@@ -190,13 +190,13 @@ QString TDeviceBackup::endText() const
 QString TDeviceBackup::missingText() const
 {
     QStringList missing;
-    const TRemoteSettings &settings = m_session.Settings();
+    const TRemoteSettings &settings = m_session.settings();
     for (int i = 0; i < settings.Count(); ++i) {
         const TSettingsSection *section = settings.SectionAt(i);
         if (!section->Received)
             missing.append(section->Name);
     }
-    if (m_session.MainVersion().isEmpty())
+    if (m_session.mainVersion().isEmpty())
         missing.append(QStringLiteral("(firmware version)"));
     constexpr int Shown = 12;
     QString text = missing.mid(0, Shown).join(QStringLiteral(", "));
@@ -208,7 +208,7 @@ QString TDeviceBackup::missingText() const
 QStringList TDeviceBackup::shortSections() const
 {
     const TFirmware firmware = m_session.Firmware();
-    const TRemoteSettings &settings = m_session.Settings();
+    const TRemoteSettings &settings = m_session.settings();
     QStringList cut;
     for (int i = 0; i < settings.Count(); ++i) {
         const TSettingsSection *section = settings.SectionAt(i);
@@ -229,7 +229,7 @@ void TDeviceBackup::finish(const QString &error)
     m_done = true;
     m_result.ok = error.isEmpty();
     m_result.error = error;
-    m_result.firmware = m_session.MainVersion();
+    m_result.firmware = m_session.mainVersion();
     if (m_quit)
         m_quit();
 }

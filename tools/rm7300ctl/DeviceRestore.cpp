@@ -27,11 +27,11 @@ TDeviceRestore::~TDeviceRestore()
 
 void TDeviceRestore::ready()
 {
-    TRemoteSettings &settings = session().Settings();
+    TRemoteSettings &settings = session().settings();
     const QStringList problems = copyFitProblems(m_copy, settings);
     if (!problems.isEmpty()) {
         finish(QStringLiteral("the copy does not fit the receiver (firmware %1), nothing was sent: %2")
-                   .arg(session().MainVersion(), problems.join(QStringLiteral("; "))));
+                   .arg(session().mainVersion(), problems.join(QStringLiteral("; "))));
         return;
     }
     const QList<TReceivedSection> current = sectionsOf(settings);
@@ -54,7 +54,7 @@ void TDeviceRestore::ready()
         return;
     }
     applySettingsCopy(m_copy, settings);
-    const TSettingsSession::TSaveStart start = session().BeginSave(m_logsFolder);
+    const TSettingsSession::TSaveStart start = session().beginSave(m_logsFolder);
     m_restore.copyFile = start.copyFile;
     if (!start.ok)
         finish(QStringLiteral("the settings copy %1 could not be written, nothing was sent: %2")
@@ -67,7 +67,7 @@ QString TDeviceRestore::linkLostText() const
         return QStringLiteral(
             "the link ended before the sections could be read back; the receiver may not hold "
             "the copy");
-    const QStringList unsent = session().UnsentSections();
+    const QStringList unsent = session().unsentSections();
     return QStringLiteral("the link ended during the restore; not sent: %1")
         .arg(unsent.isEmpty() ? QStringLiteral("(none)") : unsent.join(QStringLiteral(", ")));
 }
@@ -78,7 +78,7 @@ void TDeviceRestore::saveFinished(bool complete)
         return;
     if (!complete) {
         finish(QStringLiteral("the restore was interrupted; not sent: %1")
-                   .arg(session().UnsentSections().join(QStringLiteral(", "))));
+                   .arg(session().unsentSections().join(QStringLiteral(", "))));
         return;
     }
     // Asked for again on the same link: a receiver may move its data port with section "1".
@@ -105,7 +105,7 @@ void TDeviceRestore::requestReadBack()
     }
     ++m_readBackRounds;
     session().Send(encodeRequest(mcSettingsRequest));
-    const bool ifMute = session().Settings().HasSection(QStringLiteral("IFM"));
+    const bool ifMute = session().settings().HasSection(QStringLiteral("IFM"));
     // The receiver wants the same pause between the two requests as at the start of a session.
     if (ifMute) {
         QTimer::singleShot(session().RequestPause, this, [this] {

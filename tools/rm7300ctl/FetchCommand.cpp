@@ -70,7 +70,7 @@ int fail(const QString &text, int code = feFailed)
 // What was left out of the server's data, for standard error; empty when nothing was.
 QString damageReport(const TFetchResult &result)
 {
-    if (result.Dropped() == 0 && !result.CutShort)
+    if (result.dropped() == 0 && !result.CutShort)
         return QString();
     QStringList parts;
     const std::pair<qsizetype, const char *> counts[] = {
@@ -86,7 +86,7 @@ QString damageReport(const TFetchResult &result)
     if (result.CutShort)
         parts << QStringLiteral("the data ends inside a field");
     return QStringLiteral("the server's data is damaged: %1 record(s) left out (%2)")
-        .arg(result.Dropped())
+        .arg(result.dropped())
         .arg(parts.join(QStringLiteral(", ")));
 }
 
@@ -325,10 +325,10 @@ int RunFetch(const QStringList &arguments)
         QCoreApplication::exit(code);
     };
     auto takeAnswer = [&] {
-        std::unique_ptr<TAdminData> data = session.TakeAnswerData();
+        std::unique_ptr<TAdminData> data = session.takeAnswerData();
         if (!data)
             data = std::make_unique<TAdminData>();
-        damage = damageReport(session.AnswerResult());
+        damage = damageReport(session.answerResult());
         const QList<TCtlTable> tables = AdminTables(*data);
         if (format == QLatin1String("json")) {
             output = TablesToJson(tables);
@@ -359,19 +359,19 @@ int RunFetch(const QStringList &arguments)
                     QStringLiteral("cannot connect to %1:%2 (%3)")
                         .arg(session.Host)
                         .arg(session.Port)
-                        .arg(session.LastErrorText()));
+                        .arg(session.lastErrorText()));
                 break;
             case ssWrongServer:
                 finish(feFailed,
                     QStringLiteral("%1:%2 is not an RM7300 administration server: %3")
                         .arg(session.Host)
                         .arg(session.Port)
-                        .arg(session.LastErrorText()));
+                        .arg(session.lastErrorText()));
                 break;
             case ssRequestFail: {
                 const QString message = rm::SessionEndMessage(value);
                 if (code == QLatin1String("E"))
-                    finish(feFailed, ServerErrorText(value) + QLatin1Char(' ') + session.LastErrorText());
+                    finish(feFailed, ServerErrorText(value) + QLatin1Char(' ') + session.lastErrorText());
                 else
                     finish(feFailed,
                         QStringLiteral("the server refused %1 with status %2%3")
@@ -385,8 +385,8 @@ int RunFetch(const QStringList &arguments)
                 break;
             case ssFail:
                 finish(feFailed,
-                    value != 0 ? ServerErrorText(value) + QLatin1Char(' ') + session.LastErrorText()
-                               : QStringLiteral("the connection failed: %1").arg(session.LastErrorText()));
+                    value != 0 ? ServerErrorText(value) + QLatin1Char(' ') + session.lastErrorText()
+                               : QStringLiteral("the connection failed: %1").arg(session.lastErrorText()));
                 break;
             case ssConnected:
             case ssUnknown:

@@ -71,7 +71,7 @@ bool splitRecords(QByteArrayView stream, QByteArrayView opening, QList<TFields> 
 {
     TFieldReader reader(stream);
     TDRecord field;
-    while (reader.Next(field)) {
+    while (reader.next(field)) {
         if (field.Name.size() != field.NameLength || field.Data.size() != field.DataLength)
             return false;
         if (field.Name == opening)
