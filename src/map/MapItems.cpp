@@ -58,7 +58,7 @@ void TMapItem::changed()
 {
     m_drawn[0] = m_drawn[1] = false;
     if (m_owner)
-        m_owner->changed();
+        m_owner->reportChange();
 }
 
 void TNamedMapItem::SetName(const QString &value)
@@ -151,7 +151,7 @@ void TMapItemIterator::Clear()
 {
     m_items.clear();
     ++m_generation;
-    changed();
+    reportChange();
 }
 
 int TMapItemIterator::Add(std::unique_ptr<TMapItem> item)
@@ -160,7 +160,7 @@ int TMapItemIterator::Add(std::unique_ptr<TMapItem> item)
         return -1;
     item->m_owner = this;
     m_items.push_back(std::move(item));
-    changed();
+    reportChange();
     return Count() - 1;
 }
 
@@ -181,7 +181,7 @@ void TMapItemIterator::endUpdate()
     }
 }
 
-void TMapItemIterator::changed()
+void TMapItemIterator::reportChange()
 {
     if (m_updateDepth > 0) {
         m_pending = true;

@@ -104,7 +104,8 @@ signals:
 protected:
     void beginUpdate() { ++m_updateDepth; }
     void endUpdate();
-    void changed();
+    // Announces a change now, or once the update ends.
+    void reportChange();
 
 private:
     friend class TMapItem;
