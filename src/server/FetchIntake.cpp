@@ -9,8 +9,6 @@ TFetchIntake::TFetchIntake(QByteArrayView key, qsizetype maxStream, std::functio
     , m_notify(std::move(notify))
 {
     m_free.reserve(UnpackedPieces);
-    for (int i = 0; i < UnpackedPieces; ++i)
-        m_free.push_back({ std::unique_ptr<char[]>(new char[rm::TInflater::PieceSize]), 0 });
     m_decodeThread = std::thread([this] { decode(); });
     m_inflateThread = std::thread([this] { inflate(); });
 }
@@ -75,12 +73,21 @@ bool TFetchIntake::deliver(const char *data, qsizetype size, qsizetype position)
     TPiece piece;
     {
         std::unique_lock lock(m_mutex);
-        m_wakeInflate.wait(lock, [this] { return m_cancelled || !m_free.empty(); });
+        m_wakeInflate.wait(
+            lock, [this] { return m_cancelled || !m_free.empty() || m_pieces < UnpackedPieces; });
         if (m_cancelled)
             return false;
-        piece = std::move(m_free.back());
-        m_free.pop_back();
+        if (!m_free.empty()) {
+            piece = std::move(m_free.back());
+            m_free.pop_back();
+        } else {
+            ++m_pieces;
+        }
     }
+    // Room is made only when the decoding falls behind: mostly it keeps up with two or three
+    // pieces, and an answer of a few megabytes should not cost two more.
+    if (!piece.Bytes)
+        piece.Bytes.reset(new char[rm::TInflater::PieceSize]);
     // Unscrambled while copied out of the inflater's buffer: one pass over the bytes.
     ScrambleBytes(m_key, data, piece.Bytes.get(), size, position);
     piece.Size = size;

@@ -26,7 +26,7 @@ public:
     // The compressed bytes that may wait for the inflating.
     static constexpr qsizetype MaxQueued = 4 * 1024 * 1024;
     // Unpacked pieces (each up to rm::TInflater::PieceSize) that may wait for the decoding.
-    static constexpr int UnpackedPieces = 8;
+    static constexpr int UnpackedPieces = 4;
 
     struct TOutcome
     {
@@ -74,6 +74,7 @@ private:
     std::deque<QByteArray> m_queue; // compressed
     qsizetype m_queued = 0;
     std::vector<TPiece> m_free; // unpacked pieces' room, ready for reuse
+    int m_pieces = 0; // the pieces made so far
     std::deque<TPiece> m_unpacked; // waiting for the decoding, in order
     bool m_full = false; // the owner was told there was no room
     bool m_ended = false; // the compressed data is complete
