@@ -1,3 +1,4 @@
+#include "AllocatorTuning.h"
 #include "AppPaths.h"
 #include "Artwork.h"
 #include "CommandLine.h"
@@ -10,6 +11,7 @@
 
 int main(int argc, char *argv[])
 {
+    rm::tuneAllocator(argv);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));

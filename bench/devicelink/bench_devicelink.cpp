@@ -1,6 +1,7 @@
 // Prints how fast the frame automaton reads, and how the receiver link does over loopback: bulk
 // throughput through both threads to the owner's thread, and the round trip of a one-byte frame
 // (bounded by the idle polling interval).
+#include "AllocatorTuning.h"
 #include "ConnTCPfun.h"
 #include "Dev.h"
 
@@ -117,6 +118,7 @@ void benchLink()
 
 int main(int argc, char **argv)
 {
+    rm::tuneAllocator(argv); // measured with the console's allocator settings
     QCoreApplication app(argc, argv);
     benchAutomaton();
     benchLink();

@@ -2,6 +2,7 @@
 // after the connect: the connection and delivery threads hand every frame to this thread, which
 // decodes each as the settings window does. Runs for the given seconds (first argument, default
 // 10) or until the link ends, and says how it ended.
+#include "AllocatorTuning.h"
 #include "ConnTCPfun.h"
 #include "Dev.h"
 #include "DeviceDispatch.h"
@@ -42,6 +43,7 @@ QString statusList(const QList<TConnStatus> &statuses)
 
 int main(int argc, char **argv)
 {
+    rm::tuneAllocator(argv); // measured with the console's allocator settings
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
 

@@ -7,6 +7,7 @@
 //   bench_fetch_all                 N = 10k, 100k and 1M
 //   bench_fetch_all 50000 200000    other sizes
 
+#include "AllocatorTuning.h"
 #include "Commands.h"
 #include "FetchAll.h"
 #include "Inflater.h"
@@ -561,6 +562,7 @@ QList<QByteArray> runChild(const QString &mode, qint64 n, int cpuColumn)
 
 int main(int argc, char **argv)
 {
+    rm::tuneAllocator(argv); // measured with the console's allocator settings
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.size() == 2 && args[0] == QStringLiteral("--whole"))

@@ -3,6 +3,7 @@
 // quick filter's keystrokes on them.
 // Run on the offscreen platform; prints milliseconds.
 #include "AdminLists.h"
+#include "AllocatorTuning.h"
 #include "FetchAll.h"
 
 #include <QApplication>
@@ -153,6 +154,7 @@ void makeFilterCopy(TAdminListModel *model)
 
 int main(int argc, char **argv)
 {
+    rm::tuneAllocator(argv); // measured with the console's allocator settings
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     TAdminData data;

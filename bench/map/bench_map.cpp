@@ -1,5 +1,6 @@
 // Figures of the map: markers rebuilt by a fetch of the groups, and one render of many markers
 // on a large picture. Prints its figures; not a pass/fail test.
+#include "AllocatorTuning.h"
 #include "FetchAll.h"
 #include "GroupManager.h"
 #include "GroupManagerAdaptor.h"
@@ -83,6 +84,7 @@ double msSince(const QElapsedTimer &timer)
 
 int main(int argc, char **argv)
 {
+    rm::tuneAllocator(argv); // measured with the console's allocator settings
     QGuiApplication app(argc, argv);
     const QByteArray picture = bigPicture();
 

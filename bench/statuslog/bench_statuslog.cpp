@@ -3,6 +3,7 @@
 // window's status log and its tree on the shown "Status Log" page; then each filter is chosen.
 // Run on the offscreen platform; prints milliseconds (targets: all lines <= 300 ms including the
 // tree, one filter switch <= 100 ms).
+#include "AllocatorTuning.h"
 #include "DeviceSettingsForm.h"
 #include "SettingsSession.h"
 #include "StatusLog.h"
@@ -83,6 +84,7 @@ double cpuMsSince(std::clock_t start)
 
 int main(int argc, char **argv)
 {
+    rm::tuneAllocator(argv); // measured with the console's allocator settings
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QElapsedTimer timer;

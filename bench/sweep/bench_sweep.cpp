@@ -3,6 +3,7 @@
 // (nothing listens). The receivers run on a thread of their own; the main thread, which runs the
 // sweep as the console's window thread does, ticks a 10 ms timer whose longest late tick is the
 // stall. Prints the sweep's time, the longest stall, the states found and the peak memory.
+#include "AllocatorTuning.h"
 #include "ReceiverSim.h"
 #include "StatusSweep.h"
 
@@ -42,6 +43,7 @@ long peakKiB()
 
 int main(int argc, char **argv)
 {
+    rm::tuneAllocator(argv); // measured with the console's allocator settings
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? std::max(4, atoi(argv[1])) : Receivers;
 

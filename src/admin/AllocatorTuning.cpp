@@ -1,0 +1,75 @@
+#include "AllocatorTuning.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define RM_FOREIGN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define RM_FOREIGN_ALLOCATOR 1
+#endif
+#endif
+
+namespace rm {
+
+namespace {
+
+constexpr const char *TunablesVariable = "GLIBC_TUNABLES";
+// One arena for every thread, its heap on transparent huge pages.
+constexpr const char *OurTunables = "glibc.malloc.arena_max=1:glibc.malloc.hugetlb=1";
+// Set for the second start only: what GLIBC_TUNABLES held before ("=" and the value), or "-".
+constexpr const char *SavedVariable = "RM_MALLOC_TUNABLES_BEFORE";
+constexpr const char *OptOutVariable = "RM_MALLOC_UNTUNED";
+
+void restore(const char *saved)
+{
+    if (saved[0] == '=')
+        setenv(TunablesVariable, saved + 1, 1);
+    else
+        unsetenv(TunablesVariable);
+    unsetenv(SavedVariable);
+}
+
+} // namespace
+
+bool canTuneAllocator()
+{
+#if defined(__GLIBC__) && !defined(RM_FOREIGN_ALLOCATOR)
+    return true;
+#else
+    return false;
+#endif
+}
+
+void tuneAllocator(char **argv)
+{
+    if (!canTuneAllocator())
+        return;
+    if (const char *saved = std::getenv(SavedVariable)) {
+        // The second start: glibc has read the settings; hide them from what we start.
+        restore(saved);
+        return;
+    }
+    if (argv == nullptr || argv[0] == nullptr || std::getenv(OptOutVariable) != nullptr)
+        return;
+    const char *before = std::getenv(TunablesVariable);
+    if (before != nullptr && std::strstr(before, "glibc.malloc.") != nullptr)
+        return; // the operator chose the allocator's settings
+    const std::string saved = before != nullptr ? std::string("=") + before : std::string("-");
+    const std::string tunables = before != nullptr && before[0] != '\0'
+        ? std::string(before) + ':' + OurTunables
+        : std::string(OurTunables);
+    if (setenv(SavedVariable, saved.c_str(), 1) != 0 || setenv(TunablesVariable, tunables.c_str(), 1) != 0) {
+        restore(saved.c_str());
+        return;
+    }
+    execv("/proc/self/exe", argv);
+    // Still here: the program could not start itself again; it runs as it is.
+    restore(saved.c_str());
+}
+
+} // namespace rm

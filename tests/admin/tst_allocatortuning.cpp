@@ -1,0 +1,123 @@
+#include "AllocatorTuning.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr char ChildArgument[] = "--tuning-child";
+constexpr char Unset[] = "<unset>";
+
+// How the allocator behaves, which shows whether glibc started with our settings: a thread's
+// memory comes from the one arena below the program break, and that heap is marked for huge pages.
+QByteArray allocatorBehaviour()
+{
+    std::vector<void *> blocks;
+    for (int i = 0; i < 64; ++i)
+        blocks.push_back(std::malloc(64 * 1024)); // grows the heap, below the threshold for mmap
+    void *fromThread = nullptr;
+    std::thread([&fromThread] { fromThread = std::malloc(100); }).join();
+    const bool shared = fromThread < sbrk(0) && fromThread >= blocks.front();
+    std::free(fromThread);
+    for (void *block : blocks)
+        std::free(block);
+
+    bool huge = false;
+    QFile maps(QStringLiteral("/proc/self/smaps"));
+    if (maps.open(QIODevice::ReadOnly)) {
+        bool inHeap = false;
+        for (const QByteArray &line : maps.readAll().split('\n')) {
+            if (line.left(line.indexOf(' ')).contains('-')) // a mapping's first line: "from-to perms ..."
+                inHeap = line.endsWith("[heap]");
+            else if (inHeap && line.startsWith("VmFlags:"))
+                huge = huge || line.split(' ').contains("hg");
+        }
+    }
+    return QByteArray(shared ? "one arena" : "own arena") + (huge ? ", huge pages" : ", small pages");
+}
+
+// The child: tunes, then prints how the allocator behaves and what the environment now holds.
+int runChild(char **argv)
+{
+    rm::tuneAllocator(argv);
+    const char *now = std::getenv("GLIBC_TUNABLES");
+    std::printf("%s\n%s\n%s\n", allocatorBehaviour().constData(), now ? now : Unset,
+        std::getenv("RM_MALLOC_TUNABLES_BEFORE") ? "marker left" : "no marker");
+    return 0;
+}
+
+} // namespace
+
+class TestAllocatorTuning : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void restartsTunedAndRestoresTheEnvironment_data();
+    void restartsTunedAndRestoresTheEnvironment();
+};
+
+void TestAllocatorTuning::restartsTunedAndRestoresTheEnvironment_data()
+{
+    QTest::addColumn<QByteArray>("before"); // GLIBC_TUNABLES given, or <unset>
+    QTest::addColumn<bool>("optOut");
+    QTest::addColumn<bool>("tuned");
+
+    QTest::newRow("nothing set") << QByteArray(Unset) << false << true;
+    QTest::newRow("set but empty") << QByteArray("") << false << true;
+    QTest::newRow("other settings kept") << QByteArray("glibc.elision.enable=0") << false << true;
+    QTest::newRow("the operator's allocator settings stand")
+        << QByteArray("glibc.malloc.tcache_count=7") << false << false;
+    QTest::newRow("opted out") << QByteArray(Unset) << true << false;
+}
+
+void TestAllocatorTuning::restartsTunedAndRestoresTheEnvironment()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(bool, optOut);
+    QFETCH(bool, tuned);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("GLIBC_TUNABLES"));
+    environment.remove(QStringLiteral("RM_MALLOC_UNTUNED"));
+    environment.remove(QStringLiteral("RM_MALLOC_TUNABLES_BEFORE"));
+    if (before != Unset)
+        environment.insert(QStringLiteral("GLIBC_TUNABLES"), QString::fromLatin1(before));
+    if (optOut)
+        environment.insert(QStringLiteral("RM_MALLOC_UNTUNED"), QStringLiteral("1"));
+
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), { QString::fromLatin1(ChildArgument) });
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
+    QCOMPARE(lines.size(), 4);
+
+    // Sanitizer builds bring their own allocator: nothing to tune, nothing restarted.
+    const bool expectTuned = tuned && rm::canTuneAllocator();
+    QCOMPARE(lines[0], QByteArray(expectTuned ? "one arena, huge pages" : "own arena, small pages"));
+    // Whatever the restart, what the program starts sees the environment as it was given.
+    QCOMPARE(lines[1], before);
+    QCOMPARE(lines[2], QByteArray("no marker"));
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 2 && qstrcmp(argv[1], ChildArgument) == 0)
+        return runChild(argv);
+    QCoreApplication app(argc, argv);
+    TestAllocatorTuning test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_allocatortuning.moc"
