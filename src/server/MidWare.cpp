@@ -128,9 +128,9 @@ void TBufferReader::endField(TEvents &events)
     m_type = mwString;
 }
 
-void TBufferReader::dataEscape(char e, TEvents &events)
+// The byte a data escape stands for; false for a metadata mark or an invalid escape.
+bool TBufferReader::plainEscape(char e, char &byte) const
 {
-    char byte = 0;
     if (e == m_esc)
         byte = m_esc;
     else if (e == 'F')
@@ -143,17 +143,57 @@ void TBufferReader::dataEscape(char e, TEvents &events)
         byte = '\n';
     else if (e == 'N')
         byte = '\0';
-    else if (isUpper(e) && e != 'T') {
+    else
+        return false;
+    return true;
+}
+
+void TBufferReader::dataEscape(char e, TEvents &events)
+{
+    char byte = 0;
+    if (plainEscape(e, byte)) {
+        events.fieldData(m_record, m_field, QByteArrayView(&byte, 1));
+        m_state = rsData;
+    } else if (isUpper(e) && e != 'T') {
         m_metadataClose = static_cast<char>(e ^ 0x20);
         m_afterMetadata = rsData;
         m_state = rsMetadata;
-        return;
     } else {
         fail(QStringLiteral("invalid escape sequence in the record buffer"));
-        return;
     }
-    events.fieldData(m_record, m_field, QByteArrayView(&byte, 1));
-    m_state = rsData;
+}
+
+// From a plain byte at `at`: unescapes into one piece up to a separator, a metadata mark, an
+// invalid escape or the input's end. A fetch answer's data field is tens of megabytes with an
+// escape every few dozen bytes, so the bytes go over in one call per input piece, not per run.
+void TBufferReader::dataRun(const char *&at, const char *end, TEvents &events)
+{
+    // In slices, so that the room stays small whatever the piece.
+    constexpr qsizetype Slice = 64 * 1024;
+    const qsizetype most = std::min<qsizetype>(end - at, Slice);
+    end = at + most;
+    if (m_runCapacity < most) {
+        m_run = std::make_unique<char[]>(static_cast<std::size_t>(most));
+        m_runCapacity = most;
+    }
+    char *out = m_run.get();
+    const char *in = at;
+    while (in != end) {
+        const char c = *in;
+        if (c == m_fld || c == m_rec)
+            break;
+        if (c == m_esc) {
+            if (in + 1 == end || !plainEscape(in[1], *out))
+                break; // left to step(), byte by byte
+            ++out;
+            in += 2;
+            continue;
+        }
+        *out++ = c;
+        ++in;
+    }
+    events.fieldData(m_record, m_field, QByteArrayView(m_run.get(), out - m_run.get()));
+    at = in;
 }
 
 // Takes bytes from `at` in the current state; returns with `at` moved past what it took.
@@ -220,12 +260,7 @@ void TBufferReader::step(const char *&at, const char *end, TEvents &events)
             m_state = rsDataEscape;
             return;
         }
-        // Plain bytes go over as one run: a fetch answer's data field is tens of megabytes.
-        const char *run = at + 1;
-        while (run != end && *run != m_esc && *run != m_fld && *run != m_rec)
-            ++run;
-        events.fieldData(m_record, m_field, QByteArrayView(at, run - at));
-        at = run;
+        dataRun(at, end, events);
         return;
     }
     case rsDataEscape:

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 // The MidWare application-server wire format: request and answer lines carrying record buffers.
 // Everything here is pure and shared by the console's client and the simulator's server; the
 // sockets only move bytes in and out of these functions.
@@ -73,7 +75,9 @@ private:
     };
     bool fail(const QString &text);
     void endField(TEvents &events);
+    bool plainEscape(char e, char &byte) const;
     void dataEscape(char e, TEvents &events);
+    void dataRun(const char *&at, const char *end, TEvents &events);
     void step(const char *&at, const char *end, TEvents &events);
 
     QByteArray m_start; // the first bytes while the buffer may still be five bytes or fewer
@@ -87,6 +91,8 @@ private:
     qsizetype m_record = 0;
     qsizetype m_field = 0;
     QString m_error;
+    std::unique_ptr<char[]> m_run; // a data run's unescaped bytes, reused
+    qsizetype m_runCapacity = 0;
 };
 
 // Field `field` of record `record`, or nullptr when it is missing.
