@@ -1,7 +1,8 @@
 // Any bytes as what the administration server sends on one connection (its banner, answer lines,
 // datagrams) before it closes, over a real loopback socket. The session must complete every request
 // it was given, once answered or failed, report only answers it understands as ready, and end
-// closed. A fetch answer is decoded as the main window decodes it.
+// closed. A fetch answer is taken in on the session's intake threads, and the main window takes its
+// containers as they come: a ready fetch always has them.
 #include "Commands.h"
 #include "FetchAll.h"
 #include "FuzzCheck.h"
@@ -64,13 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             switch (state) {
             case ssReady:
                 check(value == 200 && (rm::IsFetchCode(code) || rm::ChangeCodes().contains(code)));
-                if (rm::IsFetchCode(code)) {
-                    TAdminData decoded;
-                    (void)DecodeFetchAll(session.AnswerStream(), decoded);
-                }
+                if (rm::IsFetchCode(code))
+                    check(session.takeAnswerData() != nullptr);
                 ++completions;
                 break;
             case ssRequestFail:
+                // A 400 fetch is processed as data: the last good data, or none.
+                if (code == rm::FetchAllCode && value == rm::asFetchNoData)
+                    check(session.takeAnswerData() != nullptr);
                 ++completions;
                 break;
             case ssClosed:
