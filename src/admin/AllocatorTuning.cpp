@@ -56,6 +56,11 @@ void tuneAllocator(char **argv)
     }
     if (argv == nullptr || argv[0] == nullptr || std::getenv(OptOutVariable) != nullptr)
         return;
+    // A preloaded library (valgrind, a profiler, another allocator) may stand in for glibc's
+    // allocator or would not follow the second start.
+    const char *preload = std::getenv("LD_PRELOAD");
+    if (preload != nullptr && preload[0] != '\0')
+        return;
     const char *before = std::getenv(TunablesVariable);
     if (before != nullptr && std::strstr(before, "glibc.malloc.") != nullptr)
         return; // the operator chose the allocator's settings

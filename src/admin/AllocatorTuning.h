@@ -13,7 +13,8 @@ namespace rm {
 // it was, so programs the console starts do not inherit the settings.
 //
 // Does nothing where the allocator is not glibc's (sanitizer builds replace it), where the
-// operator set any of glibc's allocator settings, or when RM_MALLOC_UNTUNED is set; and carries on
+// operator set any of glibc's allocator settings, when a library is preloaded (valgrind, profilers,
+// other allocators), or when RM_MALLOC_UNTUNED is set; and carries on
 // untuned when the second start fails.
 void tuneAllocator(char **argv);
 // Whether this build's allocator is glibc's own, which tuneAllocator tunes.

@@ -69,26 +69,35 @@ void TestAllocatorTuning::restartsTunedAndRestoresTheEnvironment_data()
 {
     QTest::addColumn<QByteArray>("before"); // GLIBC_TUNABLES given, or <unset>
     QTest::addColumn<bool>("optOut");
+    QTest::addColumn<QByteArray>("preload");
     QTest::addColumn<bool>("tuned");
 
-    QTest::newRow("nothing set") << QByteArray(Unset) << false << true;
-    QTest::newRow("set but empty") << QByteArray("") << false << true;
-    QTest::newRow("other settings kept") << QByteArray("glibc.elision.enable=0") << false << true;
+    QTest::newRow("nothing set") << QByteArray(Unset) << false << QByteArray() << true;
+    QTest::newRow("set but empty") << QByteArray("") << false << QByteArray() << true;
+    QTest::newRow("other settings kept")
+        << QByteArray("glibc.elision.enable=0") << false << QByteArray() << true;
     QTest::newRow("the operator's allocator settings stand")
-        << QByteArray("glibc.malloc.tcache_count=7") << false << false;
-    QTest::newRow("opted out") << QByteArray(Unset) << true << false;
+        << QByteArray("glibc.malloc.tcache_count=7") << false << QByteArray() << false;
+    QTest::newRow("opted out") << QByteArray(Unset) << true << QByteArray() << false;
+    QTest::newRow("a library preloaded") << QByteArray(Unset) << false << QByteArray("libm.so.6") << false;
 }
 
 void TestAllocatorTuning::restartsTunedAndRestoresTheEnvironment()
 {
     QFETCH(QByteArray, before);
     QFETCH(bool, optOut);
+    QFETCH(QByteArray, preload);
+    if (!preload.isEmpty() && !rm::canTuneAllocator())
+        QSKIP("A sanitizer's runtime must come first among the libraries, before anything preloaded");
     QFETCH(bool, tuned);
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("GLIBC_TUNABLES"));
     environment.remove(QStringLiteral("RM_MALLOC_UNTUNED"));
     environment.remove(QStringLiteral("RM_MALLOC_TUNABLES_BEFORE"));
+    environment.remove(QStringLiteral("LD_PRELOAD"));
+    if (!preload.isEmpty())
+        environment.insert(QStringLiteral("LD_PRELOAD"), QString::fromLatin1(preload));
     if (before != Unset)
         environment.insert(QStringLiteral("GLIBC_TUNABLES"), QString::fromLatin1(before));
     if (optOut)
