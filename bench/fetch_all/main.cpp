@@ -534,10 +534,18 @@ int runConsole(qint64 n)
     return 0;
 }
 
-QList<QByteArray> runChildOnce(const QString &mode, qint64 n)
+// How a child's allocator is set: as the console sets it, or glibc's defaults.
+enum TAllocator { alConsole, alDefaults };
+
+QList<QByteArray> runChildOnce(const QString &mode, qint64 n, TAllocator allocator)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (allocator == alDefaults) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("RM_MALLOC_UNTUNED"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+    }
     child.start(QCoreApplication::applicationFilePath(), { mode, QString::number(n) });
     if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return {};
@@ -545,11 +553,11 @@ QList<QByteArray> runChildOnce(const QString &mode, qint64 n)
 }
 
 // The fastest of the runs by the processor time in the given column.
-QList<QByteArray> runChild(const QString &mode, qint64 n, int cpuColumn)
+QList<QByteArray> runChild(const QString &mode, qint64 n, int cpuColumn, TAllocator allocator = alConsole)
 {
     QList<QByteArray> best;
     for (int i = 0; i < Repeats; ++i) {
-        const QList<QByteArray> run = runChildOnce(mode, n);
+        const QList<QByteArray> run = runChildOnce(mode, n, allocator);
         if (run.size() <= cpuColumn)
             return {};
         if (best.isEmpty() || run[cpuColumn].toLongLong() < best[cpuColumn].toLongLong())
@@ -579,16 +587,17 @@ int main(int argc, char **argv)
     if (sizes.isEmpty())
         sizes = { 10000, 100000, 1000000 };
 
-    std::printf("%8s %7s %6s | %15s %8s %15s %5s %9s %9s | %15s %9s | %15s %6s %6s %18s %9s | %s\n",
-        "records", "S MB", "zip MB", "(a) ms cpu/wall", "(a') ms", "(b) ms cpu/wall", "b/a", "peak/S",
-        "(b)adds/S", "(c) ms cpu/wall", "peak/S", "(d) ms cpu/wall", "d/a", "d/a'", "stall ms busy/wall",
-        "peak/S", "records / fields / left out");
+    std::printf("%8s %7s %6s | %15s %8s %8s %15s %5s %9s %9s | %15s %9s | %15s %6s %6s %6s %18s %9s | %s\n",
+        "records", "S MB", "zip MB", "(a) ms cpu/wall", "(a') ms", "(a0) ms", "(b) ms cpu/wall", "b/a",
+        "peak/S", "(b)adds/S", "(c) ms cpu/wall", "peak/S", "(d) ms cpu/wall", "d/a", "d/a'", "d/a0",
+        "stall ms busy/wall", "peak/S", "records / fields / left out");
     double previous = 0;
     for (qint64 n : sizes) {
         const QList<QByteArray> v = runChild(QStringLiteral("--whole"), n, 5);
+        const QList<QByteArray> v0 = runChild(QStringLiteral("--whole"), n, 3, alDefaults);
         const QList<QByteArray> c = runChild(QStringLiteral("--streamed"), n, 0);
         const QList<QByteArray> d = runChild(QStringLiteral("--console"), n, 1);
-        if (v.size() != 13 || c.size() != 3 || d.size() != 6) {
+        if (v.size() != 13 || v0.size() != 13 || c.size() != 3 || d.size() != 6) {
             std::fprintf(stderr, "run for %lld records failed\n", n);
             return 1;
         }
@@ -597,15 +606,16 @@ int main(int argc, char **argv)
         const double peak = v[7].toDouble();
         const double streamedPeak = c[2].toDouble();
         const double decodePeak = v[11].toDouble();
-        std::printf("%8lld %7.1f %6.1f | %7.1f/%7.1f %8.1f %7.1f/%7.1f %5.2f %9.2f %9s | %7.1f/%7.1f %9.2f | "
-                    "%7.1f/%7.1f "
-                    "%6.2f %6.2f %8.1f/%9.1f %9.2f | %s / %s / %s",
-            n, stream / 1e6, v[2].toDouble() / 1e6, ms(v[3]), ms(v[4]), ms(v[12]), ms(v[5]), ms(v[6]),
-            ms(v[5]) / ms(v[3]), peak / stream,
+        std::printf(
+            "%8lld %7.1f %6.1f | %7.1f/%7.1f %8.1f %8.1f %7.1f/%7.1f %5.2f %9.2f %9s | %7.1f/%7.1f %9.2f | "
+            "%7.1f/%7.1f "
+            "%6.2f %6.2f %6.2f %8.1f/%9.1f %9.2f | %s / %s / %s",
+            n, stream / 1e6, v[2].toDouble() / 1e6, ms(v[3]), ms(v[4]), ms(v[12]), ms(v0[3]), ms(v[5]),
+            ms(v[6]), ms(v[5]) / ms(v[3]), peak / stream,
             decodePeak >= 0 ? QByteArray::number(decodePeak / stream, 'f', 2).constData() : "-", ms(c[0]),
             ms(c[1]), streamedPeak / stream, ms(d[0]), ms(d[1]), ms(d[1]) / ms(v[3]), ms(d[1]) / ms(v[12]),
-            ms(d[5]), ms(d[4]), d[2].toDouble() / stream, v[8].constData(), v[9].constData(),
-            v[10].constData());
+            ms(d[1]) / ms(v0[3]), ms(d[5]), ms(d[4]), d[2].toDouble() / stream, v[8].constData(),
+            v[9].constData(), v[10].constData());
         if (previous > 0)
             std::printf("  (b) x%.1f", ms(v[5]) / previous);
         std::printf("\n");
@@ -614,10 +624,13 @@ int main(int argc, char **argv)
     }
     std::printf(
         "(a) inflate (zlib) + unscramble the whole answer; (a') the same with the console's inflater (%s),\n"
-        "streaming; (b) read its fields and decode them into the containers;\n"
+        "streaming; (a0) (a) with glibc's default allocator settings (every other column runs with the\n"
+        "console's: one arena, transparent huge pages); (b) read its fields and decode them into the\n"
+        "containers;\n"
         "(c) inflate, unscramble and decode piece by piece; (d) the console's path: the answer line from a\n"
         "server process over loopback, read by the session, unpacked and decoded on its intake threads and\n"
-        "adopted (processor time of all threads / wall time); d/a and d/a' divide its wall time by the\n"
+        "adopted (processor time of all threads / wall time); d/a, d/a' and d/a0 divide its wall time by "
+        "the\n"
         "floors' processor time; stall = the longest the event loop went without turning from the request\n"
         "until the data was adopted (a 1 ms timer watches it): the processor time the thread spent in it\n"
         "/ the wall time;\n"
