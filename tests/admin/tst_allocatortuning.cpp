@@ -54,6 +54,14 @@ int runChild(char **argv)
     return 0;
 }
 
+// glibc marks its heap for huge pages only where the system leaves them to the program
+// ("madvise"); with "always" the kernel uses them anyway, with "never" not at all.
+bool glibcMarksHugePages()
+{
+    QFile mode(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
+    return mode.open(QIODevice::ReadOnly) && mode.readAll().contains("[madvise]");
+}
+
 } // namespace
 
 class TestAllocatorTuning : public QObject
@@ -114,7 +122,9 @@ void TestAllocatorTuning::restartsTunedAndRestoresTheEnvironment()
 
     // Sanitizer builds bring their own allocator: nothing to tune, nothing restarted.
     const bool expectTuned = tuned && rm::canTuneAllocator();
-    QCOMPARE(lines[0], QByteArray(expectTuned ? "one arena, huge pages" : "own arena, small pages"));
+    QCOMPARE(lines[0],
+        QByteArray(expectTuned ? "one arena" : "own arena")
+            + (expectTuned && glibcMarksHugePages() ? ", huge pages" : ", small pages"));
     // Whatever the restart, what the program starts sees the environment as it was given.
     QCOMPARE(lines[1], before);
     QCOMPARE(lines[2], QByteArray("no marker"));
