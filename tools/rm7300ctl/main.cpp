@@ -1,3 +1,4 @@
+#include "AllocatorTuning.h"
 #include "DeviceCommand.h"
 #include "FetchCommand.h"
 #include "Version.h"
@@ -24,6 +25,8 @@ QString usage()
 
 int main(int argc, char *argv[])
 {
+    // "fetch" takes in a whole database as the console does.
+    rm::tuneAllocator(argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("rm7300ctl"));
     QTextStream out(stdout);
