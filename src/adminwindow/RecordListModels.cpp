@@ -76,16 +76,6 @@ QVariant TUserListModel::itemValue(int item, int column) const
 {
     const TUser &u = *m_records[static_cast<size_t>(item)];
     switch (column) {
-    case colName:
-        return u.Name;
-    case colUID:
-        return u.UID;
-    case colInfo:
-        return u.Info;
-    case colGSM:
-        return u.GSM;
-    case colEmail:
-        return u.Email;
     case colExpire:
         return u.Expire;
     case colCreated:
@@ -94,8 +84,9 @@ QVariant TUserListModel::itemValue(int item, int column) const
         return u.Modified;
     case colLastConn:
         return u.LastConnection;
+    default:
+        return itemText(item, column);
     }
-    return {};
 }
 
 QColor TUserListModel::itemTextColor(int item, int column) const
