@@ -165,7 +165,7 @@ void TBufferReader::dataEscape(char e, TEvents &events)
 
 // From a plain byte at `at`: unescapes into one piece up to a separator, a metadata mark, an
 // invalid escape or the input's end. A fetch answer's data field is tens of megabytes with an
-// escape every few dozen bytes, so the bytes go over in one call per input piece, not per run.
+// escape every few dozen bytes, so its bytes go over in one call per 64 KiB slice, not per escape.
 void TBufferReader::dataRun(const char *&at, const char *end, TEvents &events)
 {
     // In slices, so that the room stays small whatever the piece.
