@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -23,6 +24,9 @@ constexpr const char *TunablesVariable = "GLIBC_TUNABLES";
 constexpr const char *OurTunables = "glibc.malloc.arena_max=1:glibc.malloc.hugetlb=1";
 // Set for the second start only: what GLIBC_TUNABLES held before ("=" and the value), or "-".
 constexpr const char *SavedVariable = "RM_MALLOC_TUNABLES_BEFORE";
+// Set for the second start only: the process name the first start had. A start through
+// /proc/self/exe would be named "exe" in ps, top, pgrep and killall.
+constexpr const char *SavedNameVariable = "RM_MALLOC_NAME_BEFORE";
 constexpr const char *OptOutVariable = "RM_MALLOC_UNTUNED";
 
 void restore(const char *saved)
@@ -32,6 +36,7 @@ void restore(const char *saved)
     else
         unsetenv(TunablesVariable);
     unsetenv(SavedVariable);
+    unsetenv(SavedNameVariable);
 }
 
 } // namespace
@@ -51,6 +56,8 @@ void tuneAllocator(char **argv)
         return;
     if (const char *saved = std::getenv(SavedVariable)) {
         // The second start: glibc has read the settings; hide them from what we start.
+        if (const char *name = std::getenv(SavedNameVariable))
+            prctl(PR_SET_NAME, name, 0, 0, 0);
         restore(saved);
         return;
     }
@@ -68,6 +75,9 @@ void tuneAllocator(char **argv)
     const std::string tunables = before != nullptr && before[0] != '\0'
         ? std::string(before) + ':' + OurTunables
         : std::string(OurTunables);
+    char name[17] = {}; // the kernel's names are at most 16 bytes with their end
+    if (prctl(PR_GET_NAME, name, 0, 0, 0) == 0 && setenv(SavedNameVariable, name, 1) != 0)
+        return;
     if (setenv(SavedVariable, saved.c_str(), 1) != 0 || setenv(TunablesVariable, tunables.c_str(), 1) != 0) {
         restore(saved.c_str());
         return;

@@ -1,6 +1,7 @@
 #include "AllocatorTuning.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -44,13 +45,18 @@ QByteArray allocatorBehaviour()
     return QByteArray(shared ? "one arena" : "own arena") + (huge ? ", huge pages" : ", small pages");
 }
 
-// The child: tunes, then prints how the allocator behaves and what the environment now holds.
+// The child: tunes, then prints how the allocator behaves, what the environment now holds and the
+// process name that ps and pgrep see.
 int runChild(char **argv)
 {
     rm::tuneAllocator(argv);
     const char *now = std::getenv("GLIBC_TUNABLES");
-    std::printf("%s\n%s\n%s\n", allocatorBehaviour().constData(), now ? now : Unset,
-        std::getenv("RM_MALLOC_TUNABLES_BEFORE") ? "marker left" : "no marker");
+    QFile comm(QStringLiteral("/proc/self/comm"));
+    const QByteArray name = comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray("?");
+    std::printf("%s\n%s\n%s\n%s\n", allocatorBehaviour().constData(), now ? now : Unset,
+        std::getenv("RM_MALLOC_TUNABLES_BEFORE") || std::getenv("RM_MALLOC_NAME_BEFORE") ? "marker left"
+                                                                                         : "no marker",
+        name.constData());
     return 0;
 }
 
@@ -103,6 +109,7 @@ void TestAllocatorTuning::restartsTunedAndRestoresTheEnvironment()
     environment.remove(QStringLiteral("GLIBC_TUNABLES"));
     environment.remove(QStringLiteral("RM_MALLOC_UNTUNED"));
     environment.remove(QStringLiteral("RM_MALLOC_TUNABLES_BEFORE"));
+    environment.remove(QStringLiteral("RM_MALLOC_NAME_BEFORE"));
     environment.remove(QStringLiteral("LD_PRELOAD"));
     if (!preload.isEmpty())
         environment.insert(QStringLiteral("LD_PRELOAD"), QString::fromLatin1(preload));
@@ -118,7 +125,7 @@ void TestAllocatorTuning::restartsTunedAndRestoresTheEnvironment()
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
     const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
-    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.size(), 5);
 
     // Sanitizer builds bring their own allocator: nothing to tune, nothing restarted.
     const bool expectTuned = tuned && rm::canTuneAllocator();
@@ -128,6 +135,8 @@ void TestAllocatorTuning::restartsTunedAndRestoresTheEnvironment()
     // Whatever the restart, what the program starts sees the environment as it was given.
     QCOMPARE(lines[1], before);
     QCOMPARE(lines[2], QByteArray("no marker"));
+    // The name the kernel gives a program: its file's name, cut to 15 bytes.
+    QCOMPARE(lines[3], QFileInfo(QCoreApplication::applicationFilePath()).fileName().toLocal8Bit().left(15));
 }
 
 int main(int argc, char **argv)
