@@ -361,7 +361,7 @@ qint64 recordCount(const TAdminData &data)
     return records;
 }
 
-// The way the Part describes it: the whole answer inflated and unscrambled into one stream (a),
+// The plain way: the whole answer inflated and unscrambled into one stream (a),
 // then read field by field into the containers (b).
 int runWhole(qint64 n)
 {
