@@ -19,7 +19,7 @@ public:
     // place. False stops the inflating with the fault the sink has set through Fail.
     using TSink = std::function<bool(char *data, qsizetype size)>;
     // Small enough that a piece is still in the processor's cache when the sink reads it.
-    static constexpr qsizetype PieceSize = 256 * 1024;
+    static constexpr qsizetype PieceSize = 64 * 1024;
 
     explicit TInflater(qsizetype maxSize);
     ~TInflater();
