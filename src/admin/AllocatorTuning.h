@@ -3,7 +3,7 @@
 namespace rm {
 
 // Call first thing in main(), before any thread or file is opened. Where the C library is glibc,
-// starts the program once more in place (same process, same arguments) with its allocator set
+// starts the program once more in place (same process, arguments and name) with its allocator set
 // for what the console does most: decoding a large fetch answer into millions of small records
 // on a worker thread, and filling the lists from them. glibc gives each such thread an arena of
 // its own that grows one page at a time, a system call each, and faults every 4 KiB page in; one
