@@ -59,10 +59,7 @@ private:
     bool isOnHeap() const noexcept { return static_cast<unsigned char>(m_raw[TagByte]) == HeapTag; }
     // Inline, the tag byte holds the space left (0 for a full object), so a text of InlineCapacity
     // bytes still fits beside it.
-    void setInlineSize(qsizetype size) noexcept
-    {
-        m_raw[TagByte] = static_cast<char>(InlineCapacity - size);
-    }
+    void setInlineSize(qsizetype size) noexcept { m_raw[TagByte] = static_cast<char>(InlineCapacity - size); }
     char *heapData() const noexcept
     {
         char *data;

@@ -148,14 +148,17 @@ void TestAnsiText::fromString_data()
     QTest::addColumn<QByteArray>("codePage");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("ascii") << QByteArray("windows-1252") << QStringLiteral("Receiver 7") << QByteArray("Receiver 7");
-    QTest::newRow("western") << QByteArray("windows-1252") << QString::fromUtf8("Café €5") << QByteArray("Caf\xe9 \x80\x35");
-    QTest::newRow("cyrillic") << QByteArray("windows-1251") << QString::fromUtf8("Привет") << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2");
+    QTest::newRow("ascii") << QByteArray("windows-1252") << QStringLiteral("Receiver 7")
+                           << QByteArray("Receiver 7");
+    QTest::newRow("western") << QByteArray("windows-1252") << QString::fromUtf8("Café €5")
+                             << QByteArray("Caf\xe9 \x80\x35");
+    QTest::newRow("cyrillic") << QByteArray("windows-1251") << QString::fromUtf8("Привет")
+                              << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2");
     // Characters the code page lacks (null bytes: the replacement the code page's conversion sends,
     // one byte for each).
     QTest::newRow("outside 1251") << QByteArray("windows-1251") << QString::fromUtf8("aü€中") << QByteArray();
-    QTest::newRow("outside 1252, long") << QByteArray("windows-1252") << QString::fromUtf8("Привет, это длинный текст")
-                                        << QByteArray();
+    QTest::newRow("outside 1252, long")
+        << QByteArray("windows-1252") << QString::fromUtf8("Привет, это длинный текст") << QByteArray();
 }
 
 void TestAnsiText::fromString()
