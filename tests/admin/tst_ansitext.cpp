@@ -41,6 +41,8 @@ private slots:
     void fromString_data();
     void fromString();
     void comparesWithString();
+    void setStringKeepsUnchangedBytes_data();
+    void setStringKeepsUnchangedBytes();
 };
 
 void TestAnsiText::keepsBytes_data()
@@ -196,6 +198,34 @@ void TestAnsiText::comparesWithString()
     QVERIFY(replaced == replaced.toString());
     QVERIFY(TAnsiText() == QString());
     QVERIFY(TAnsiText() == TAnsiText::fromBytes(""));
+}
+
+void TestAnsiText::setStringKeepsUnchangedBytes_data()
+{
+    QTest::addColumn<QByteArray>("fetched");
+    QTest::addColumn<QString>("typed"); // null: the text as the fetched bytes read
+    QTest::addColumn<QByteArray>("expected");
+    // 0xD2 is no character in windows-1253: converted back it would not be this byte.
+    QTest::newRow("left alone, undefined byte") << QByteArray("a\xd2z") << QString() << QByteArray("a\xd2z");
+    QTest::newRow("left alone, long")
+        << QByteArray("\xd2").repeated(30) << QString() << QByteArray("\xd2").repeated(30);
+    QTest::newRow("edited") << QByteArray("a\xd2z") << QString::fromUtf8("Γεια")
+                            << QByteArray("\xc3\xe5\xe9\xe1");
+    QTest::newRow("emptied") << QByteArray("abc") << QStringLiteral("") << QByteArray();
+}
+
+// What a dialog stores: a field the user left alone keeps its bytes.
+void TestAnsiText::setStringKeepsUnchangedBytes()
+{
+    QFETCH(QByteArray, fetched);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, expected);
+    QVERIFY(rm::setCodePage("windows-1253"));
+    if (typed.isNull()) // the case needs a byte that Unicode does not give back
+        QVERIFY(rm::toAnsi(rm::fromAnsi(fetched)) != fetched);
+    TAnsiText text = TAnsiText::fromBytes(fetched);
+    text.setString(typed.isNull() ? text.toString() : typed);
+    QCOMPARE(text.bytes().toByteArray(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestAnsiText)

@@ -516,13 +516,14 @@ void TestFetchAll::textsGoBackAsFetched_data()
     QTest::addColumn<QByteArray>("text");
     QTest::newRow("ascii") << QByteArray("windows-1252") << QByteArray("Receiver 12");
     QTest::newRow("cyrillic") << QByteArray("windows-1251") << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2");
-    // 0x98 is no character in windows-1251: through Unicode it came back as '?'.
-    QTest::newRow("undefined byte") << QByteArray("windows-1251") << QByteArray("a\x98z");
+    // 0xD2 is no character in windows-1253: through Unicode it came back as another byte.
+    QTest::newRow("undefined byte") << QByteArray("windows-1253") << QByteArray("a\xd2z");
     QByteArray high;
     for (int b = 0x80; b <= 0xff; ++b)
         high.append(static_cast<char>(b));
     QTest::newRow("every high byte, 1252") << QByteArray("windows-1252") << high;
     QTest::newRow("every high byte, 1251") << QByteArray("windows-1251") << high;
+    QTest::newRow("every high byte, 1255") << QByteArray("windows-1255") << high; // eleven undefined
 }
 
 // A record fetched and sent again unchanged carries its texts byte for byte.

@@ -176,7 +176,7 @@ void TestRecordStream::recordTexts_data()
     QTest::newRow("typed, outside the code page")
         << QByteArray("windows-1251") << QString::fromUtf8("Zoë 中") << QByteArray() << QByteArray();
     QTest::newRow("fetched, undefined byte")
-        << QByteArray("windows-1251") << QString() << QByteArray("a\x98z") << QByteArray("a\x98z");
+        << QByteArray("windows-1253") << QString() << QByteArray("a\xd2z") << QByteArray("a\xd2z");
     QTest::newRow("fetched, long with high bytes")
         << QByteArray("windows-1252") << QString() << QByteArray("\x81\x8d\x8f\x90\x9d").repeated(10)
         << QByteArray("\x81\x8d\x8f\x90\x9d").repeated(10);
