@@ -30,11 +30,11 @@ QByteArray describe(const TAdminData &data)
     auto number = [&](qint64 value) { out += QByteArray::number(value) + ' '; };
     for (const auto &u : data.Users) {
         number(u->ID);
-        out += u->Name.toUtf8() + u->UID.toUtf8() + u->Info.toUtf8();
+        out += u->Name.toString().toUtf8() + u->UID.toString().toUtf8() + u->Info.toString().toUtf8();
     }
     for (const auto &d : data.Devices) {
         number(d->ID);
-        out += d->Config.toBytes() + d->IP.toUtf8();
+        out += d->Config.toBytes() + d->IP.toString().toUtf8();
     }
     for (const auto &g : data.Groups) {
         number(g->ID);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnsiText.h"
 #include "RecordList.h"
 
 #include <QByteArray>
@@ -26,19 +27,20 @@ struct TDeviceConfig
     bool operator==(const TDeviceConfig &) const = default;
 };
 
-// A monitoring receiver as the administration server stores it.
+// A monitoring receiver as the administration server stores it. Its texts are kept in the code
+// page they came in (see AnsiText.h).
 struct TDevice
 {
     qint32 ID = 0; // 0 in a device about to be created
-    QString IP; // dotted IPv4 text
+    TAnsiText IP; // dotted IPv4 text
     qint32 DataPort = 0;
     qint32 StatusPort = 0;
-    QString Name;
-    QString Serial;
-    QString Password;
-    QString GSM;
-    QString FTPUser;
-    QString FTPPassword;
+    TAnsiText Name;
+    TAnsiText Serial;
+    TAnsiText Password;
+    TAnsiText GSM;
+    TAnsiText FTPUser;
+    TAnsiText FTPPassword;
     double Created = 0; // set by the server
     double Modified = 0; // set by the server
     TDeviceConfig Config;

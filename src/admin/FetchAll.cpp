@@ -384,6 +384,9 @@ private:
         case fields::fcText:
             target<QString>(field, record) = text(f);
             break;
+        case fields::fcAnsiText:
+            target<TAnsiText>(field, record) = TAnsiText::fromBytes(f.Data);
+            break;
         case fields::fcDateTime:
             dateTime(kind, f, target<double>(field, record));
             break;

@@ -22,7 +22,8 @@ enum TRole : quint8 { Opening, Other, Closing };
 enum TCodec : quint8 {
     fcInteger, // decimal text of a 32-bit integer
     fcType, // decimal text of a number 0..255
-    fcText, // code-page text
+    fcText, // code-page text, converted (group and template names, few)
+    fcAnsiText, // code-page text kept as its bytes (the many texts of users and devices)
     fcDateTime, // the 8 bytes of a day-count double
     fcBytes, // raw bytes, kept as they came (rule values)
     fcDeviceConfig, // the device's 17-byte configuration block
@@ -34,17 +35,18 @@ template <class R> struct TField
     std::string_view name;
     TRole role;
     TCodec codec;
-    std::variant<qint32 R::*, quint8 R::*, QString R::*, double R::*, QByteArray R::*, TDeviceConfig R::*>
+    std::variant<qint32 R::*, quint8 R::*, QString R::*, TAnsiText R::*, double R::*, QByteArray R::*,
+        TDeviceConfig R::*>
         member;
 };
 
 namespace user {
 inline constexpr TField<TUser> ID { "ID", Opening, fcInteger, &TUser::ID };
-inline constexpr TField<TUser> Name { "UNAME", Other, fcText, &TUser::Name };
-inline constexpr TField<TUser> UID { "UID", Other, fcText, &TUser::UID };
-inline constexpr TField<TUser> Info { "UINFO", Other, fcText, &TUser::Info };
-inline constexpr TField<TUser> GSM { "UGSM", Other, fcText, &TUser::GSM };
-inline constexpr TField<TUser> Email { "UEMAIL", Other, fcText, &TUser::Email };
+inline constexpr TField<TUser> Name { "UNAME", Other, fcAnsiText, &TUser::Name };
+inline constexpr TField<TUser> UID { "UID", Other, fcAnsiText, &TUser::UID };
+inline constexpr TField<TUser> Info { "UINFO", Other, fcAnsiText, &TUser::Info };
+inline constexpr TField<TUser> GSM { "UGSM", Other, fcAnsiText, &TUser::GSM };
+inline constexpr TField<TUser> Email { "UEMAIL", Other, fcAnsiText, &TUser::Email };
 inline constexpr TField<TUser> Expire { "UDTEXPIRE", Other, fcDateTime, &TUser::Expire };
 inline constexpr TField<TUser> Created { "UDTCR", Other, fcDateTime, &TUser::Created };
 inline constexpr TField<TUser> Modified { "UDTMOD", Other, fcDateTime, &TUser::Modified };
@@ -55,15 +57,15 @@ inline constexpr std::array Fetched { ID, Name, UID, Info, GSM, Email, Expire, C
 
 namespace device {
 inline constexpr TField<TDevice> ID { "DID", Opening, fcInteger, &TDevice::ID };
-inline constexpr TField<TDevice> IP { "DIP", Other, fcText, &TDevice::IP };
+inline constexpr TField<TDevice> IP { "DIP", Other, fcAnsiText, &TDevice::IP };
 inline constexpr TField<TDevice> DataPort { "DDPORT", Other, fcInteger, &TDevice::DataPort };
 inline constexpr TField<TDevice> StatusPort { "DSPORT", Other, fcInteger, &TDevice::StatusPort };
-inline constexpr TField<TDevice> Name { "DNAME", Other, fcText, &TDevice::Name };
-inline constexpr TField<TDevice> Serial { "DSERIAL", Other, fcText, &TDevice::Serial };
-inline constexpr TField<TDevice> Password { "DPASS", Other, fcText, &TDevice::Password };
-inline constexpr TField<TDevice> GSM { "DGSM", Other, fcText, &TDevice::GSM };
-inline constexpr TField<TDevice> FTPUser { "DFTPU", Other, fcText, &TDevice::FTPUser };
-inline constexpr TField<TDevice> FTPPassword { "DFTPP", Other, fcText, &TDevice::FTPPassword };
+inline constexpr TField<TDevice> Name { "DNAME", Other, fcAnsiText, &TDevice::Name };
+inline constexpr TField<TDevice> Serial { "DSERIAL", Other, fcAnsiText, &TDevice::Serial };
+inline constexpr TField<TDevice> Password { "DPASS", Other, fcAnsiText, &TDevice::Password };
+inline constexpr TField<TDevice> GSM { "DGSM", Other, fcAnsiText, &TDevice::GSM };
+inline constexpr TField<TDevice> FTPUser { "DFTPU", Other, fcAnsiText, &TDevice::FTPUser };
+inline constexpr TField<TDevice> FTPPassword { "DFTPP", Other, fcAnsiText, &TDevice::FTPPassword };
 inline constexpr TField<TDevice> Created { "DDTCR", Other, fcDateTime, &TDevice::Created };
 inline constexpr TField<TDevice> Modified { "DDTMOD", Other, fcDateTime, &TDevice::Modified };
 inline constexpr TField<TDevice> Config { "DCONFIG", Closing, fcDeviceConfig, &TDevice::Config };

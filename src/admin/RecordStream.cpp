@@ -74,6 +74,9 @@ void writeFields(TRecordWriter &writer, const R &record, std::initializer_list<r
         case rm::fields::fcText:
             writer.text(field.name, target<QString>(field, record));
             break;
+        case rm::fields::fcAnsiText:
+            writer.bytes(field.name, target<TAnsiText>(field, record).bytes());
+            break;
         case rm::fields::fcDateTime:
             writer.dateTime(field.name, target<double>(field, record));
             break;

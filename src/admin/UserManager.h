@@ -1,19 +1,21 @@
 #pragma once
 
+#include "AnsiText.h"
 #include "RecordList.h"
 
 #include <QDateTime>
 #include <QString>
 
-// A user of the monitoring network, as the administration server stores it.
+// A user of the monitoring network, as the administration server stores it. Its texts are kept
+// in the code page they came in (see AnsiText.h).
 struct TUser
 {
     qint32 ID = 0; // 0 in a user about to be created
-    QString UID; // 40 lower-case hexadecimal digits (NewUserUID)
-    QString Name;
-    QString Info;
-    QString GSM;
-    QString Email;
+    TAnsiText UID; // 40 lower-case hexadecimal digits (NewUserUID)
+    TAnsiText Name;
+    TAnsiText Info;
+    TAnsiText GSM;
+    TAnsiText Email;
     double Expire = 0;
     double LastConnection = 0; // set by the server
     double Created = 0; // set by the server

@@ -120,15 +120,15 @@ void TDevForm::LoadDevice(const TDevice &device)
 
 void TDevForm::StoreDevice(TDevice &device) const
 {
-    device.IP = edIP->Text();
+    device.IP.setString(edIP->Text());
     device.DataPort = m_dataPort.value();
     device.StatusPort = m_statusPort.value();
-    device.Name = edName->text();
-    device.Serial = edSerial->text().toUpper();
-    device.Password = edPassword->text();
-    device.GSM = edGSM->text();
-    device.FTPUser = edFTPU->text();
-    device.FTPPassword = edFTPP->text();
+    device.Name.setString(edName->text());
+    device.Serial.setString(edSerial->text().toUpper());
+    device.Password.setString(edPassword->text());
+    device.GSM.setString(edGSM->text());
+    device.FTPUser.setString(edFTPU->text());
+    device.FTPPassword.setString(edFTPP->text());
     device.Config.StreamIP = edIPStream->Value();
     device.Config.StreamPort = m_streamPort.value();
 }

@@ -29,6 +29,17 @@ template <class Text> void textKeys(size_t count, Text text, std::vector<quint64
         keys[i] = ranks[i];
 }
 
+// The same for texts kept in the code page (TAnsiText): each row's text is converted once, here,
+// and the sort compares the converted copies.
+template <class Text> void convertedTextKeys(size_t count, Text text, std::vector<quint64> &keys)
+{
+    std::vector<QString> converted(count);
+    for (size_t i = 0; i < count; ++i)
+        converted[i] = text(i);
+    textKeys(
+        count, [&](size_t i) { return QStringView(converted[i]); }, keys);
+}
+
 template <class Value> void valueKeys(size_t count, Value value, std::vector<quint64> &keys)
 {
     for (size_t i = 0; i < count; ++i)
@@ -102,20 +113,20 @@ void TUserListModel::sortKeys(int column, std::vector<quint64> &keys) const
     auto user = [this](size_t i) -> const TUser & { return *m_records[i]; };
     switch (column) {
     case colName:
-        return textKeys(
-            n, [&](size_t i) { return QStringView(user(i).Name); }, keys);
+        return convertedTextKeys(
+            n, [&](size_t i) { return user(i).Name.toString(); }, keys);
     case colUID:
-        return textKeys(
-            n, [&](size_t i) { return QStringView(user(i).UID); }, keys);
+        return convertedTextKeys(
+            n, [&](size_t i) { return user(i).UID.toString(); }, keys);
     case colInfo:
-        return textKeys(
-            n, [&](size_t i) { return QStringView(user(i).Info); }, keys);
+        return convertedTextKeys(
+            n, [&](size_t i) { return user(i).Info.toString(); }, keys);
     case colGSM:
-        return textKeys(
-            n, [&](size_t i) { return QStringView(user(i).GSM); }, keys);
+        return convertedTextKeys(
+            n, [&](size_t i) { return user(i).GSM.toString(); }, keys);
     case colEmail:
-        return textKeys(
-            n, [&](size_t i) { return QStringView(user(i).Email); }, keys);
+        return convertedTextKeys(
+            n, [&](size_t i) { return user(i).Email.toString(); }, keys);
     case colExpire:
         return valueKeys(
             n, [&](size_t i) { return DoubleKey(user(i).Expire); }, keys);
@@ -232,10 +243,10 @@ void TDeviceListModel::setRevealPasswords(bool reveal)
     }
 }
 
-const QString &TDeviceListModel::secret(const QString &text) const
+QString TDeviceListModel::secret(const TAnsiText &text) const
 {
     // An empty password hides nothing, and its "N/A" tells the operator that none is set.
-    return m_revealPasswords || text.isEmpty() ? text : PasswordMask;
+    return m_revealPasswords || text.isEmpty() ? text.toString() : PasswordMask;
 }
 
 QVariant TDeviceListModel::itemValue(int item, int column) const
@@ -265,26 +276,26 @@ void TDeviceListModel::sortKeys(int column, std::vector<quint64> &keys) const
     auto device = [this](size_t i) -> const TDevice & { return *m_records[i]; };
     switch (column) {
     case colName:
-        return textKeys(
-            n, [&](size_t i) { return QStringView(device(i).Name); }, keys);
+        return convertedTextKeys(
+            n, [&](size_t i) { return device(i).Name.toString(); }, keys);
     case colIP:
-        return textKeys(
-            n, [&](size_t i) { return QStringView(device(i).IP); }, keys);
+        return convertedTextKeys(
+            n, [&](size_t i) { return device(i).IP.toString(); }, keys);
     case colSerial:
-        return textKeys(
-            n, [&](size_t i) { return QStringView(device(i).Serial); }, keys);
+        return convertedTextKeys(
+            n, [&](size_t i) { return device(i).Serial.toString(); }, keys);
     case colPassword:
-        return textKeys(
-            n, [&](size_t i) { return QStringView(secret(device(i).Password)); }, keys);
+        return convertedTextKeys(
+            n, [&](size_t i) { return secret(device(i).Password); }, keys);
     case colGSM:
-        return textKeys(
-            n, [&](size_t i) { return QStringView(device(i).GSM); }, keys);
+        return convertedTextKeys(
+            n, [&](size_t i) { return device(i).GSM.toString(); }, keys);
     case colFTPUser:
-        return textKeys(
-            n, [&](size_t i) { return QStringView(device(i).FTPUser); }, keys);
+        return convertedTextKeys(
+            n, [&](size_t i) { return device(i).FTPUser.toString(); }, keys);
     case colFTPPassword:
-        return textKeys(
-            n, [&](size_t i) { return QStringView(secret(device(i).FTPPassword)); }, keys);
+        return convertedTextKeys(
+            n, [&](size_t i) { return secret(device(i).FTPPassword); }, keys);
     case colDataPort:
         return valueKeys(
             n, [&](size_t i) { return IntKey(device(i).DataPort); }, keys);
@@ -595,7 +606,7 @@ void TNameListModel::sortAndReset(std::vector<TItem> items)
 {
     std::vector<QStringView> names(items.size());
     for (size_t i = 0; i < items.size(); ++i)
-        names[i] = *items[i].Name;
+        names[i] = items[i].Name;
     const std::vector<quint32> ranks = ListSort::TextRanks(names);
     const std::vector<quint64> keys(ranks.begin(), ranks.end());
     const std::vector<int> order = ListSort::StableOrder(keys, false);
@@ -612,7 +623,7 @@ void TNameListModel::FillUsers(const TUserManager &users)
     std::vector<TItem> items;
     items.reserve(static_cast<size_t>(users.Count()));
     for (const auto &user : users)
-        items.push_back({ &user->Name, user->ID, user.get(), nullptr });
+        items.push_back({ user->Name.toString(), user->ID, user.get(), nullptr });
     sortAndReset(std::move(items));
 }
 
@@ -621,7 +632,7 @@ void TNameListModel::FillTemplates(const TGroupManager &templates)
     std::vector<TItem> items;
     items.reserve(static_cast<size_t>(templates.Count()));
     for (const auto &templ : templates)
-        items.push_back({ &templ->Name, templ->ID, nullptr, templ.get() });
+        items.push_back({ templ->Name, templ->ID, nullptr, templ.get() });
     sortAndReset(std::move(items));
 }
 
@@ -667,7 +678,7 @@ QVariant TNameListModel::data(const QModelIndex &index, int role) const
         return {};
     const TItem &item = m_items[static_cast<size_t>(index.row())];
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return *item.Name;
+        return item.Name;
     if (role == TAdminListModel::RawValueRole)
         return item.ID;
     return {};

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+class TAnsiText;
 struct TUser;
 struct TDevice;
 struct TRule;
@@ -133,7 +134,7 @@ private:
     TStateCell stateOf(int item) const;
     TStateSource m_stateSource;
     // Sorting goes by what is shown, so a masked column does not give the order of the secrets away.
-    const QString &secret(const QString &text) const;
+    QString secret(const TAnsiText &text) const;
     bool m_revealPasswords = false;
 };
 
@@ -236,7 +237,7 @@ public:
 private:
     struct TItem
     {
-        const QString *Name;
+        QString Name; // a user's name converted once, when the list is filled
         qint32 ID;
         TUser *User;
         TGroup *Template;

@@ -68,7 +68,7 @@ void TUsrForm::LoadUser(const TUser &user)
     edUID->setText(user.UID);
     edName->setText(user.Name);
     // The record joins lines with CR LF; the memo works with bare line feeds.
-    memInfo->setPlainText(QString(user.Info).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    memInfo->setPlainText(user.Info.toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     edGSM->setText(user.GSM);
     edEmail->setText(user.Email);
     dtExpire->setDateTime(rm::doubleToDateTime(user.Expire));
@@ -76,11 +76,11 @@ void TUsrForm::LoadUser(const TUser &user)
 
 void TUsrForm::StoreUser(TUser &user) const
 {
-    user.UID = edUID->text();
-    user.Name = edName->text();
-    user.Info = memInfo->toPlainText().split(QLatin1Char('\n')).join(QStringLiteral("\r\n"));
-    user.GSM = edGSM->text();
-    user.Email = edEmail->text();
+    user.UID.setString(edUID->text());
+    user.Name.setString(edName->text());
+    user.Info.setString(memInfo->toPlainText().split(QLatin1Char('\n')).join(QStringLiteral("\r\n")));
+    user.GSM.setString(edGSM->text());
+    user.Email.setString(edEmail->text());
     user.Expire = rm::dateTimeToDouble(dtExpire->dateTime());
 }
 

@@ -254,7 +254,7 @@ void TMainForm::_ac_CloneDeviceExecute()
     if (!source)
         return;
     TDevForm form(this);
-    form.edName->setText(QStringLiteral("Copy of ") + source->Name);
+    form.edName->setText(QStringLiteral("Copy of ") + source->Name.toString());
     form.edIP->setText(source->IP);
     if (form.exec() != QDialog::Accepted)
         return;
@@ -347,8 +347,8 @@ void TMainForm::_ac_AddDeviceExecute()
     int index = 0;
     for (const auto &device : m_data->Devices) {
         if (!row.Group->FindMemberByDevice(device->ID))
-            form.AddEntry(
-                device->Name + QLatin1Char(':') + device->IP, &deviceIDs[static_cast<size_t>(index++)]);
+            form.AddEntry(device->Name.toString() + QLatin1Char(':') + device->IP.toString(),
+                &deviceIDs[static_cast<size_t>(index++)]);
     }
     if (form.entryCount() == 0) {
         errorBox(QStringLiteral("No Free Devices!"));

@@ -9,8 +9,8 @@ QStringList GroupDeviceLines(const TGroup &group, const TDeviceManager &devices)
     for (int i = 0; i < group.MemberCount(); ++i) {
         const TDevice *device = devices.FindByID(group.Members(i)->DeviceID);
         if (device)
-            lines << device->Name + QStringLiteral(": ") + device->IP + QStringLiteral(" [ ") + device->Serial
-                    + QStringLiteral(" ]");
+            lines << device->Name.toString() + QStringLiteral(": ") + device->IP.toString()
+                    + QStringLiteral(" [ ") + device->Serial.toString() + QStringLiteral(" ]");
     }
     return lines;
 }

@@ -104,6 +104,8 @@ private slots:
     void resetAnnouncedToEveryListener_data();
     void resetAnnouncedToEveryListener();
     void codePageText();
+    void textsGoBackAsFetched_data();
+    void textsGoBackAsFetched();
     void ruleValuesKeptAsSent();
     void piecesDecodeLikeWhole_data();
     void piecesDecodeLikeWhole();
@@ -493,6 +495,62 @@ void TestFetchAll::codePageText()
     DecodeFetchAll(a.stream, data);
     QCOMPARE(data.Users.Items(0)->Name, QString::fromUtf8("Привет"));
     QCOMPARE(data.Rules.Items(0)->Value, QByteArray("8750\t\xc0")); // rule values keep their bytes
+}
+
+namespace {
+
+QByteArray fieldData(const TRecordStream &record, QByteArrayView name)
+{
+    for (const TDRecord &field : ReadFields(record.Stream)) {
+        if (field.Name == name)
+            return field.Data.toByteArray();
+    }
+    return "(missing)";
+}
+
+} // namespace
+
+void TestFetchAll::textsGoBackAsFetched_data()
+{
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("ascii") << QByteArray("windows-1252") << QByteArray("Receiver 12");
+    QTest::newRow("cyrillic") << QByteArray("windows-1251") << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2");
+    // 0xD2 is no character in windows-1253: through Unicode it came back as another byte.
+    QTest::newRow("undefined byte") << QByteArray("windows-1253") << QByteArray("a\xd2z");
+    QByteArray high;
+    for (int b = 0x80; b <= 0xff; ++b)
+        high.append(static_cast<char>(b));
+    QTest::newRow("every high byte, 1252") << QByteArray("windows-1252") << high;
+    QTest::newRow("every high byte, 1251") << QByteArray("windows-1251") << high;
+    QTest::newRow("every high byte, 1255") << QByteArray("windows-1255") << high; // eleven undefined
+}
+
+// A record fetched and sent again unchanged carries its texts byte for byte.
+void TestFetchAll::textsGoBackAsFetched()
+{
+    QFETCH(QByteArray, codePage);
+    QFETCH(QByteArray, text);
+    QVERIFY(rm::setCodePage(codePage));
+    TAnswer a;
+    a.f("ID", "1").f("UNAME", text).f("UID", text).f("UINFO", text).f("UGSM", text).f("UEMAIL", text);
+    a.t("UDTLASTCON", 0);
+    a.f("DID", "2").f("DIP", text).f("DNAME", text).f("DSERIAL", text).f("DPASS", text).f("DGSM", text);
+    a.f("DFTPU", text).f("DFTPP", text).f("DCONFIG", QByteArray(17, '\0'));
+    TAdminData data;
+    DecodeFetchAll(a.stream, data);
+    QCOMPARE(data.Users.Count(), 1);
+    QCOMPARE(data.Devices.Count(), 1);
+    const TUser &user = *data.Users.Items(0);
+    QCOMPARE(user.Name.toString(), rm::fromAnsi(text));
+    const TRecordStream userRecord = UserRecord(user);
+    QVERIFY2(userRecord.ok(), qPrintable(userRecord.Error));
+    for (const char *name : { "UNAME", "UID", "UINFO", "UGSM", "UEMAIL" })
+        QCOMPARE(fieldData(userRecord, name), text);
+    const TRecordStream deviceRecord = DeviceRecord(*data.Devices.Items(0));
+    QVERIFY2(deviceRecord.ok(), qPrintable(deviceRecord.Error));
+    for (const char *name : { "DIP", "DNAME", "DSERIAL", "DPASS", "DGSM", "DFTPU", "DFTPP" })
+        QCOMPARE(fieldData(deviceRecord, name), text);
 }
 
 // Identical rule values share one copy; every rule must still hold exactly its own bytes, also

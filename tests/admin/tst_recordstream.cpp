@@ -1,3 +1,4 @@
+#include "CodePage.h"
 #include "DeviceManager.h"
 #include "GroupManager.h"
 #include "RecordStream.h"
@@ -42,6 +43,7 @@ class TestRecordStream : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup() { rm::setCodePage(rm::DefaultCodePage); }
     void fieldLayout_data();
     void fieldLayout();
     void readBackEveryCut();
@@ -49,6 +51,8 @@ private slots:
     void dateTimeValue();
     void newUserRecord();
     void deviceRecordBlock();
+    void recordTexts_data();
+    void recordTexts();
     void groupRecords();
     void ruleRecords();
     void membershipAndTemplate();
@@ -153,11 +157,61 @@ void TestRecordStream::newUserRecord()
     user.Created = 1; // server-set fields never travel
     const TRecordStream record = UserRecord(user);
     QVERIFY(record.ok());
-    const QByteArray expected = fieldBytes("ID", "0") + fieldBytes("UID", user.UID.toLatin1())
+    const QByteArray expected = fieldBytes("ID", "0") + fieldBytes("UID", user.UID.toString().toLatin1())
         + fieldBytes("UNAME", "Ann") + fieldBytes("UINFO", "line one\r\nline two")
         + fieldBytes("UGSM", "+3591") + fieldBytes("UEMAIL", "a@b.c")
         + fieldBytes("UDTEXPIRE", dateBytes(46000.75));
     QCOMPARE(record.Stream, expected);
+}
+
+void TestRecordStream::recordTexts_data()
+{
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::addColumn<QString>("typed"); // a text as a dialog gives it, or null
+    QTest::addColumn<QByteArray>("stored"); // else the bytes a fetch brought
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("typed, cyrillic") << QByteArray("windows-1251") << QString::fromUtf8("Приём")
+                                     << QByteArray() << QByteArray("\xcf\xf0\xe8\xb8\xec");
+    // Null: as the code page's conversion sends it (characters it lacks replaced).
+    QTest::newRow("typed, outside the code page")
+        << QByteArray("windows-1251") << QString::fromUtf8("Zoë 中") << QByteArray() << QByteArray();
+    QTest::newRow("fetched, undefined byte")
+        << QByteArray("windows-1253") << QString() << QByteArray("a\xd2z") << QByteArray("a\xd2z");
+    QTest::newRow("fetched, long with high bytes")
+        << QByteArray("windows-1252") << QString() << QByteArray("\x81\x8d\x8f\x90\x9d").repeated(10)
+        << QByteArray("\x81\x8d\x8f\x90\x9d").repeated(10);
+}
+
+// A record's texts go out in the code page as they are held: what a dialog typed is converted
+// once, and what a fetch brought is written as it came.
+void TestRecordStream::recordTexts()
+{
+    QFETCH(QByteArray, codePage);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, stored);
+    QFETCH(QByteArray, expected);
+    QVERIFY(rm::setCodePage(codePage));
+    if (expected.isNull())
+        expected = rm::toAnsi(typed);
+    const TAnsiText text = typed.isNull() ? TAnsiText::fromBytes(stored) : TAnsiText(typed);
+    TUser user;
+    user.Name = text;
+    user.Info = text;
+    TDevice device;
+    device.Name = text;
+    device.FTPPassword = text;
+    for (const TRecordStream &record : { UserRecord(user), DeviceRecord(device) }) {
+        QVERIFY(record.ok());
+        int texts = 0;
+        for (const TDRecord &field : ReadFields(record.Stream)) {
+            if (field.Name == "UNAME" || field.Name == "UINFO" || field.Name == "DNAME"
+                || field.Name == "DFTPP") {
+                QCOMPARE(field.Data.toByteArray(), expected);
+                ++texts;
+            }
+        }
+        QCOMPARE(texts, 2);
+    }
 }
 
 void TestRecordStream::deviceRecordBlock()

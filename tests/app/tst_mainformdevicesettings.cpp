@@ -253,11 +253,11 @@ void TestMainFormDeviceSettings::sendsWhatTheWindowChanged()
     QVERIFY(QTest::qWaitFor([&] { return testDevice() && testDevice()->Modified != before.Modified; }, 5000));
     const TDevice after = *testDevice();
     QCOMPARE(after.ID, before.ID);
-    QCOMPARE(after.Password, field == u"password"_s ? u"new-password"_s : before.Password);
+    QCOMPARE(after.Password, field == u"password"_s ? u"new-password"_s : before.Password.toString());
     QCOMPARE(after.DataPort, field == u"data port"_s ? 4001 : before.DataPort);
     QCOMPARE(after.StatusPort, field == u"status port"_s ? 4002 : before.StatusPort);
-    QCOMPARE(after.FTPUser, field == u"FTP user"_s ? u"newftp"_s : before.FTPUser);
-    QCOMPARE(after.FTPPassword, field == u"FTP password"_s ? u"newftppass"_s : before.FTPPassword);
+    QCOMPARE(after.FTPUser, field == u"FTP user"_s ? u"newftp"_s : before.FTPUser.toString());
+    QCOMPARE(after.FTPPassword, field == u"FTP password"_s ? u"newftppass"_s : before.FTPPassword.toString());
     QCOMPARE(after.Name, before.Name);
     QCOMPARE(after.IP, before.IP);
     QCOMPARE(m_sentDevices.size(), 1);
@@ -388,7 +388,7 @@ void TestMainFormDeviceSettings::savedOnAReceiverReachesTheServer()
     QCOMPARE(sent.value("DSPORT"), QByteArray("4102"));
     QCOMPARE(sent.value("DPASS"), QByteArray("changed77"));
     QCOMPARE(sent.value("DNAME"), QByteArray("Simulated Receiver"));
-    QCOMPARE(sent.value("DFTPU"), before.FTPUser.toLatin1());
+    QCOMPARE(sent.value("DFTPU"), before.FTPUser.toString().toLatin1());
 
     QVERIFY(QTest::qWaitFor(
         [&] { return testDevice(device.Serial) && testDevice(device.Serial)->DataPort == 4101; }, 5000));

@@ -134,8 +134,9 @@ QList<TCtlTable> AdminTables(const TAdminData &data)
             QStringLiteral("last_connection"), QStringLiteral("created"), QStringLiteral("modified") },
         {} };
     for (const auto &u : data.Users)
-        users.rows.append({ u->ID, u->UID, u->Name, u->Info, u->GSM, u->Email, dateText(u->Expire),
-            dateText(u->LastConnection), dateText(u->Created), dateText(u->Modified) });
+        users.rows.append({ u->ID, u->UID.toString(), u->Name.toString(), u->Info.toString(),
+            u->GSM.toString(), u->Email.toString(), dateText(u->Expire), dateText(u->LastConnection),
+            dateText(u->Created), dateText(u->Modified) });
     tables.append(users);
 
     TCtlTable devices { QStringLiteral("devices"),
@@ -147,10 +148,10 @@ QList<TCtlTable> AdminTables(const TAdminData &data)
             QStringLiteral("created"), QStringLiteral("modified") },
         {} };
     for (const auto &d : data.Devices)
-        devices.rows.append(
-            { d->ID, d->IP, d->DataPort, d->StatusPort, d->Name, d->Serial, d->Password, d->GSM, d->FTPUser,
-                d->FTPPassword, ipText(d->Config.StreamIP), d->Config.StreamPort, d->Config.ConfigA,
-                d->Config.ConfigB, int(d->Config.ConfigFlag), dateText(d->Created), dateText(d->Modified) });
+        devices.rows.append({ d->ID, d->IP.toString(), d->DataPort, d->StatusPort, d->Name.toString(),
+            d->Serial.toString(), d->Password.toString(), d->GSM.toString(), d->FTPUser.toString(),
+            d->FTPPassword.toString(), ipText(d->Config.StreamIP), d->Config.StreamPort, d->Config.ConfigA,
+            d->Config.ConfigB, int(d->Config.ConfigFlag), dateText(d->Created), dateText(d->Modified) });
     tables.append(devices);
 
     TCtlTable groups { QStringLiteral("groups"),
