@@ -6,6 +6,7 @@
 #include <QStringEncoder>
 
 #include <atomic>
+#include <vector>
 
 namespace rm {
 namespace {
@@ -93,11 +94,38 @@ QByteArray codePage()
     return currentName;
 }
 
+namespace {
+
+// The converter writes SUB (0x1A) for a character the code page lacks, where the system's own
+// converter, and so the server and its other clients, write '?'. A single-byte code page gives one
+// byte per character, so each SUB can be checked against the character it stands for; any other
+// output is left as it is.
+void questionMarksForLacking(QStringView text, QByteArray &out)
+{
+    std::vector<qsizetype> starts; // where each character starts in the text
+    starts.reserve(size_t(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        starts.push_back(i);
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+    }
+    if (qsizetype(starts.size()) != out.size())
+        return;
+    for (qsizetype at = 0; at < out.size(); ++at) {
+        if (out[at] == '\x1a' && text[starts[size_t(at)]] != QChar(0x1A))
+            out[at] = '?';
+    }
+}
+
+} // namespace
+
 QByteArray toAnsi(QStringView text)
 {
     if (isAscii(text))
         return text.toLatin1();
     QByteArray out = codecs().encoder.encode(text);
+    if (out.contains('\x1a'))
+        questionMarksForLacking(text, out);
     return out;
 }
 

@@ -15,6 +15,8 @@ private slots:
     void codecsExist();
     void roundTrip_data();
     void roundTrip();
+    void lackingCharactersBecomeQuestionMarks_data();
+    void lackingCharactersBecomeQuestionMarks();
     void unknownCodePageKeepsCurrent();
     void otherThreadFollowsChange();
     void zeroTerminated();
@@ -63,6 +65,33 @@ void TestCodePage::roundTrip()
     QCOMPARE(rm::codePage(), codePage);
     QCOMPARE(rm::toAnsi(text), bytes);
     QCOMPARE(rm::fromAnsi(bytes), text);
+}
+
+void TestCodePage::lackingCharactersBecomeQuestionMarks_data()
+{
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("a letter 1252 lacks")
+        << QByteArray("windows-1252") << QString::fromUtf8("Zā €") << QByteArray("Z? \x80");
+    QTest::newRow("cyrillic in 1252")
+        << QByteArray("windows-1252") << QString::fromUtf8("Мир 1") << QByteArray("??? 1");
+    QTest::newRow("latin in 1251") << QByteArray("windows-1251") << QString::fromUtf8("Café Мир")
+                                   << QByteArray("Caf? \xcc\xe8\xf0");
+    QTest::newRow("outside the BMP") << QByteArray("windows-1252") << QString::fromUtf8("x😀y€")
+                                     << QByteArray("x?y\x80");
+    // The control character the converter uses as its own substitute is kept where it was typed.
+    QTest::newRow("a typed SUB stays")
+        << QByteArray("windows-1252") << (QString(QChar(0x1A)) + QChar(0x0101)) << QByteArray("\x1a?");
+}
+
+void TestCodePage::lackingCharactersBecomeQuestionMarks()
+{
+    QFETCH(QByteArray, codePage);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QVERIFY(rm::setCodePage(codePage));
+    QCOMPARE(rm::toAnsi(text), bytes);
 }
 
 void TestCodePage::unknownCodePageKeepsCurrent()
