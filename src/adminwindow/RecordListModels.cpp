@@ -11,6 +11,7 @@
 #include "RuleValues.h"
 #include "UserManager.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 using ListSort::DoubleKey;
@@ -29,15 +30,40 @@ template <class Text> void textKeys(size_t count, Text text, std::vector<quint64
         keys[i] = ranks[i];
 }
 
+// A row's text in the one buffer the sort keys of a code-page column are built from.
+void appendText(QString &buffer, const TAnsiText &text)
+{
+    const QByteArrayView bytes = text.bytes();
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        buffer.append(QLatin1StringView(bytes.data(), bytes.size()));
+    else
+        buffer.append(text.toString());
+}
+
+void appendText(QString &buffer, const QString &text)
+{
+    buffer.append(text);
+}
+
 // The same for texts kept in the code page (TAnsiText): each row's text is converted once, here,
-// and the sort compares the converted copies.
+// into one buffer (a hundred thousand rows would otherwise cost as many allocations), and the sort
+// compares views of it.
 template <class Text> void convertedTextKeys(size_t count, Text text, std::vector<quint64> &keys)
 {
-    std::vector<QString> converted(count);
-    for (size_t i = 0; i < count; ++i)
-        converted[i] = text(i);
+    std::vector<qsizetype> ends(count);
+    QString buffer;
+    for (size_t i = 0; i < count; ++i) {
+        appendText(buffer, text(i));
+        ends[i] = buffer.size();
+    }
+    const QStringView all(buffer);
     textKeys(
-        count, [&](size_t i) { return QStringView(converted[i]); }, keys);
+        count,
+        [&](size_t i) {
+            const qsizetype start = i == 0 ? 0 : ends[i - 1];
+            return all.sliced(start, ends[i] - start);
+        },
+        keys);
 }
 
 template <class Value> void valueKeys(size_t count, Value value, std::vector<quint64> &keys)
@@ -114,19 +140,19 @@ void TUserListModel::sortKeys(int column, std::vector<quint64> &keys) const
     switch (column) {
     case colName:
         return convertedTextKeys(
-            n, [&](size_t i) { return user(i).Name.toString(); }, keys);
+            n, [&](size_t i) -> const TAnsiText & { return user(i).Name; }, keys);
     case colUID:
         return convertedTextKeys(
-            n, [&](size_t i) { return user(i).UID.toString(); }, keys);
+            n, [&](size_t i) -> const TAnsiText & { return user(i).UID; }, keys);
     case colInfo:
         return convertedTextKeys(
-            n, [&](size_t i) { return user(i).Info.toString(); }, keys);
+            n, [&](size_t i) -> const TAnsiText & { return user(i).Info; }, keys);
     case colGSM:
         return convertedTextKeys(
-            n, [&](size_t i) { return user(i).GSM.toString(); }, keys);
+            n, [&](size_t i) -> const TAnsiText & { return user(i).GSM; }, keys);
     case colEmail:
         return convertedTextKeys(
-            n, [&](size_t i) { return user(i).Email.toString(); }, keys);
+            n, [&](size_t i) -> const TAnsiText & { return user(i).Email; }, keys);
     case colExpire:
         return valueKeys(
             n, [&](size_t i) { return DoubleKey(user(i).Expire); }, keys);
@@ -277,22 +303,22 @@ void TDeviceListModel::sortKeys(int column, std::vector<quint64> &keys) const
     switch (column) {
     case colName:
         return convertedTextKeys(
-            n, [&](size_t i) { return device(i).Name.toString(); }, keys);
+            n, [&](size_t i) -> const TAnsiText & { return device(i).Name; }, keys);
     case colIP:
         return convertedTextKeys(
-            n, [&](size_t i) { return device(i).IP.toString(); }, keys);
+            n, [&](size_t i) -> const TAnsiText & { return device(i).IP; }, keys);
     case colSerial:
         return convertedTextKeys(
-            n, [&](size_t i) { return device(i).Serial.toString(); }, keys);
+            n, [&](size_t i) -> const TAnsiText & { return device(i).Serial; }, keys);
     case colPassword:
         return convertedTextKeys(
             n, [&](size_t i) { return secret(device(i).Password); }, keys);
     case colGSM:
         return convertedTextKeys(
-            n, [&](size_t i) { return device(i).GSM.toString(); }, keys);
+            n, [&](size_t i) -> const TAnsiText & { return device(i).GSM; }, keys);
     case colFTPUser:
         return convertedTextKeys(
-            n, [&](size_t i) { return device(i).FTPUser.toString(); }, keys);
+            n, [&](size_t i) -> const TAnsiText & { return device(i).FTPUser; }, keys);
     case colFTPPassword:
         return convertedTextKeys(
             n, [&](size_t i) { return secret(device(i).FTPPassword); }, keys);
