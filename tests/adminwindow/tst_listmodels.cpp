@@ -1,3 +1,4 @@
+#include "CodePage.h"
 #include "ListFixture.h"
 #include "ListSort.h"
 #include "RecordListModels.h"
@@ -31,6 +32,7 @@ private slots:
     void sortByColumnKind();
     void headerClicksFlipAndMoveBand();
     void sortKeepsPersistentRows();
+    void codePageTextsSortAsShown();
     void stableForEqualKeys();
     void valueSortFollowsShownText();
     void compareTextFoldsOnlyAtoZ();
@@ -325,6 +327,24 @@ void TestListModels::headerClicksFlipAndMoveBand()
     users.Fill(m_data->Users);
     QCOMPARE(users.sortOrder(), Qt::DescendingOrder);
     QCOMPARE(users.userAt(users.index(0, 0))->Name, QStringLiteral("carl"));
+}
+
+// Texts kept as code-page bytes sort as they read, not by their bytes: in windows-1252 "\x80" is
+// the euro sign, which follows every letter. Texts of several lengths, plain and not, side by side.
+void TestListModels::codePageTextsSortAsShown()
+{
+    QVERIFY(rm::setCodePage("windows-1252"));
+    TAdminData data;
+    const QList<QByteArray> names { "\x80uro", "zeta", "\xc9mile long name", "Alpha", "al" };
+    for (int i = 0; i < names.size(); ++i)
+        ListFixture::addDevice(data, i + 1, QString(), 0, 5000)->Name = TAnsiText::fromBytes(names[i]);
+    TDeviceListModel devices;
+    devices.Fill(data.Devices);
+    devices.sort(TDeviceListModel::colName, Qt::AscendingOrder);
+    QList<qint32> order;
+    for (int row = 0; row < devices.rowCount(); ++row)
+        order << devices.deviceAt(devices.index(row, 0))->ID;
+    QCOMPARE(order, (QList<qint32> { 5, 4, 2, 3, 1 }));
 }
 
 void TestListModels::sortKeepsPersistentRows()
