@@ -12,6 +12,7 @@
 #include "UserManager.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <unordered_map>
 
 using ListSort::DoubleKey;
@@ -45,6 +46,17 @@ void appendText(QString &buffer, const QString &text)
     buffer.append(text);
 }
 
+// The room the texts take in such a buffer: a single-byte code page gives a character a byte.
+qsizetype textSize(const TAnsiText &text)
+{
+    return text.size();
+}
+
+qsizetype textSize(const QString &text)
+{
+    return text.size();
+}
+
 // The same for texts kept in the code page (TAnsiText): each row's text is converted once, here,
 // into one buffer (a hundred thousand rows would otherwise cost as many allocations), and the sort
 // compares views of it.
@@ -52,6 +64,10 @@ template <class Text> void convertedTextKeys(size_t count, Text text, std::vecto
 {
     std::vector<qsizetype> ends(count);
     QString buffer;
+    qsizetype room = 0;
+    for (size_t i = 0; i < count; ++i)
+        room += textSize(text(i));
+    buffer.reserve(room);
     for (size_t i = 0; i < count; ++i) {
         appendText(buffer, text(i));
         ends[i] = buffer.size();
@@ -628,12 +644,13 @@ TNameListModel::TNameListModel(QObject *parent)
     : QAbstractListModel(parent)
 { }
 
-void TNameListModel::sortAndReset(std::vector<TItem> items)
+void TNameListModel::sortAndReset(std::vector<TItem> items, QString names)
 {
-    std::vector<QStringView> names(items.size());
+    const QStringView all(names);
+    std::vector<QStringView> views(items.size());
     for (size_t i = 0; i < items.size(); ++i)
-        names[i] = items[i].Name;
-    const std::vector<quint32> ranks = ListSort::TextRanks(names);
+        views[i] = all.sliced(items[i].NameStart, items[i].NameSize);
+    const std::vector<quint32> ranks = ListSort::TextRanks(views);
     const std::vector<quint64> keys(ranks.begin(), ranks.end());
     const std::vector<int> order = ListSort::StableOrder(keys, false);
     beginResetModel();
@@ -641,31 +658,46 @@ void TNameListModel::sortAndReset(std::vector<TItem> items)
     m_items.reserve(items.size());
     for (int i : order)
         m_items.push_back(items[static_cast<size_t>(i)]);
+    m_names = std::move(names);
     endResetModel();
+}
+
+template <class Records> void TNameListModel::fill(const Records &records)
+{
+    std::vector<TItem> items;
+    items.reserve(static_cast<size_t>(records.Count()));
+    QString names;
+    qsizetype room = 0;
+    for (const auto &record : records)
+        room += textSize(record->Name);
+    names.reserve(room);
+    for (const auto &record : records) {
+        const qsizetype start = names.size();
+        appendText(names, record->Name);
+        items.push_back({ start, names.size() - start, record->ID, nullptr, nullptr });
+        if constexpr (std::is_same_v<std::decay_t<decltype(*record)>, TUser>)
+            items.back().User = record.get();
+        else
+            items.back().Template = record.get();
+    }
+    sortAndReset(std::move(items), std::move(names));
 }
 
 void TNameListModel::FillUsers(const TUserManager &users)
 {
-    std::vector<TItem> items;
-    items.reserve(static_cast<size_t>(users.Count()));
-    for (const auto &user : users)
-        items.push_back({ user->Name.toString(), user->ID, user.get(), nullptr });
-    sortAndReset(std::move(items));
+    fill(users);
 }
 
 void TNameListModel::FillTemplates(const TGroupManager &templates)
 {
-    std::vector<TItem> items;
-    items.reserve(static_cast<size_t>(templates.Count()));
-    for (const auto &templ : templates)
-        items.push_back({ templ->Name, templ->ID, nullptr, templ.get() });
-    sortAndReset(std::move(items));
+    fill(templates);
 }
 
 void TNameListModel::Clear()
 {
     beginResetModel();
     m_items.clear();
+    m_names.clear();
     endResetModel();
 }
 
@@ -704,7 +736,7 @@ QVariant TNameListModel::data(const QModelIndex &index, int role) const
         return {};
     const TItem &item = m_items[static_cast<size_t>(index.row())];
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return item.Name;
+        return QStringView(m_names).sliced(item.NameStart, item.NameSize).toString();
     if (role == TAdminListModel::RawValueRole)
         return item.ID;
     return {};

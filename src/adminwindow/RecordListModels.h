@@ -237,11 +237,16 @@ public:
 private:
     struct TItem
     {
-        QString Name; // a user's name converted once, when the list is filled
+        qsizetype NameStart; // the name's place in m_names
+        qsizetype NameSize;
         qint32 ID;
         TUser *User;
         TGroup *Template;
     };
-    void sortAndReset(std::vector<TItem> items);
+    template <class Records> void fill(const Records &records);
+    void sortAndReset(std::vector<TItem> items, QString names);
     std::vector<TItem> m_items;
+    // The rows' names one after another, converted once when the list is filled: one allocation
+    // where a hundred thousand users would otherwise cost as many.
+    QString m_names;
 };
