@@ -10,8 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
 
 constexpr char ChildArgument[] = "--tuning-child";
@@ -26,22 +24,31 @@ QByteArray allocatorBehaviour()
         blocks.push_back(std::malloc(64 * 1024)); // grows the heap, below the threshold for mmap
     void *fromThread = nullptr;
     std::thread([&fromThread] { fromThread = std::malloc(100); }).join();
-    const bool shared = fromThread < sbrk(0) && fromThread >= blocks.front();
-    std::free(fromThread);
-    for (void *block : blocks)
-        std::free(block);
 
+    // The one arena is the heap below the program break; a thread's own arena is a mapping of its
+    // own. (A block freed early on may lie anywhere in the heap, so only the heap's bounds tell.)
+    bool shared = false;
     bool huge = false;
     QFile maps(QStringLiteral("/proc/self/smaps"));
     if (maps.open(QIODevice::ReadOnly)) {
         bool inHeap = false;
+        const auto address = reinterpret_cast<quintptr>(fromThread);
         for (const QByteArray &line : maps.readAll().split('\n')) {
-            if (line.left(line.indexOf(' ')).contains('-')) // a mapping's first line: "from-to perms ..."
+            const QByteArray range = line.left(line.indexOf(' '));
+            if (range.contains('-')) { // a mapping's first line: "from-to perms ..."
                 inHeap = line.endsWith("[heap]");
-            else if (inHeap && line.startsWith("VmFlags:"))
+                const QList<QByteArray> bounds = range.split('-');
+                if (inHeap && address >= bounds[0].toULongLong(nullptr, 16)
+                    && address < bounds[1].toULongLong(nullptr, 16))
+                    shared = true;
+            } else if (inHeap && line.startsWith("VmFlags:")) {
                 huge = huge || line.split(' ').contains("hg");
+            }
         }
     }
+    std::free(fromThread);
+    for (void *block : blocks)
+        std::free(block);
     return QByteArray(shared ? "one arena" : "own arena") + (huge ? ", huge pages" : ", small pages");
 }
 
