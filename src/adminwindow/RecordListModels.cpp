@@ -57,7 +57,7 @@ qsizetype textSize(const QString &text)
     return text.size();
 }
 
-// The same for texts kept in the code page (TAnsiText): each row's text is converted once, here,
+// textKeys for texts kept in the code page (TAnsiText): each row's text is converted once, here,
 // into one buffer (a hundred thousand rows would otherwise cost as many allocations), and the sort
 // compares views of it.
 template <class Text> void convertedTextKeys(size_t count, Text text, std::vector<quint64> &keys)
