@@ -6,7 +6,6 @@
 #include <QStringEncoder>
 
 #include <atomic>
-#include <vector>
 
 namespace rm {
 namespace {
@@ -102,17 +101,17 @@ namespace {
 // output is left as it is.
 void questionMarksForLacking(QStringView text, QByteArray &out)
 {
-    std::vector<qsizetype> starts; // where each character starts in the text
-    starts.reserve(size_t(text.size()));
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        starts.push_back(i);
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-    }
-    if (qsizetype(starts.size()) != out.size())
+    auto characterEnd = [&text](qsizetype i) {
+        return text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? i + 2
+                                                                                                : i + 1;
+    };
+    qsizetype characters = 0;
+    for (qsizetype i = 0; i < text.size(); i = characterEnd(i))
+        ++characters;
+    if (characters != out.size())
         return;
-    for (qsizetype at = 0; at < out.size(); ++at) {
-        if (out[at] == '\x1a' && text[starts[size_t(at)]] != QChar(0x1A))
+    for (qsizetype i = 0, at = 0; i < text.size(); i = characterEnd(i), ++at) {
+        if (out[at] == '\x1a' && text[i] != QChar(0x1A))
             out[at] = '?';
     }
 }
