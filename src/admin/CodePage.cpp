@@ -136,6 +136,14 @@ QString fromAnsi(QByteArrayView bytes)
     return out;
 }
 
+void appendFromAnsi(QString &to, QByteArrayView bytes)
+{
+    if (isAscii(bytes))
+        to.append(QLatin1StringView(bytes.data(), bytes.size()));
+    else
+        to.append(codecs().decoder.decode(bytes));
+}
+
 QString fromAnsiZ(QByteArrayView bytes)
 {
     const qsizetype zero = bytes.indexOf('\0');

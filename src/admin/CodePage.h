@@ -24,6 +24,8 @@ QByteArray codePage();
 QByteArray toAnsi(QStringView text);
 // Code-page bytes to Unicode; stops at nothing (embedded zero bytes are kept as U+0000).
 QString fromAnsi(QByteArrayView bytes);
+// The same, appended to `to` without a string of its own (plain ASCII is widened in place).
+void appendFromAnsi(QString &to, QByteArrayView bytes);
 // Code-page bytes up to the first zero byte (or the end), as fixed-size receiver fields hold them.
 QString fromAnsiZ(QByteArrayView bytes);
 

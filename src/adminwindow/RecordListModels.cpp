@@ -1,5 +1,6 @@
 #include "RecordListModels.h"
 
+#include "CodePage.h"
 #include "DateTimeDouble.h"
 #include "DeviceManager.h"
 #include "DialogHelpers.h"
@@ -11,7 +12,6 @@
 #include "RuleValues.h"
 #include "UserManager.h"
 
-#include <algorithm>
 #include <type_traits>
 #include <unordered_map>
 
@@ -34,11 +34,7 @@ template <class Text> void textKeys(size_t count, Text text, std::vector<quint64
 // A row's text in the one buffer the sort keys of a code-page column are built from.
 void appendText(QString &buffer, const TAnsiText &text)
 {
-    const QByteArrayView bytes = text.bytes();
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        buffer.append(QLatin1StringView(bytes.data(), bytes.size()));
-    else
-        buffer.append(text.toString());
+    rm::appendFromAnsi(buffer, text.bytes());
 }
 
 void appendText(QString &buffer, const QString &text)

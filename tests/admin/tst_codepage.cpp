@@ -65,6 +65,9 @@ void TestCodePage::roundTrip()
     QCOMPARE(rm::codePage(), codePage);
     QCOMPARE(rm::toAnsi(text), bytes);
     QCOMPARE(rm::fromAnsi(bytes), text);
+    QString appended = QStringLiteral(">");
+    rm::appendFromAnsi(appended, bytes);
+    QCOMPARE(appended, QStringLiteral(">") + text);
 }
 
 void TestCodePage::lackingCharactersBecomeQuestionMarks_data()
