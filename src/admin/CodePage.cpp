@@ -44,15 +44,6 @@ ThreadCodecs &codecs()
     return local;
 }
 
-bool isAscii(QByteArrayView bytes)
-{
-    for (char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
 bool isAscii(QStringView text)
 {
     for (QChar c : text) {
@@ -63,6 +54,15 @@ bool isAscii(QStringView text)
 }
 
 } // namespace
+
+bool isAscii(QByteArrayView bytes)
+{
+    // No early exit: the loop vectorises, and names are short.
+    unsigned char seen = 0;
+    for (char c : bytes)
+        seen |= static_cast<unsigned char>(c);
+    return seen < 0x80;
+}
 
 bool isCodePageAvailable(const QByteArray &name)
 {

@@ -22,6 +22,8 @@ QByteArray codePage();
 
 // Unicode to code-page bytes; characters the code page lacks become '?'.
 QByteArray toAnsi(QStringView text);
+// True when the bytes are all ASCII, which reads the same in every code page.
+bool isAscii(QByteArrayView bytes);
 // Code-page bytes to Unicode; stops at nothing (embedded zero bytes are kept as U+0000).
 QString fromAnsi(QByteArrayView bytes);
 // The same, appended to `to` without a string of its own (plain ASCII is widened in place).

@@ -53,11 +53,29 @@ qsizetype textSize(const QString &text)
     return text.size();
 }
 
-// textKeys for texts kept in the code page (TAnsiText): each row's text is converted once, here,
-// into one buffer (a hundred thousand rows would otherwise cost as many allocations), and the sort
-// compares views of it.
+// textKeys for code-page texts that are all ASCII, the usual case: ranked straight from their
+// bytes. False, and no keys, if a text is not.
+template <class Text> bool asciiTextKeys(size_t count, Text text, std::vector<quint64> &keys)
+{
+    const std::optional<std::vector<quint32>> ranks
+        = ListSort::AsciiTextRanks(count, [&](size_t i) { return text(i).bytes(); });
+    if (!ranks)
+        return false;
+    for (size_t i = 0; i < count; ++i)
+        keys[i] = (*ranks)[i];
+    return true;
+}
+
+// textKeys for texts kept in the code page (TAnsiText), and for texts made for the list (masked
+// passwords). Unless they are all ASCII, each row's text is converted once, here, into one buffer
+// (a hundred thousand rows would otherwise cost as many allocations), and the sort compares views
+// of it.
 template <class Text> void convertedTextKeys(size_t count, Text text, std::vector<quint64> &keys)
 {
+    if constexpr (std::is_same_v<std::decay_t<decltype(text(0))>, TAnsiText>) {
+        if (asciiTextKeys(count, text, keys))
+            return;
+    }
     std::vector<qsizetype> ends(count);
     QString buffer;
     qsizetype room = 0;
@@ -640,43 +658,33 @@ TNameListModel::TNameListModel(QObject *parent)
     : QAbstractListModel(parent)
 { }
 
-void TNameListModel::sortAndReset(std::vector<TItem> items, QString names)
-{
-    const QStringView all(names);
-    std::vector<QStringView> views(items.size());
-    for (size_t i = 0; i < items.size(); ++i)
-        views[i] = all.sliced(items[i].NameStart, items[i].NameSize);
-    const std::vector<quint32> ranks = ListSort::TextRanks(views);
-    const std::vector<quint64> keys(ranks.begin(), ranks.end());
-    const std::vector<int> order = ListSort::StableOrder(keys, false);
-    beginResetModel();
-    m_items.clear();
-    m_items.reserve(items.size());
-    for (int i : order)
-        m_items.push_back(items[static_cast<size_t>(i)]);
-    m_names = std::move(names);
-    endResetModel();
-}
-
 template <class Records> void TNameListModel::fill(const Records &records)
 {
+    constexpr bool Users = std::is_same_v<std::decay_t<decltype(*records.begin()->get())>, TUser>;
+    const size_t count = static_cast<size_t>(records.Count());
     std::vector<TItem> items;
-    items.reserve(static_cast<size_t>(records.Count()));
-    QString names;
-    qsizetype room = 0;
-    for (const auto &record : records)
-        room += textSize(record->Name);
-    names.reserve(room);
+    items.reserve(count);
     for (const auto &record : records) {
-        const qsizetype start = names.size();
-        appendText(names, record->Name);
-        items.push_back({ start, names.size() - start, record->ID, nullptr, nullptr });
-        if constexpr (std::is_same_v<std::decay_t<decltype(*record)>, TUser>)
-            items.back().User = record.get();
+        if constexpr (Users)
+            items.push_back({ record->ID, record.get(), nullptr });
         else
-            items.back().Template = record.get();
+            items.push_back({ record->ID, nullptr, record.get() });
     }
-    sortAndReset(std::move(items), std::move(names));
+    std::vector<quint64> keys(count);
+    convertedTextKeys(
+        count,
+        [&items](size_t i) -> const auto & {
+            if constexpr (Users)
+                return items[i].User->Name;
+            else
+                return items[i].Template->Name;
+        },
+        keys);
+    std::vector<int> order = ListSort::StableOrder(keys, false);
+    beginResetModel();
+    m_items = std::move(items);
+    m_order = std::move(order);
+    endResetModel();
 }
 
 void TNameListModel::FillUsers(const TUserManager &users)
@@ -693,30 +701,35 @@ void TNameListModel::Clear()
 {
     beginResetModel();
     m_items.clear();
-    m_names.clear();
+    m_order.clear();
     endResetModel();
+}
+
+const TNameListModel::TItem &TNameListModel::itemAt(int row) const
+{
+    return m_items[static_cast<size_t>(m_order[static_cast<size_t>(row)])];
 }
 
 TUser *TNameListModel::userAt(int row) const
 {
-    return row >= 0 && row < rowCount() ? m_items[static_cast<size_t>(row)].User : nullptr;
+    return row >= 0 && row < rowCount() ? itemAt(row).User : nullptr;
 }
 
 TGroup *TNameListModel::templateAt(int row) const
 {
-    return row >= 0 && row < rowCount() ? m_items[static_cast<size_t>(row)].Template : nullptr;
+    return row >= 0 && row < rowCount() ? itemAt(row).Template : nullptr;
 }
 
 qint32 TNameListModel::idAt(int row) const
 {
-    return row >= 0 && row < rowCount() ? m_items[static_cast<size_t>(row)].ID : -1;
+    return row >= 0 && row < rowCount() ? itemAt(row).ID : -1;
 }
 
 int TNameListModel::rowOfID(qint32 id) const
 {
-    for (size_t row = 0; row < m_items.size(); ++row) {
-        if (m_items[row].ID == id)
-            return static_cast<int>(row);
+    for (int row = 0; row < rowCount(); ++row) {
+        if (itemAt(row).ID == id)
+            return row;
     }
     return -1;
 }
@@ -730,9 +743,9 @@ QVariant TNameListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const TItem &item = m_items[static_cast<size_t>(index.row())];
+    const TItem &item = itemAt(index.row());
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return QStringView(m_names).sliced(item.NameStart, item.NameSize).toString();
+        return item.User ? item.User->Name.toString() : item.Template->Name;
     if (role == TAdminListModel::RawValueRole)
         return item.ID;
     return {};

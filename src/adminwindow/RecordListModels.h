@@ -237,16 +237,14 @@ public:
 private:
     struct TItem
     {
-        qsizetype NameStart; // the name's place in m_names
-        qsizetype NameSize;
         qint32 ID;
         TUser *User;
         TGroup *Template;
     };
     template <class Records> void fill(const Records &records);
-    void sortAndReset(std::vector<TItem> items, QString names);
+    const TItem &itemAt(int row) const;
+    // The records in their container's order, and the rows as places in it: the sort writes no
+    // second copy of a hundred thousand items. A shown name is converted when it is painted.
     std::vector<TItem> m_items;
-    // The rows' names one after another, converted once when the list is filled: one allocation
-    // where a hundred thousand users would otherwise cost as many.
-    QString m_names;
+    std::vector<int> m_order;
 };

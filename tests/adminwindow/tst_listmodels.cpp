@@ -36,6 +36,8 @@ private slots:
     void stableForEqualKeys();
     void valueSortFollowsShownText();
     void compareTextFoldsOnlyAtoZ();
+    void textRanksFollowCompareText_data();
+    void textRanksFollowCompareText();
     void nameListSorted();
     void filterShownTexts_data();
     void filterShownTexts();
@@ -345,6 +347,25 @@ void TestListModels::codePageTextsSortAsShown()
     for (int row = 0; row < devices.rowCount(); ++row)
         order << devices.deviceAt(devices.index(row, 0))->ID;
     QCOMPARE(order, (QList<qint32> { 5, 4, 2, 3, 1 }));
+
+    // The name list, with the same names and with names that are all ASCII.
+    for (bool ascii : { false, true }) {
+        TAdminData users;
+        for (int i = 0; i < names.size(); ++i) {
+            const QByteArray name
+                = ascii ? QByteArray(names[i]).replace('\x80', 'E').replace('\xc9', 'e') : names[i];
+            addUser(users, i + 1, QString(), 0, 0)->Name = TAnsiText::fromBytes(name);
+        }
+        TNameListModel list;
+        list.FillUsers(users.Users);
+        QStringList shown;
+        for (int row = 0; row < list.rowCount(); ++row)
+            shown << list.index(row).data().toString();
+        QCOMPARE(shown,
+            ascii
+                ? QStringList({ u"al"_s, u"Alpha"_s, u"emile long name"_s, u"Euro"_s, u"zeta"_s })
+                : QStringList({ u"al"_s, u"Alpha"_s, u"zeta"_s, u"\u00c9mile long name"_s, u"\u20acuro"_s }));
+    }
 }
 
 void TestListModels::sortKeepsPersistentRows()
@@ -412,6 +433,68 @@ void TestListModels::compareTextFoldsOnlyAtoZ()
     const std::vector<QStringView> longer
         = { u"abcdefghijklmnoZ", u"ABCDEFGHIJKLMNOa", u"abcdefghijkl", u"abcdefghijklmnoa", u"abcdefghijk" };
     QCOMPARE(ListSort::TextRanks(longer), (std::vector<quint32> { 3, 2, 1, 2, 0 }));
+}
+
+void TestListModels::textRanksFollowCompareText_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("none") << QStringList();
+    QTest::newRow("folded and equal") << QStringList({ u"b"_s, u"A"_s, u"a"_s, QString(), u"B"_s, u"_"_s });
+    // Texts that agree on whole words of the sort and differ after them, or end inside one.
+    QTest::newRow("agree beyond words")
+        << QStringList({ u"abcdefghijklmnoZ"_s, u"ABCDEFGHIJKLMNOa"_s, u"abcdefghijkl"_s,
+               u"abcdefghijklmnoa"_s, u"abcdefghijk"_s, u"abcdefgh"_s, u"abcdefghABCDEFGHabcdefghABCDEFGH!"_s,
+               u"abcdefghABCDEFGHabcdefghABCDEFGH"_s, u"abcdefghABCDEFGHabcdefghABCDEFG"_s });
+    // A zero unit sorts first, but a text that ends sooner sorts before it.
+    QTest::newRow("zero units") << QStringList({ u"ab"_s, QStringLiteral("ab\0"), QStringLiteral("ab\0c"),
+        u"ab"_s, u"a"_s, QStringLiteral("\0"), QString(), QStringLiteral("abcdefgh\0") });
+    // Many texts that agree on hundreds of units: the sort goes word by word through them.
+    QStringList alike;
+    for (int i = 0; i < 60; ++i)
+        alike << QString(300, u'q') + QString::number(i % 7) + QString(i % 3, u'z');
+    QTest::newRow("long and alike") << alike;
+    // A small alphabet makes ties at every depth; a fixed seed keeps it the same set.
+    QStringList random;
+    quint32 seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    const QString alphabet = QStringLiteral("aAbB_\0z");
+    for (int i = 0; i < 3000; ++i) {
+        QString text;
+        for (quint32 n = next() % 20; n > 0; --n)
+            text += alphabet[next() % alphabet.size()];
+        random << text;
+    }
+    QTest::newRow("random") << random;
+}
+
+void TestListModels::textRanksFollowCompareText()
+{
+    QFETCH(QStringList, texts);
+    const std::vector<QStringView> views(texts.begin(), texts.end());
+    const std::vector<quint32> ranks = ListSort::TextRanks(views);
+    QCOMPARE(ranks.size(), views.size());
+    // What the ranks must be: each text's place among the distinct texts in CompareText order.
+    std::vector<QStringView> distinct = views;
+    auto less = [](QStringView a, QStringView b) { return ListSort::CompareText(a, b) < 0; };
+    std::sort(distinct.begin(), distinct.end(), less);
+    distinct.erase(std::unique(distinct.begin(), distinct.end(),
+                       [](QStringView a, QStringView b) { return ListSort::CompareText(a, b) == 0; }),
+        distinct.end());
+    for (size_t i = 0; i < views.size(); ++i) {
+        const auto place
+            = std::lower_bound(distinct.begin(), distinct.end(), views[i], less) - distinct.begin();
+        QVERIFY2(ranks[i] == static_cast<quint32>(place), qPrintable(texts[static_cast<qsizetype>(i)]));
+    }
+    // The same texts as ASCII code-page bytes rank alike; one other byte, and they are not ranked.
+    std::vector<QByteArray> bytes;
+    for (const QString &text : texts)
+        bytes.push_back(text.toLatin1());
+    auto byteText = [&bytes](size_t i) { return QByteArrayView(bytes[i]); };
+    QCOMPARE(ListSort::AsciiTextRanks(bytes.size(), byteText), std::optional(ranks));
+    if (!bytes.empty()) {
+        bytes.back().append('\xe9');
+        QCOMPARE(ListSort::AsciiTextRanks(bytes.size(), byteText), std::nullopt);
+    }
 }
 
 void TestListModels::nameListSorted()
