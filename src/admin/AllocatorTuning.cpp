@@ -20,8 +20,12 @@ namespace rm {
 namespace {
 
 constexpr const char *TunablesVariable = "GLIBC_TUNABLES";
-// One arena for every thread, its heap on transparent huge pages.
-constexpr const char *OurTunables = "glibc.malloc.arena_max=1:glibc.malloc.hugetlb=1";
+// One arena for every thread, its heap on transparent huge pages; blocks of up to 32 MiB come from
+// that heap, and it keeps up to 32 MiB freed at its top. Fresh pages are what a fill of the lists
+// pays most for (each is faulted in and cleared), and a fetch has just freed many.
+constexpr const char *OurTunables
+    = "glibc.malloc.arena_max=1:glibc.malloc.hugetlb=1"
+      ":glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=33554432";
 // Set for the second start only: what GLIBC_TUNABLES held before ("=" and the value), or "-".
 constexpr const char *SavedVariable = "RM_MALLOC_TUNABLES_BEFORE";
 // Set for the second start only: the process name the first start had. A start through

@@ -8,7 +8,8 @@ namespace rm {
 // on a worker thread, and filling the lists from them. glibc gives each such thread an arena of
 // its own that grows one page at a time, a system call each, and faults every 4 KiB page in; one
 // arena on transparent huge pages takes a million-record answer in about two thirds of the time
-// and fills the lists about twice as fast (bench/fetch_all, bench/lists). glibc reads these
+// and fills the lists about twice as fast (bench/fetch_all, bench/lists). The heap also keeps what
+// was freed, up to 32 MiB, for the next fill instead of faulting in fresh pages. glibc reads these
 // settings only when a program starts, hence the second start. The environment is put back as
 // it was, so programs the console starts do not inherit the settings.
 //

@@ -10,13 +10,16 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr char ChildArgument[] = "--tuning-child";
 constexpr char Unset[] = "<unset>";
 
 // How the allocator behaves, which shows whether glibc started with our settings: a thread's
-// memory comes from the one arena below the program break, and that heap is marked for huge pages.
+// memory comes from the one arena below the program break, that heap is marked for huge pages,
+// and a large block comes from it and stays with it when freed.
 QByteArray allocatorBehaviour()
 {
     std::vector<void *> blocks;
@@ -24,32 +27,41 @@ QByteArray allocatorBehaviour()
         blocks.push_back(std::malloc(64 * 1024)); // grows the heap, below the threshold for mmap
     void *fromThread = nullptr;
     std::thread([&fromThread] { fromThread = std::malloc(100); }).join();
+    void *large = std::malloc(8 * 1024 * 1024); // above glibc's own threshold for mmap
 
     // The one arena is the heap below the program break; a thread's own arena is a mapping of its
     // own. (A block freed early on may lie anywhere in the heap, so only the heap's bounds tell.)
     bool shared = false;
+    bool largeInHeap = false;
     bool huge = false;
     QFile maps(QStringLiteral("/proc/self/smaps"));
     if (maps.open(QIODevice::ReadOnly)) {
         bool inHeap = false;
-        const auto address = reinterpret_cast<quintptr>(fromThread);
         for (const QByteArray &line : maps.readAll().split('\n')) {
             const QByteArray range = line.left(line.indexOf(' '));
             if (range.contains('-')) { // a mapping's first line: "from-to perms ..."
                 inHeap = line.endsWith("[heap]");
                 const QList<QByteArray> bounds = range.split('-');
-                if (inHeap && address >= bounds[0].toULongLong(nullptr, 16)
-                    && address < bounds[1].toULongLong(nullptr, 16))
-                    shared = true;
+                auto inside = [&bounds](const void *block) {
+                    const auto address = reinterpret_cast<quintptr>(block);
+                    return address >= bounds[0].toULongLong(nullptr, 16)
+                        && address < bounds[1].toULongLong(nullptr, 16);
+                };
+                shared = shared || (inHeap && inside(fromThread));
+                largeInHeap = largeInHeap || (inHeap && inside(large));
             } else if (inHeap && line.startsWith("VmFlags:")) {
                 huge = huge || line.split(' ').contains("hg");
             }
         }
     }
+    const void *heapEnd = sbrk(0);
+    std::free(large);
+    const bool kept = largeInHeap && sbrk(0) == heapEnd;
     std::free(fromThread);
     for (void *block : blocks)
         std::free(block);
-    return QByteArray(shared ? "one arena" : "own arena") + (huge ? ", huge pages" : ", small pages");
+    return QByteArray(shared ? "one arena" : "own arena") + (huge ? ", huge pages" : ", small pages")
+        + (kept ? ", keeps freed memory" : ", gives freed memory back");
 }
 
 // The child: tunes, then prints how the allocator behaves, what the environment now holds and the
@@ -138,7 +150,8 @@ void TestAllocatorTuning::restartsTunedAndRestoresTheEnvironment()
     const bool expectTuned = tuned && rm::canTuneAllocator();
     QCOMPARE(lines[0],
         QByteArray(expectTuned ? "one arena" : "own arena")
-            + (expectTuned && glibcMarksHugePages() ? ", huge pages" : ", small pages"));
+            + (expectTuned && glibcMarksHugePages() ? ", huge pages" : ", small pages")
+            + (expectTuned ? ", keeps freed memory" : ", gives freed memory back"));
     // Whatever the restart, what the program starts sees the environment as it was given.
     QCOMPARE(lines[1], before);
     QCOMPARE(lines[2], QByteArray("no marker"));
