@@ -42,17 +42,6 @@ void appendText(QString &buffer, const QString &text)
     buffer.append(text);
 }
 
-// The room the texts take in such a buffer: a single-byte code page gives a character a byte.
-qsizetype textSize(const TAnsiText &text)
-{
-    return text.size();
-}
-
-qsizetype textSize(const QString &text)
-{
-    return text.size();
-}
-
 // textKeys for code-page texts that are all ASCII, the usual case: ranked straight from their
 // bytes. False, and no keys, if a text is not.
 template <class Text> bool asciiTextKeys(size_t count, Text text, std::vector<quint64> &keys)
@@ -80,7 +69,7 @@ template <class Text> void convertedTextKeys(size_t count, Text text, std::vecto
     QString buffer;
     qsizetype room = 0;
     for (size_t i = 0; i < count; ++i)
-        room += textSize(text(i));
+        room += text(i).size(); // a single-byte code page gives a character a byte
     buffer.reserve(room);
     for (size_t i = 0; i < count; ++i) {
         appendText(buffer, text(i));
