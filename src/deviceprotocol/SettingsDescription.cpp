@@ -1,6 +1,5 @@
 #include "SettingsDescription.h"
 
-#include "DeviceMessages.h"
 #include "SectionFields.h"
 
 #include <QHash>
@@ -8,32 +7,6 @@
 
 namespace rm {
 namespace {
-
-enum TSectionKind {
-    skGeneral,
-    skEmailTo,
-    skEmailServer,
-    skEmailUser,
-    skEmailPassword,
-    skGsm,
-    skChannel,
-    skSnmp,
-    skIfMute
-};
-
-using TValue = QString (*)(QByteArrayView, const TDescribeContext &);
-using TPresent = bool (*)(const TDescribeContext &);
-
-// One described field: the kind of section it lives in, its name after the section's prefix, and
-// how its value is read.
-struct TFieldRow
-{
-    TSectionKind kind;
-    const char *name;
-    TValue value;
-    bool secret = false;
-    TPresent present = nullptr; // none: always
-};
 
 QString onOff(bool on)
 {
@@ -43,21 +16,6 @@ QString onOff(bool on)
 QString quoted(const QString &text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
-QString withUnit(int value, const char *unit)
-{
-    return QString::number(value) + QLatin1Char(' ') + QString::fromUtf8(unit);
-}
-
-bool newLayout(const TDescribeContext &c)
-{
-    return c.newLayout;
-}
-
-bool oldLayout(const TDescribeContext &c)
-{
-    return !c.newLayout;
 }
 
 QString routesText(const TAlarmRoutes &r, bool withSnmp)
@@ -72,181 +30,63 @@ QString routesText(const TAlarmRoutes &r, bool withSnmp)
     return on.isEmpty() ? QStringLiteral("none") : on.join(QStringLiteral(", "));
 }
 
-// The check switches of the channel levels, one instance per quantity.
-template <TQuantity Q> QString minCheck(QByteArrayView s, const TDescribeContext &)
+QString numberInWords(int value, const TFieldRow &field, const TDescribeContext &context)
 {
-    return onOff(getFlag(s, minCheckField(Q)));
-}
-template <TQuantity Q> QString maxCheck(QByteArrayView s, const TDescribeContext &)
-{
-    return onOff(getFlag(s, maxCheckField(Q)));
-}
-
-// Readers of one field through its descriptor; lambdas without captures, so they fit the table.
-#define RM_FLAG(field) [](QByteArrayView s, const TDescribeContext &) { return onOff(getFlag(s, field)); }
-#define RM_NUMBER(field)                                                                                     \
-    [](QByteArrayView s, const TDescribeContext &) { return QString::number(getNumber(s, field)); }
-#define RM_UNIT(field, unit)                                                                                 \
-    [](QByteArrayView s, const TDescribeContext &) { return withUnit(getNumber(s, field), unit); }
-#define RM_TEXT(field) [](QByteArrayView s, const TDescribeContext &) { return quoted(getText(s, field)); }
-#define RM_SWITCH(field) [](QByteArrayView s, const TDescribeContext &) { return onOff(getSwitch(s, field)); }
-
-const QList<TFieldRow> &fieldTable()
-{
-    static const QList<TFieldRow> rows = {
-        { skGeneral, "forced mono", RM_FLAG(general::ForcedMono) },
-        { skGeneral, "de-emphasis",
-            [](QByteArrayView s, const TDescribeContext &) {
-                return getFlag(s, general::Deemphasis75) ? QStringLiteral("75 µs") : QStringLiteral("50 µs");
-            } },
-        { skGeneral, "bandwidth",
-            [](QByteArrayView s, const TDescribeContext &) {
-                return getFlag(s, general::NarrowBandwidth) ? QStringLiteral("narrow")
-                                                            : QStringLiteral("wide");
-            } },
-        { skGeneral, "RDS standard",
-            [](QByteArrayView s, const TDescribeContext &) {
-                return getFlag(s, general::Rbds) ? QStringLiteral("RBDS") : QStringLiteral("RDS");
-            } },
-        { skGeneral, "daylight saving", RM_FLAG(general::DaylightSaving) },
-        { skGeneral, "internet clock synchronisation", RM_FLAG(general::InternetClockSync) },
-        { skGeneral, "alarm delays in seconds", RM_FLAG(general::DelaysInSeconds) },
-        { skGeneral, "time zone",
-            [](QByteArrayView s, const TDescribeContext &) {
-                const int index = getNumber(s, general::TimeZone);
-                const QStringList &zones = timeZoneTexts();
-                return index < zones.size() ? zones.at(index).trimmed()
-                                            : QStringLiteral("unknown (%1)").arg(index);
-            } },
-        { skGeneral, "channel hold time", RM_UNIT(general::HoldTime, "s") },
-        { skGeneral, "scheduler", RM_FLAG(general::Scheduler) },
-        { skGeneral, "e-mail notification", RM_FLAG(general::EmailNotification) },
-        { skGeneral, "GSM notification", RM_FLAG(general::GsmNotification) },
-        { skGeneral, "application port", RM_NUMBER(general::AppPort) },
-        { skGeneral, "status port", RM_NUMBER(general::StatusPort) },
-        { skGeneral, "FTP data port", RM_NUMBER(general::FtpDataPort) },
-        { skGeneral, "FTP command port", RM_NUMBER(general::FtpCommandPort) },
-        { skGeneral, "HTTP port", RM_NUMBER(general::HttpPort) },
-        { skGeneral, "site name", RM_TEXT(general::SiteName) },
-        { skGeneral, "device ID", RM_TEXT(general::DeviceId) },
-        { skGeneral, "FTP user", RM_TEXT(general::FtpUser) },
-        { skGeneral, "FTP password", RM_TEXT(general::FtpPassword), true },
-        { skGeneral, "device password", RM_TEXT(general::DevicePassword), true },
-
-        { skEmailTo, "recipient", RM_TEXT(email::Text) },
-        { skEmailServer, "SMTP server", RM_TEXT(email::Text) },
-        { skEmailUser, "SMTP user", RM_TEXT(email::Text) },
-        { skEmailPassword, "SMTP password", RM_TEXT(email::Password), true },
-        { skEmailPassword, "SMTP port", RM_NUMBER(email::Port), false, newLayout },
-        { skEmailPassword, "SSL", RM_FLAG(email::UseSsl), false, newLayout },
-        { skEmailPassword, "authentication", RM_FLAG(email::Authenticate), false, newLayout },
-
-        { skGsm, "GSM number 1",
-            [](QByteArrayView s, const TDescribeContext &) { return quoted(gsmNumber(s, 0)); } },
-        { skGsm, "GSM number 2",
-            [](QByteArrayView s, const TDescribeContext &) { return quoted(gsmNumber(s, 1)); } },
-        { skGsm, "GSM number 3",
-            [](QByteArrayView s, const TDescribeContext &) { return quoted(gsmNumber(s, 2)); } },
-        { skGsm, "GSM call duration", RM_UNIT(gsm::CallDuration, "s") },
-
-        { skChannel, "frequency",
-            [](QByteArrayView s, const TDescribeContext &) {
-                return QStringLiteral("%1 MHz").arg(getNumber(s, channel::Frequency) / 100.0, 0, 'f', 2);
-            } },
-        { skChannel, "active", RM_FLAG(channel::Active) },
-        { skChannel, "RF min", RM_UNIT(channel::RfMin, "dBµV") },
-        { skChannel, "RF min check", minCheck<qtRf> },
-        { skChannel, "RF max", RM_UNIT(channel::RfMax, "dBµV") },
-        { skChannel, "RF max check", maxCheck<qtRf> },
-        { skChannel, "MPX min", RM_UNIT(channel::MpxMin, "kHz") },
-        { skChannel, "MPX min check", minCheck<qtMpx> },
-        { skChannel, "MPX max", RM_UNIT(channel::MpxMax, "kHz") },
-        { skChannel, "MPX max check", maxCheck<qtMpx> },
-        { skChannel, "L/R min",
-            [](QByteArrayView s, const TDescribeContext &) {
-                return withUnit(lrLevel(s, channel::LrMin), "dB");
-            } },
-        { skChannel, "L/R min check", minCheck<qtLr> },
-        { skChannel, "L/R max",
-            [](QByteArrayView s, const TDescribeContext &) {
-                return withUnit(lrLevel(s, channel::LrMax), "dB");
-            } },
-        { skChannel, "L/R max check", maxCheck<qtLr> },
-        { skChannel, "pilot min", RM_UNIT(channel::PilotMin, "kHz") },
-        { skChannel, "pilot min check", minCheck<qtPilot> },
-        { skChannel, "pilot max", RM_UNIT(channel::PilotMax, "kHz") },
-        { skChannel, "pilot max check", maxCheck<qtPilot> },
-        { skChannel, "RDS min", RM_UNIT(channel::RdsMin, "kHz") },
-        { skChannel, "RDS min check", minCheck<qtRds> },
-        { skChannel, "RDS max", RM_UNIT(channel::RdsMax, "kHz") },
-        { skChannel, "RDS max check", maxCheck<qtRds> },
-        { skChannel, "alarm after",
-            [](QByteArrayView s, const TDescribeContext &c) {
-                return delayText(getNumber(s, channel::AlarmAfter), c.delaysInSeconds);
-            } },
-        { skChannel, "recovery time",
-            [](QByteArrayView s, const TDescribeContext &c) {
-                return delayText(getNumber(s, channel::AlarmRecovery), c.delaysInSeconds);
-            } },
-        { skChannel, "alarm routes",
-            [](QByteArrayView s, const TDescribeContext &) { return routesText(alarmRoutes(s, true), true); },
-            false, newLayout },
-        { skChannel, "alarm routes",
-            [](QByteArrayView s, const TDescribeContext &) {
-                return routesText(alarmRoutes(s, false), false);
-            },
-            false, oldLayout },
-
-        { skSnmp, "SNMP agent", RM_SWITCH(snmp::AgentEnabled) },
-        { skSnmp, "SNMP traps", RM_SWITCH(snmp::TrapsEnabled) },
-        { skSnmp, "SNMP agent port", RM_NUMBER(snmp::AgentPort) },
-        { skSnmp, "SNMP manager port", RM_NUMBER(snmp::ManagerPort) },
-        { skSnmp, "SNMP agent ID", RM_NUMBER(snmp::AgentId) },
-        { skSnmp, "SNMP community", RM_TEXT(snmp::Community) },
-        { skSnmp, "SNMP manager IP",
-            [](QByteArrayView s, const TDescribeContext &) { return ipv4ToText(snmpManagerIp(s)); } },
-
-        { skIfMute, "IF mute", RM_SWITCH(ifmute::Enabled) },
-        { skIfMute, "IF mute threshold", RM_UNIT(ifmute::Threshold, "dBµV") },
-    };
-    return rows;
-}
-
-#undef RM_FLAG
-#undef RM_NUMBER
-#undef RM_UNIT
-#undef RM_TEXT
-#undef RM_SWITCH
-
-struct TSectionPlace
-{
-    TSectionKind kind = skGeneral;
-    QString prefix; // before each field's name
-};
-
-std::optional<TSectionPlace> placeOf(const QString &name)
-{
-    const std::optional<TSectionInfo> info = sectionInfo(name);
-    if (!info)
-        return std::nullopt;
-    switch (info->receiveCode) {
-    case mcSection1:
-        return TSectionPlace { skGeneral, {} };
-    case mcEmailSection: {
-        static const TSectionKind kinds[4] = { skEmailTo, skEmailServer, skEmailUser, skEmailPassword };
-        return TSectionPlace { kinds[info->index % 4],
-            QStringLiteral("e-mail %1 ").arg(info->index / 4 + 1) };
+    switch (field.show) {
+    case fsTimeZone: {
+        const QStringList &zones = timeZoneTexts();
+        return value >= 0 && value < zones.size() ? zones.at(value).trimmed()
+                                                  : QStringLiteral("unknown (%1)").arg(value);
     }
-    case mcSection3:
-        return TSectionPlace { skGsm, {} };
-    case mcChannel:
-        return TSectionPlace { skChannel, QStringLiteral("channel %1 ").arg(info->index + 1) };
-    case mcSnmp:
-        return TSectionPlace { skSnmp, {} };
-    case mcIfMute:
-        return TSectionPlace { skIfMute, {} };
+    case fsFrequency:
+        return QStringLiteral("%1 MHz").arg(value / 100.0, 0, 'f', 2);
+    case fsDelay:
+        return delayText(value, context.delaysInSeconds);
+    case fsPlain:
+        break;
+    }
+    if (!field.unit)
+        return QString::number(value);
+    return QString::number(value) + QLatin1Char(' ') + QString::fromUtf8(field.unit);
+}
+
+// The value as the operator reads it; texts in double quotes.
+QString valueInWords(QByteArrayView data, const TFieldRow &field, const TDescribeContext &context)
+{
+    const QVariant value = fieldValue(data, field);
+    switch (field.kind) {
+    case fkFlag:
+        if (field.setWord)
+            return QString::fromUtf8(value.toBool() ? field.setWord : field.clearWord);
+        return onOff(value.toBool());
+    case fkSwitch:
+        return onOff(value.toBool());
+    case fkNumber:
+        return numberInWords(value.toInt(), field, context);
+    case fkText:
+    case fkGsmNumber:
+        return quoted(value.toString());
+    case fkAddress:
+        return value.toString();
+    case fkRoutes:
+        return routesText(alarmRoutes(data, context.newLayout), context.newLayout);
+    }
+    return {};
+}
+
+// What comes before each field's name in a section of this place.
+QString prefixOf(const TSectionPlace &place)
+{
+    switch (place.kind) {
+    case skEmailTo:
+    case skEmailServer:
+    case skEmailUser:
+    case skEmailPassword:
+        return QStringLiteral("e-mail %1 ").arg(place.instance);
+    case skChannel:
+        return QStringLiteral("channel %1 ").arg(place.instance + 1);
     default:
-        return std::nullopt;
+        return {};
     }
 }
 
@@ -384,15 +224,16 @@ QList<TDescribedField> describeSection(
     const QString &name, QByteArrayView data, const TDescribeContext &context)
 {
     QList<TDescribedField> fields;
-    const std::optional<TSectionPlace> place = placeOf(name);
+    const std::optional<TSectionPlace> place = sectionPlaceOf(name);
     if (!place)
         return fields;
     const QString sectionName = sectionInfo(name)->name;
-    for (const TFieldRow &row : fieldTable()) {
-        if (row.kind != place->kind || (row.present && !row.present(context)))
+    const QString prefix = prefixOf(*place);
+    for (const TFieldRow *row : settingsFields()) {
+        if (row->section != place->kind || !fieldPresent(*row, context.newLayout))
             continue;
-        fields.append({ sectionName, place->prefix + QString::fromUtf8(row.name), row.value(data, context),
-            row.secret });
+        fields.append({ sectionName, prefix + QString::fromUtf8(row->words),
+            valueInWords(data, *row, context), row->secret });
     }
     return fields;
 }

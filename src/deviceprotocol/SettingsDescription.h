@@ -7,9 +7,9 @@
 #include <QStringList>
 
 // The settings sections in words: every field the section layouts name, with its value as the
-// operator knows it ("88.10 MHz", "on", "+1.00"). The fields are read through the descriptors of
-// SectionFields.h, so a layout lives in one place only. Used to show a settings copy, to compare
-// two of them and to list what a restore would change.
+// operator knows it ("88.10 MHz", "on", "+1.00"). The fields and their words are the rows of the
+// table in SectionFields.h, so a layout lives in one place only. Used to show a settings copy, to
+// compare two of them and to list what a restore would change.
 namespace rm {
 
 struct TDescribeContext

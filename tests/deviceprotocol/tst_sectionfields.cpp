@@ -1,14 +1,20 @@
 #include "ByteFields.h"
 #include "SectionFields.h"
+#include "SettingsSections.h"
 #include "SmtpDefaults.h"
 
 #include <QTest>
 
+#include <QHash>
+#include <QSet>
+
 #include <functional>
 
 using namespace rm;
+using namespace Qt::Literals::StringLiterals;
 
 Q_DECLARE_METATYPE(rm::TFlagField)
+Q_DECLARE_METATYPE(const rm::TFieldRow *)
 
 class TestSectionFields : public QObject
 {
@@ -340,6 +346,116 @@ private slots:
         QVERIFY(!isDefaultAccount(ssl, defaults, 2));
         QCOMPARE(clearedAccount().port, 25);
         QVERIFY(!clearedAccount().authenticate);
+    }
+
+    // The field table: every row lies inside its section's layout, and no two rows of a section
+    // share a bit, so that writing one field never changes another.
+    void rowsStayInsideTheirSectionsApart()
+    {
+        QHash<int, QByteArray> taken; // per kind of section: the bits rows hold, byte by byte
+        QSet<QString> names;
+        for (const TFieldRow *row : settingsFields()) {
+            const QString where = sectionNameOf(row->section, 1) + u": "_s + QString::fromUtf8(row->words);
+            QVERIFY2(!names.contains(where), qPrintable(where));
+            names.insert(where);
+            const std::optional<TSectionInfo> info = sectionInfo(sectionNameOf(row->section, 1));
+            QVERIFY2(info, qPrintable(where));
+            QVERIFY2(row->size > 0 && row->offset >= 0 && row->offset + row->size <= info->layoutSize,
+                qPrintable(where));
+            QVERIFY2(row->bit >= 0 && row->bit < 8, qPrintable(where));
+            QByteArray &mask = taken[row->section];
+            if (mask.isEmpty())
+                mask = QByteArray(info->layoutSize, '\0');
+            const quint8 bits = row->kind == fkFlag ? quint8(1 << row->bit)
+                : row->kind == fkRoutes             ? 0x07
+                                                    : 0xff;
+            for (qsizetype at = row->offset; at < row->offset + row->size; ++at) {
+                QVERIFY2(!(quint8(mask[at]) & bits), qPrintable(where));
+                mask[at] = char(quint8(mask[at]) | bits);
+            }
+        }
+    }
+
+    // What makes a receiver itself: never to be copied to another one.
+    void identityFields()
+    {
+        QStringList identity;
+        for (const TFieldRow *row : settingsFields()) {
+            if (row->identity)
+                identity.append(sectionNameOf(row->section, 1) + u": "_s + QString::fromUtf8(row->words));
+        }
+        QCOMPARE(identity,
+            (QStringList { u"1: application port"_s, u"1: status port"_s, u"1: FTP data port"_s,
+                u"1: FTP command port"_s, u"1: HTTP port"_s, u"1: site name"_s, u"1: device ID"_s,
+                u"1: device password"_s }));
+    }
+
+    // Each kind of row takes and gives its value as the window's controls hold it, and changes
+    // nothing beside its own bits.
+    void rowValues_data()
+    {
+        QTest::addColumn<const TFieldRow *>("field");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QByteArray>("stored"); // the field's bytes afterwards
+        QTest::newRow("flag") << static_cast<const TFieldRow *>(&general::Scheduler) << QVariant(true)
+                              << QByteArray::fromHex("b5");
+        QTest::newRow("flag cleared") << static_cast<const TFieldRow *>(&general::ForcedMono)
+                                      << QVariant(false) << QByteArray::fromHex("25");
+        QTest::newRow("number") << static_cast<const TFieldRow *>(&general::HttpPort) << QVariant(8080)
+                                << QByteArray::fromHex("901f");
+        QTest::newRow("number kept plus 35")
+            << static_cast<const TFieldRow *>(&channel::LrMin) << QVariant(-30) << QByteArray::fromHex("05");
+        QTest::newRow("text") << static_cast<const TFieldRow *>(&general::SiteName) << QVariant(u"AB"_s)
+                              << QByteArray("AB\0", 3) + QByteArray(22, '\xa5');
+        QTest::newRow("switch, only 1 is on") << static_cast<const TFieldRow *>(&snmp::AgentEnabled)
+                                              << QVariant(true) << QByteArray::fromHex("01");
+        QTest::newRow("switch, off") << static_cast<const TFieldRow *>(&ifmute::Enabled) << QVariant(false)
+                                     << QByteArray::fromHex("00");
+        QTest::newRow("GSM number") << static_cast<const TFieldRow *>(&gsm::Number2) << QVariant(u"+35988"_s)
+                                    << QByteArray("+35988") + QByteArray(14, ':') + QByteArray(1, '\0');
+        QTest::newRow("address") << static_cast<const TFieldRow *>(&snmp::ManagerIp)
+                                 << QVariant(u"10.1.2.3"_s) << QByteArray::fromHex("0a010203");
+        QTest::newRow("alarm routes")
+            << static_cast<const TFieldRow *>(&channel::Routes) << QVariant(2) << QByteArray::fromHex("a2");
+    }
+    void rowValues()
+    {
+        QFETCH(const TFieldRow *, field);
+        QFETCH(QVariant, value);
+        QFETCH(QByteArray, stored);
+        const QByteArray before(121, '\xa5');
+        QByteArray section = before;
+        QVERIFY(setFieldValue(section, *field, value));
+        QCOMPARE(section.mid(field->offset, field->size), stored);
+        QCOMPARE(section.left(field->offset), before.left(field->offset));
+        QCOMPARE(section.mid(field->offset + field->size), before.mid(field->offset + field->size));
+        QCOMPARE(fieldValue(section, *field), value);
+    }
+
+    void addressThatDoesNotReadIsNotWritten()
+    {
+        const QByteArray before(21, '\x11');
+        QByteArray section = before;
+        QVERIFY(!setFieldValue(section, snmp::ManagerIp, u"10.1..3"_s));
+        QCOMPARE(section, before);
+    }
+
+    // Putting a field back takes its own bits from the other copy, and nothing else.
+    void copyFieldTakesOnlyItsOwnBits()
+    {
+        const QByteArray from(121, '\xff');
+        QByteArray section(121, '\0');
+        copyField(section, from, general::Scheduler);
+        copyField(section, from, channel::Routes);
+        copyField(section, from, general::SiteName);
+        QByteArray expected(121, '\0');
+        expected[4] = char(0x10);
+        expected[14] = char(0x07);
+        expected.replace(15, 25, QByteArray(25, '\xff'));
+        QCOMPARE(section, expected);
+        // From a copy too short to hold the field: nothing.
+        copyField(section, QByteArray(20, '\x55'), general::SiteName);
+        QCOMPARE(section, expected);
     }
 };
 
