@@ -12,6 +12,7 @@
 #include "SectionFields.h"
 #include "SettingsSections.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,9 +23,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QTableView>
 
+#include <array>
+#include <iterator>
 #include <vector>
 
 using namespace rm;
@@ -32,8 +36,6 @@ using namespace rm;
 namespace {
 
 const QString General = QStringLiteral("1");
-const QString Gsm = QStringLiteral("3");
-const QString Snmp = QStringLiteral("SNMP");
 const QString IfMute = QStringLiteral("IFM");
 
 // Column 2..6 of the channel table: the quantity whose levels it shows.
@@ -92,163 +94,167 @@ QString levelPair(QByteArrayView section, TNumberField min, TNumberField max)
 
 void TDeviceSettingsForm::createBindings()
 {
-    auto add = [this](const QString &section, auto read, auto write, auto get, auto set,
-                   std::function<bool()> present = {}) {
-        TBinding b;
-        b.section = section;
-        b.read = read;
-        b.write = write;
-        b.get = get;
-        b.set = set;
-        b.present = std::move(present);
-        m_bindings.append(b);
-    };
-    auto flag = [&add](const QString &section, QCheckBox *box, TFlagField field,
-                    std::function<bool()> present = {}) {
-        add(
-            section, [field](QByteArrayView s) { return QVariant(getFlag(s, field)); },
-            [field](QByteArray &s, const QVariant &v) { setFlag(s, field, v.toBool()); },
-            [box] { return QVariant(box->isChecked()); },
-            [box](const QVariant &v) { box->setChecked(v.toBool()); }, std::move(present));
-    };
-    // The first button stands for the set bit.
-    auto radio = [&add](QRadioButton *set, QRadioButton *clear, TFlagField field) {
-        add(
-            General, [field](QByteArrayView s) { return QVariant(getFlag(s, field)); },
-            [field](QByteArray &s, const QVariant &v) { setFlag(s, field, v.toBool()); },
-            [set] { return QVariant(set->isChecked()); },
-            [set, clear](const QVariant &v) { (v.toBool() ? set : clear)->setChecked(true); });
-    };
-    auto number = [&add](const QString &section, QSpinBox *spin, TNumberField field,
-                      std::function<bool()> present = {}) {
-        add(
-            section, [field](QByteArrayView s) { return QVariant(getNumber(s, field)); },
-            [field](QByteArray &s, const QVariant &v) { setNumber(s, field, v.toInt()); },
-            [spin] { return QVariant(spin->value()); },
-            [spin](const QVariant &v) { showNumber(spin, v.toInt()); }, std::move(present));
-    };
-    auto text = [&add](const QString &section, QLineEdit *edit, TTextField field,
-                    std::function<bool()> present = {}) {
-        add(
-            section, [field](QByteArrayView s) { return QVariant(getText(s, field)); },
-            [field](QByteArray &s, const QVariant &v) { setText(s, field, v.toString()); },
-            [edit] { return QVariant(edit->text()); },
-            [edit](const QVariant &v) { edit->setText(v.toString()); }, std::move(present));
-    };
-    auto sw = [&add](const QString &section, QCheckBox *box, TSwitchField field) {
-        add(
-            section, [field](QByteArrayView s) { return QVariant(getSwitch(s, field)); },
-            [field](QByteArray &s, const QVariant &v) { setSwitch(s, field, v.toBool()); },
-            [box] { return QVariant(box->isChecked()); },
-            [box](const QVariant &v) { box->setChecked(v.toBool()); });
-    };
-    auto accountOptions = [this] { return gateEmailAccountOptions(m_session->Firmware()); };
+    bind(cbForcedMono, general::ForcedMono);
+    bind(rbDeemph75, rbDeemph50, general::Deemphasis75);
+    bind(rbNarrow, rbWide, general::NarrowBandwidth);
+    bind(rbRBDS, rbRDS, general::Rbds);
+    bind(cbDST, general::DaylightSaving);
+    bind(cbSNTP, general::InternetClockSync);
+    // The scheduler and the hold time are written by their own handlers as they change, and
+    // shown by FillChannelTable.
+    bind(cbEmail, general::EmailNotification);
+    bind(cbGSM, general::GsmNotification);
+    bind(cbTimeZone, general::TimeZone);
+    bind(edAppPort, general::AppPort);
+    bind(edStatusPort, general::StatusPort);
+    bind(edFTPDataPort, general::FtpDataPort);
+    bind(edFTPCommPort, general::FtpCommandPort);
+    bind(edHTTPPort, general::HttpPort);
+    bind(edSiteName, general::SiteName);
+    bind(edSerVer, general::DeviceId);
+    bind(edFTPUser, general::FtpUser);
+    bind(edFTPPass, general::FtpPassword);
 
-    flag(General, cbForcedMono, general::ForcedMono);
-    radio(rbDeemph75, rbDeemph50, general::Deemphasis75);
-    radio(rbNarrow, rbWide, general::NarrowBandwidth);
-    radio(rbRBDS, rbRDS, general::Rbds);
-    flag(General, cbDST, general::DaylightSaving);
-    flag(General, cbSNTP, general::InternetClockSync);
-    // The scheduler and the hold time are written as they change and shown by FillChannelTable;
-    // their bindings only keep their place in the order.
-    add(
-        General, [](QByteArrayView s) { return QVariant(getFlag(s, general::Scheduler)); },
-        [](QByteArray &s, const QVariant &v) { setFlag(s, general::Scheduler, v.toBool()); },
-        [this] { return QVariant(cbScheduler->isChecked()); }, [](const QVariant &) {});
-    flag(General, cbEmail, general::EmailNotification);
-    flag(General, cbGSM, general::GsmNotification);
-    // An index the list does not have shows no zone and is kept.
-    add(
-        General, [](QByteArrayView s) { return QVariant(getNumber(s, general::TimeZone)); },
-        [](QByteArray &s, const QVariant &v) { setNumber(s, general::TimeZone, v.toInt()); },
-        [this] { return QVariant(cbTimeZone->currentIndex()); },
-        [this](const QVariant &v) {
-            const int index = v.toInt();
-            cbTimeZone->setCurrentIndex(index < cbTimeZone->count() ? index : -1);
-        });
-    add(
-        General, [](QByteArrayView s) { return QVariant(getNumber(s, general::HoldTime)); },
-        [](QByteArray &s, const QVariant &v) { setNumber(s, general::HoldTime, v.toInt()); },
-        [this] { return QVariant(edChannelHoldTime->value()); }, [](const QVariant &) {});
-    number(General, edAppPort, general::AppPort);
-    number(General, edStatusPort, general::StatusPort);
-    number(General, edFTPDataPort, general::FtpDataPort);
-    number(General, edFTPCommPort, general::FtpCommandPort);
-    number(General, edHTTPPort, general::HttpPort);
-    text(General, edSiteName, general::SiteName);
-    text(General, edSerVer, general::DeviceId);
-    text(General, edFTPUser, general::FtpUser);
-    text(General, edFTPPass, general::FtpPassword);
-
-    const struct
-    {
-        QLineEdit *recipient, *server, *user, *password;
-        QSpinBox *port;
-        QCheckBox *ssl, *auth;
-    } accounts[2] = {
+    const TFieldRow *const accountFields[] = { &email::Recipient, &email::Server, &email::User,
+        &email::Password, &email::Port, &email::UseSsl, &email::Authenticate };
+    const std::array<QWidget *, std::size(accountFields)> accounts[2] = {
         { edRecepient1, edServer1, edUserName1, edPass1, edPrimaryPort, cbPrimaryUseSSL, cbPrimaryAuth },
         { edRecepient2, edServer2, edUserName2, edPass2, edSecondPort, cbSecondUseSSL, cbSecondAuth },
     };
     for (int a = 0; a < 2; ++a) {
-        const QString n = QString::number(a + 1);
-        text(QStringLiteral("2To") + n, accounts[a].recipient, email::Text);
-        text(QStringLiteral("2Serv") + n, accounts[a].server, email::Text);
-        text(QStringLiteral("2User") + n, accounts[a].user, email::Text);
-        text(QStringLiteral("2Pass") + n, accounts[a].password, email::Password);
-    }
-    for (int a = 0; a < 2; ++a) {
-        const QString pass = QStringLiteral("2Pass") + QString::number(a + 1);
-        number(pass, accounts[a].port, email::Port, accountOptions);
-        flag(pass, accounts[a].ssl, email::UseSsl, accountOptions);
-        flag(pass, accounts[a].auth, email::Authenticate, accountOptions);
+        for (size_t i = 0; i < std::size(accountFields); ++i)
+            bind(accounts[a][i], *accountFields[i], a + 1);
     }
 
-    for (int g = 0; g < gsm::NumberCount; ++g) {
-        QLineEdit *edit = (g == 0) ? edGSM1 : (g == 1) ? edGSM2 : edGSM3;
-        add(
-            Gsm, [g](QByteArrayView s) { return QVariant(gsmNumber(s, g)); },
-            [g](QByteArray &s, const QVariant &v) { setGsmNumber(s, g, v.toString()); },
-            [edit] { return QVariant(edit->text()); },
-            [edit](const QVariant &v) { edit->setText(v.toString()); });
-    }
-    number(Gsm, edCallDuration, gsm::CallDuration);
-
-    sw(Snmp, cbEnableSNMP, snmp::AgentEnabled);
-    sw(Snmp, cbEnableTrap, snmp::TrapsEnabled);
-    number(Snmp, edAgentPort, snmp::AgentPort);
-    number(Snmp, edManagerPort, snmp::ManagerPort);
-    number(Snmp, edAgentID, snmp::AgentId);
-    text(Snmp, edCommunity, snmp::Community);
-    add(
-        Snmp, [](QByteArrayView s) { return QVariant(ipv4ToText(snmpManagerIp(s))); },
-        [](QByteArray &s, const QVariant &v) {
-            if (const auto address = ipv4FromText(v.toString()))
-                setSnmpManagerIp(s, *address);
-        },
-        [this] { return QVariant(edManagerIP->Text()); },
-        [this](const QVariant &v) { edManagerIP->setText(v.toString()); });
-    sw(IfMute, cbIFMEnable, ifmute::Enabled);
-    number(IfMute, edIFMThr, ifmute::Threshold);
+    bind(edGSM1, gsm::Number1);
+    bind(edGSM2, gsm::Number2);
+    bind(edGSM3, gsm::Number3);
+    bind(edCallDuration, gsm::CallDuration);
+    bind(cbEnableSNMP, snmp::AgentEnabled);
+    bind(cbEnableTrap, snmp::TrapsEnabled);
+    bind(edAgentPort, snmp::AgentPort);
+    bind(edManagerPort, snmp::ManagerPort);
+    bind(edAgentID, snmp::AgentId);
+    bind(edCommunity, snmp::Community);
+    bind(edManagerIP, snmp::ManagerIp);
+    bind(cbIFMEnable, ifmute::Enabled);
+    bind(edIFMThr, ifmute::Threshold);
     // The login password last: it is what the receiver asks for next time.
-    text(General, edPassword, general::DevicePassword);
+    bind(edPassword, general::DevicePassword);
+}
+
+void TDeviceSettingsForm::bind(QWidget *control, const TFieldRow &field, int account)
+{
+    addBinding(control, nullptr, field, account);
+}
+
+void TDeviceSettingsForm::bind(QRadioButton *set, QRadioButton *clear, const TFieldRow &field)
+{
+    addBinding(set, clear, field, 0);
+}
+
+void TDeviceSettingsForm::addBinding(
+    QWidget *control, QAbstractButton *clear, const TFieldRow &field, int account)
+{
+    TBinding b;
+    b.field = &field;
+    b.section = sectionNameOf(field.section, account);
+    b.control = control;
+    b.clearButton = clear;
+    const qsizetype index = m_bindings.size();
+    m_bindings.append(b);
+    const auto edited = [this, index] { bindingEdited(index); };
+    if (auto *button = qobject_cast<QAbstractButton *>(control))
+        connect(button, &QAbstractButton::toggled, this, edited);
+    else if (auto *spin = qobject_cast<QSpinBox *>(control))
+        connect(spin, &QSpinBox::valueChanged, this, edited);
+    else if (auto *combo = qobject_cast<QComboBox *>(control))
+        connect(combo, &QComboBox::currentIndexChanged, this, edited);
+    else if (auto *edit = qobject_cast<QLineEdit *>(control))
+        connect(edit, &QLineEdit::textChanged, this, edited);
+    else if (auto *address = qobject_cast<TIPEdit *>(control))
+        connect(address, &TIPEdit::OnChange, this, edited);
+}
+
+QVariant TDeviceSettingsForm::controlValue(const TBinding &b) const
+{
+    if (auto *button = qobject_cast<QAbstractButton *>(b.control))
+        return button->isChecked();
+    if (auto *spin = qobject_cast<QSpinBox *>(b.control))
+        return spin->value();
+    if (auto *combo = qobject_cast<QComboBox *>(b.control))
+        return combo->currentIndex();
+    if (auto *edit = qobject_cast<QLineEdit *>(b.control))
+        return edit->text();
+    if (auto *address = qobject_cast<TIPEdit *>(b.control))
+        return address->Text();
+    return {};
+}
+
+void TDeviceSettingsForm::showValue(const TBinding &b, const QVariant &value)
+{
+    if (auto *button = qobject_cast<QAbstractButton *>(b.control)) {
+        if (b.clearButton) // a radio pair: the first button stands for the set bit
+            (value.toBool() ? button : b.clearButton)->setChecked(true);
+        else
+            button->setChecked(value.toBool());
+    } else if (auto *spin = qobject_cast<QSpinBox *>(b.control)) {
+        showNumber(spin, value.toInt());
+    } else if (auto *combo = qobject_cast<QComboBox *>(b.control)) {
+        // An index the list does not have shows no item and is kept.
+        const int index = value.toInt();
+        combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+    } else if (auto *edit = qobject_cast<QLineEdit *>(b.control)) {
+        edit->setText(value.toString());
+    } else if (auto *address = qobject_cast<TIPEdit *>(b.control)) {
+        address->setText(value.toString());
+    }
+}
+
+void TDeviceSettingsForm::bindingEdited(qsizetype index)
+{
+    TBinding &b = m_bindings[index];
+    if (m_showingSettings || !b.shown.isValid() || m_session->Saving())
+        return;
+    if (TSettingsSection *section = m_session->settings().FindSection(b.section))
+        takeEdit(b, section->Working);
+}
+
+void TDeviceSettingsForm::takeEdit(TBinding &b, QByteArray &working)
+{
+    const QVariant value = controlValue(b);
+    if (value != b.shown && setFieldValue(working, *b.field, value)) {
+        b.written = true;
+    } else if (b.written) {
+        // Taken back (or not a value the field can hold): the field is put back as it was shown,
+        // so that what the control could not show stays as the receiver sent it.
+        copyField(working, b.shownSection, *b.field);
+        b.written = false;
+    }
 }
 
 void TDeviceSettingsForm::SettingsToControls()
 {
     TRemoteSettings &settings = m_session->settings();
-    for (TBinding &b : m_bindings) {
-        const TSettingsSection *section = settings.FindSection(b.section);
-        if (!section || !section->Received || (b.present && !b.present())) {
-            b.shown = QVariant();
-            continue;
+    const TFirmware firmware = m_session->Firmware();
+    {
+        const QScopedValueRollback showing(m_showingSettings, true);
+        for (TBinding &b : m_bindings) {
+            const TSettingsSection *section = settings.FindSection(b.section);
+            b.written = false;
+            if (!section || !section->Received || !fieldPresent(*b.field, firmware)) {
+                b.shown = QVariant();
+                b.shownSection.clear();
+                continue;
+            }
+            showValue(b, fieldValue(section->Working, *b.field));
+            b.shown = controlValue(b);
+            b.shownSection = section->Working;
         }
-        b.set(b.read(section->Working));
-        b.shown = b.get();
     }
     FillChannelTable();
 
-    const bool options = gateEmailAccountOptions(m_session->Firmware());
+    const bool options = gateEmailAccountOptions(firmware);
     for (QWidget *w : std::initializer_list<QWidget *> { edPrimaryPort, cbPrimaryUseSSL, cbPrimaryAuth,
              cbPrimaryDefault, edSecondPort, cbSecondUseSSL, cbSecondAuth, cbSecondDefault })
         w->setEnabled(options);
@@ -271,16 +277,17 @@ void TDeviceSettingsForm::SettingsToControls()
 void TDeviceSettingsForm::ControlsToSettings()
 {
     TRemoteSettings &settings = m_session->settings();
+    const TFirmware firmware = m_session->Firmware();
     for (TBinding &b : m_bindings) {
         TSettingsSection *section = settings.FindSection(b.section);
-        if (!section || !b.shown.isValid() || (b.present && !b.present()))
+        if (!section || !b.shown.isValid() || !fieldPresent(*b.field, firmware))
             continue;
-        const QVariant value = b.get();
-        // A value the control could not show (a port outside its range, an unknown time zone)
-        // stays as the receiver sent it unless the operator changed that control.
-        if (value != b.shown) {
-            b.write(section->Working, value);
-            b.shown = value;
+        takeEdit(b, section->Working);
+        // What was taken counts as shown from now on: changed back later, it is a change again.
+        if (b.written) {
+            b.shown = controlValue(b);
+            b.shownSection = section->Working;
+            b.written = false;
         }
     }
 }

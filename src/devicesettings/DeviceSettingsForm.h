@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -237,16 +238,18 @@ public:
     TStatusLogModel *StatusLogModel = nullptr;
 
 private:
-    // One field of a section shown by one control.
+    // One control showing one field (a row of the field table) of one section. An edit reaches
+    // the working copy at once, so that "Upload Changes" follows it; taken back, the field is put
+    // back as it was shown.
     struct TBinding
     {
+        const rm::TFieldRow *field = nullptr;
         QString section;
-        std::function<QVariant(QByteArrayView)> read; // the field from the section's bytes
-        std::function<void(QByteArray &, const QVariant &)> write; // the value into them
-        std::function<QVariant()> get; // the control's value
-        std::function<void(const QVariant &)> set;
-        std::function<bool()> present; // empty: always
-        QVariant shown; // what the control showed after SettingsToControls
+        QWidget *control = nullptr;
+        QAbstractButton *clearButton = nullptr; // a radio pair: the button of the clear bit
+        QVariant shown; // what the control showed after SettingsToControls; none: not shown
+        QByteArray shownSection; // the section as it was then
+        bool written = false; // the working copy holds an edit of the control since then
     };
 
     void FormCreate();
@@ -257,6 +260,13 @@ private:
     void createStatusLogPage();
     void createDebugPage();
     void createBindings();
+    void bind(QWidget *control, const rm::TFieldRow &field, int account = 0);
+    void bind(QRadioButton *set, QRadioButton *clear, const rm::TFieldRow &field);
+    void addBinding(QWidget *control, QAbstractButton *clear, const rm::TFieldRow &field, int account);
+    QVariant controlValue(const TBinding &b) const;
+    void showValue(const TBinding &b, const QVariant &value);
+    void bindingEdited(qsizetype index);
+    void takeEdit(TBinding &b, QByteArray &working);
     void connectSession();
     void connectEditing();
 
@@ -308,6 +318,7 @@ private:
     std::unique_ptr<rm::TSettingsSession> m_session;
     std::array<QLabel *, rm::StatusLabelCount> m_labels {};
     QList<TBinding> m_bindings;
+    bool m_showingSettings = false;
     rm::TSmtpDefaults m_smtpDefaults;
     QString m_resetCode = QLatin1String(rm::DefaultResetCode);
     QString m_formatCode = QLatin1String(rm::DefaultFormatCode);

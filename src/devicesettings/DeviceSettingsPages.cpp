@@ -81,6 +81,33 @@ QFormLayout *formOf(QGroupBox *group)
     return form;
 }
 
+QSpinBox *addSpin(QFormLayout *form, const char *name, const QString &caption, int min, int max)
+{
+    QSpinBox *spin = newSpin(form->parentWidget(), name, min, max);
+    form->addRow(caption, spin);
+    return spin;
+}
+
+QCheckBox *addCheck(QFormLayout *form, const char *name, const QString &caption)
+{
+    QCheckBox *box = newCheck(form->parentWidget(), name, caption);
+    form->addRow(box);
+    return box;
+}
+
+// An edit that takes as much text as the field holds.
+QLineEdit *fieldEdit(QFormLayout *form, const char *name, const TFieldRow &field)
+{
+    return NewLineEdit(form->parentWidget(), name, int(field.size) - 1);
+}
+
+QLineEdit *addEdit(QFormLayout *form, const char *name, const QString &caption, const TFieldRow &field)
+{
+    QLineEdit *edit = fieldEdit(form, name, field);
+    form->addRow(caption, edit);
+    return edit;
+}
+
 // Two radio buttons for the two values of one flag, in a row of their own group.
 QWidget *radioPair(QWidget *parent, QRadioButton *first, QRadioButton *second)
 {
@@ -110,6 +137,14 @@ QWidget *maskedEdit(QWidget *parent, QLineEdit *edit, const char *showName)
     layout->addWidget(edit, 1);
     layout->addWidget(show);
     return row;
+}
+
+QLineEdit *addMasked(
+    QFormLayout *form, const char *name, const QString &caption, const TFieldRow &field, const char *showName)
+{
+    QLineEdit *edit = fieldEdit(form, name, field);
+    form->addRow(caption, maskedEdit(form->parentWidget(), edit, showName));
+    return edit;
 }
 
 QWidget *row(QWidget *parent, std::initializer_list<QWidget *> widgets)
@@ -159,8 +194,7 @@ void TDeviceSettingsForm::createGeneralPage()
 
     QGroupBox *tuner = newGroup(content, "gbTuner", QStringLiteral("Tuner"));
     QFormLayout *form = formOf(tuner);
-    cbForcedMono = newCheck(tuner, "cbForcedMono", QStringLiteral("Forced Mono"));
-    form->addRow(cbForcedMono);
+    cbForcedMono = addCheck(form, "cbForcedMono", QStringLiteral("Forced Mono"));
     rbDeemph50 = newRadio(tuner, "rbDeemph50", QStringLiteral("50 \u00B5s"));
     rbDeemph75 = newRadio(tuner, "rbDeemph75", QStringLiteral("75 \u00B5s"));
     form->addRow(QStringLiteral("De-emphasis"), radioPair(tuner, rbDeemph50, rbDeemph75));
@@ -173,56 +207,45 @@ void TDeviceSettingsForm::createGeneralPage()
 
     gbIFM = newGroup(content, "gbIFM", QStringLiteral("IF Mute"));
     form = formOf(gbIFM);
-    cbIFMEnable = newCheck(gbIFM, "cbIFMEnable", QStringLiteral("Enabled"));
-    form->addRow(cbIFMEnable);
-    edIFMThr = newSpin(gbIFM, "edIFMThr", 10, 50);
-    form->addRow(QStringLiteral("Threshold [dB\u00B5V]"), edIFMThr);
+    cbIFMEnable = addCheck(form, "cbIFMEnable", QStringLiteral("Enabled"));
+    edIFMThr = addSpin(form, "edIFMThr", QStringLiteral("Threshold [dB\u00B5V]"), 10, 50);
 
     QGroupBox *time = newGroup(content, "gbTime", QStringLiteral("Time"));
     form = formOf(time);
     cbTimeZone = newCombo(time, "cbTimeZone", timeZoneTexts());
     form->addRow(QStringLiteral("Time Zone"), cbTimeZone);
-    cbDST = newCheck(time, "cbDST", QStringLiteral("Daylight Saving Time"));
-    form->addRow(cbDST);
-    cbSNTP = newCheck(time, "cbSNTP", QStringLiteral("Internet Time Synchronization"));
-    form->addRow(cbSNTP);
+    cbDST = addCheck(form, "cbDST", QStringLiteral("Daylight Saving Time"));
+    cbSNTP = addCheck(form, "cbSNTP", QStringLiteral("Internet Time Synchronization"));
     btnTimeSync = new QPushButton(QStringLiteral("Sync"), time);
     btnTimeSync->setObjectName(QStringLiteral("btnTimeSync"));
     form->addRow(QStringLiteral("Set the receiver's clock"), btnTimeSync);
 
     QGroupBox *ports = newGroup(content, "gbPorts", QStringLiteral("Ports"));
     form = formOf(ports);
-    edAppPort = newSpin(ports, "edAppPort", 1024, 5000);
-    form->addRow(QStringLiteral("Application Port"), edAppPort);
-    edStatusPort = newSpin(ports, "edStatusPort", 1024, 5000);
-    form->addRow(QStringLiteral("Status Port"), edStatusPort);
-    edFTPDataPort = newSpin(ports, "edFTPDataPort", 1024, 5000);
-    form->addRow(QStringLiteral("FTP Data Port"), edFTPDataPort);
-    edFTPCommPort = newSpin(ports, "edFTPCommPort", 21, 5000);
-    form->addRow(QStringLiteral("FTP Command Port"), edFTPCommPort);
-    edHTTPPort = newSpin(ports, "edHTTPPort", 80, 5000);
-    form->addRow(QStringLiteral("HTTP Port"), edHTTPPort);
+    edAppPort = addSpin(form, "edAppPort", QStringLiteral("Application Port"), 1024, 5000);
+    edStatusPort = addSpin(form, "edStatusPort", QStringLiteral("Status Port"), 1024, 5000);
+    edFTPDataPort = addSpin(form, "edFTPDataPort", QStringLiteral("FTP Data Port"), 1024, 5000);
+    edFTPCommPort = addSpin(form, "edFTPCommPort", QStringLiteral("FTP Command Port"), 21, 5000);
+    edHTTPPort = addSpin(form, "edHTTPPort", QStringLiteral("HTTP Port"), 80, 5000);
 
     QGroupBox *site = newGroup(content, "gbSite", QStringLiteral("Device"));
     form = formOf(site);
-    edSiteName = NewLineEdit(site, "edSiteName", int(general::SiteName.size) - 1);
-    form->addRow(QStringLiteral("Site Name"), edSiteName);
-    edSerVer = NewLineEdit(site, "edSerVer", int(general::DeviceId.size) - 1);
+    edSiteName = addEdit(form, "edSiteName", QStringLiteral("Site Name"), general::SiteName);
+    edSerVer = fieldEdit(form, "edSerVer", general::DeviceId);
     edSerVer->setReadOnly(true);
     auto *deviceId = new QLabel(QStringLiteral("Device ID"), site);
     deviceId->setObjectName(QStringLiteral("lbSerVer"));
     form->addRow(deviceId, edSerVer);
     deviceId->hide();
     edSerVer->hide();
-    edPassword = NewLineEdit(site, "edPassword", int(general::DevicePassword.size) - 1);
-    form->addRow(QStringLiteral("Current Password"), maskedEdit(site, edPassword, "cbShowPassword"));
+    edPassword = addMasked(
+        form, "edPassword", QStringLiteral("Current Password"), general::DevicePassword, "cbShowPassword");
 
     QGroupBox *ftp = newGroup(content, "gbFTPAccount", QStringLiteral("FTP Account"));
     form = formOf(ftp);
-    edFTPUser = NewLineEdit(ftp, "edFTPUser", int(general::FtpUser.size) - 1);
-    form->addRow(QStringLiteral("User Name"), edFTPUser);
-    edFTPPass = NewLineEdit(ftp, "edFTPPass", int(general::FtpPassword.size) - 1);
-    form->addRow(QStringLiteral("Password"), maskedEdit(ftp, edFTPPass, "cbShowFTPPass"));
+    edFTPUser = addEdit(form, "edFTPUser", QStringLiteral("User Name"), general::FtpUser);
+    edFTPPass
+        = addMasked(form, "edFTPPass", QStringLiteral("Password"), general::FtpPassword, "cbShowFTPPass");
 
     auto *grid = new QGridLayout(content);
     grid->addWidget(tuner, 0, 0);
@@ -264,56 +287,38 @@ void TDeviceSettingsForm::createAlarmsPage()
     for (const TAccount &a : accounts) {
         QGroupBox *group = newGroup(content, a.group, a.caption);
         QFormLayout *form = formOf(group);
-        *a.recipient = NewLineEdit(group, a.names[0], int(email::Text.size) - 1);
-        form->addRow(QStringLiteral("Recipient"), *a.recipient);
-        *a.server = NewLineEdit(group, a.names[1], int(email::Text.size) - 1);
-        form->addRow(QStringLiteral("SMTP Server"), *a.server);
-        *a.user = NewLineEdit(group, a.names[2], int(email::Text.size) - 1);
-        form->addRow(QStringLiteral("User Name"), *a.user);
-        *a.password = NewLineEdit(group, a.names[3], int(email::Password.size) - 1);
-        form->addRow(QStringLiteral("Password"), maskedEdit(group, *a.password, a.names[8]));
-        *a.port = newSpin(group, a.names[4], 1, 65535);
-        form->addRow(QStringLiteral("Port"), *a.port);
+        *a.recipient = addEdit(form, a.names[0], QStringLiteral("Recipient"), email::Recipient);
+        *a.server = addEdit(form, a.names[1], QStringLiteral("SMTP Server"), email::Server);
+        *a.user = addEdit(form, a.names[2], QStringLiteral("User Name"), email::User);
+        *a.password = addMasked(form, a.names[3], QStringLiteral("Password"), email::Password, a.names[8]);
+        *a.port = addSpin(form, a.names[4], QStringLiteral("Port"), 1, 65535);
         *a.ssl = newCheck(group, a.names[5], QStringLiteral("Use SSL"));
         *a.auth = newCheck(group, a.names[6], QStringLiteral("Authentication"));
         form->addRow(row(group, { *a.ssl, *a.auth }));
-        *a.defaults = newCheck(group, a.names[7], QStringLiteral("Use Defaults"));
-        form->addRow(*a.defaults);
+        *a.defaults = addCheck(form, a.names[7], QStringLiteral("Use Defaults"));
         accountGroups.append(group);
     }
 
     QGroupBox *notification = newGroup(content, "gbNotification", QStringLiteral("Notification"));
     QFormLayout *form = formOf(notification);
-    cbEmail = newCheck(notification, "cbEmail", QStringLiteral("Email Notification"));
-    form->addRow(cbEmail);
-    cbGSM = newCheck(notification, "cbGSM", QStringLiteral("GSM Notification"));
-    form->addRow(cbGSM);
+    cbEmail = addCheck(form, "cbEmail", QStringLiteral("Email Notification"));
+    cbGSM = addCheck(form, "cbGSM", QStringLiteral("GSM Notification"));
 
-    QGroupBox *gsm = newGroup(content, "gbGSMNumbers", QStringLiteral("GSM"));
-    form = formOf(gsm);
-    edGSM1 = NewLineEdit(gsm, "edGSM1", 20);
-    form->addRow(QStringLiteral("GSM Number 1"), edGSM1);
-    edGSM2 = NewLineEdit(gsm, "edGSM2", 20);
-    form->addRow(QStringLiteral("GSM Number 2"), edGSM2);
-    edGSM3 = NewLineEdit(gsm, "edGSM3", 20);
-    form->addRow(QStringLiteral("GSM Number 3"), edGSM3);
-    edCallDuration = newSpin(gsm, "edCallDuration", 30, 300);
-    form->addRow(QStringLiteral("Call Duration [s]"), edCallDuration);
+    QGroupBox *gsmNumbers = newGroup(content, "gbGSMNumbers", QStringLiteral("GSM"));
+    form = formOf(gsmNumbers);
+    edGSM1 = addEdit(form, "edGSM1", QStringLiteral("GSM Number 1"), gsm::Number1);
+    edGSM2 = addEdit(form, "edGSM2", QStringLiteral("GSM Number 2"), gsm::Number2);
+    edGSM3 = addEdit(form, "edGSM3", QStringLiteral("GSM Number 3"), gsm::Number3);
+    edCallDuration = addSpin(form, "edCallDuration", QStringLiteral("Call Duration [s]"), 30, 300);
 
     gbSNMP = newGroup(content, "gbSNMP", QStringLiteral("SNMP"));
     form = formOf(gbSNMP);
-    cbEnableSNMP = newCheck(gbSNMP, "cbEnableSNMP", QStringLiteral("Enable SNMP Agent"));
-    form->addRow(cbEnableSNMP);
-    cbEnableTrap = newCheck(gbSNMP, "cbEnableTrap", QStringLiteral("Enable Traps"));
-    form->addRow(cbEnableTrap);
-    edAgentPort = newSpin(gbSNMP, "edAgentPort", 1, 65535);
-    form->addRow(QStringLiteral("Agent Port"), edAgentPort);
-    edManagerPort = newSpin(gbSNMP, "edManagerPort", 1, 65535);
-    form->addRow(QStringLiteral("Manager Port"), edManagerPort);
-    edAgentID = newSpin(gbSNMP, "edAgentID", 1, 65535);
-    form->addRow(QStringLiteral("Agent ID"), edAgentID);
-    edCommunity = NewLineEdit(gbSNMP, "edCommunity", int(snmp::Community.size) - 1);
-    form->addRow(QStringLiteral("Community"), edCommunity);
+    cbEnableSNMP = addCheck(form, "cbEnableSNMP", QStringLiteral("Enable SNMP Agent"));
+    cbEnableTrap = addCheck(form, "cbEnableTrap", QStringLiteral("Enable Traps"));
+    edAgentPort = addSpin(form, "edAgentPort", QStringLiteral("Agent Port"), 1, 65535);
+    edManagerPort = addSpin(form, "edManagerPort", QStringLiteral("Manager Port"), 1, 65535);
+    edAgentID = addSpin(form, "edAgentID", QStringLiteral("Agent ID"), 1, 65535);
+    edCommunity = addEdit(form, "edCommunity", QStringLiteral("Community"), snmp::Community);
     edManagerIP = new TIPEdit(gbSNMP);
     edManagerIP->setObjectName(QStringLiteral("edManagerIP"));
     form->addRow(QStringLiteral("Manager IP"), edManagerIP);
@@ -322,7 +327,7 @@ void TDeviceSettingsForm::createAlarmsPage()
     grid->addWidget(accountGroups[0], 0, 0, 2, 1);
     grid->addWidget(accountGroups[1], 0, 1, 2, 1);
     grid->addWidget(notification, 0, 2);
-    grid->addWidget(gsm, 1, 2);
+    grid->addWidget(gsmNumbers, 1, 2);
     grid->addWidget(gbSNMP, 2, 2);
     grid->setRowStretch(3, 1);
     for (int c = 0; c < 3; ++c)

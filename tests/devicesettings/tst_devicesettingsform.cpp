@@ -16,6 +16,7 @@
 #include "IPEdit.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -38,6 +39,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+
+#include <functional>
 
 using namespace rm;
 using namespace sessiontest;
@@ -155,6 +158,42 @@ void answerCopyDialog(QObject *context, QStringList &lines, bool accept)
     });
 }
 
+// Changes a control of the pages as the operator would, and gives back how to take the change
+// back: a box is clicked, a radio button chosen, anything else set to the value.
+std::function<void()> editControl(QWidget *control, const QString &value)
+{
+    if (auto *radio = qobject_cast<QRadioButton *>(control)) {
+        QAbstractButton *was = radio->group()->checkedButton();
+        radio->click();
+        return [was] { was->click(); };
+    }
+    if (auto *box = qobject_cast<QCheckBox *>(control)) {
+        box->click();
+        return [box] { box->click(); };
+    }
+    if (auto *spin = qobject_cast<QSpinBox *>(control)) {
+        const int was = spin->value();
+        spin->setValue(value.toInt());
+        return [spin, was] { spin->setValue(was); };
+    }
+    if (auto *combo = qobject_cast<QComboBox *>(control)) {
+        const int was = combo->currentIndex();
+        combo->setCurrentIndex(value.toInt());
+        return [combo, was] { combo->setCurrentIndex(was); };
+    }
+    if (auto *edit = qobject_cast<QLineEdit *>(control)) {
+        const QString was = edit->text();
+        edit->setText(value);
+        return [edit, was] { edit->setText(was); };
+    }
+    if (auto *address = qobject_cast<TIPEdit *>(control)) {
+        const QString was = address->Text();
+        address->setText(value);
+        return [address, was] { address->setText(was); };
+    }
+    return [] {};
+}
+
 } // namespace
 
 class TestDeviceSettingsForm : public QObject
@@ -265,7 +304,7 @@ private slots:
         if (!gateFanBlock(fw))
             QCOMPARE(form->Label(lbFanSpeed)->text(), u"Not Present"_s);
 
-        // Editable; a field other than a channel's reaches its section only when saved or closed.
+        // Editable; an edit taken back leaves nothing to upload.
         QVERIFY(!form->edSiteName->isReadOnly());
         QVERIFY(!form->edAppPort->isReadOnly());
         const bool dst = form->cbDST->isChecked();
@@ -899,6 +938,103 @@ private slots:
         QCOMPARE(getNumber(w.sim.section(u"4.3"_s), channel::RfMin), 12);
         QVERIFY(QTest::qWaitFor([&] { return !form->btnUpload->isEnabled(); }, Wait));
         QVERIFY(form->tabGeneral->isEnabled() && form->btnCancel->isEnabled() && form->btnOK->isEnabled());
+    }
+
+    // Any edit on the pages that changes what a save would write enables "Upload Changes"; taken
+    // back, it disables it again; uploaded, it sends that section alone. One field of each page
+    // and kind of control.
+    void uploadFollowsEveryEdit_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("section");
+        QTest::newRow("General: flag") << u"cbForcedMono"_s << QString() << u"1"_s;
+        QTest::newRow("General: radio pair") << u"rbNarrow"_s << QString() << u"1"_s;
+        QTest::newRow("General: time zone") << u"cbTimeZone"_s << u"20"_s << u"1"_s;
+        QTest::newRow("General: port") << u"edHTTPPort"_s << u"4080"_s << u"1"_s;
+        QTest::newRow("General: site name") << u"edSiteName"_s << u"NEW SITE"_s << u"1"_s;
+        QTest::newRow("General: FTP password") << u"edFTPPass"_s << u"ftp2"_s << u"1"_s;
+        QTest::newRow("General: IF mute switch") << u"cbIFMEnable"_s << QString() << u"IFM"_s;
+        QTest::newRow("General: IF mute threshold") << u"edIFMThr"_s << u"30"_s << u"IFM"_s;
+        QTest::newRow("Alarms: notification flag") << u"cbEmail"_s << QString() << u"1"_s;
+        QTest::newRow("Alarms: recipient") << u"edRecepient2"_s << u"second@example.net"_s << u"2To2"_s;
+        QTest::newRow("Alarms: SMTP port") << u"edPrimaryPort"_s << u"587"_s << u"2Pass1"_s;
+        QTest::newRow("Alarms: SSL") << u"cbSecondUseSSL"_s << QString() << u"2Pass2"_s;
+        QTest::newRow("Alarms: GSM number") << u"edGSM2"_s << u"+359 1"_s << u"3"_s;
+        QTest::newRow("Alarms: call duration") << u"edCallDuration"_s << u"120"_s << u"3"_s;
+        QTest::newRow("Alarms: SNMP switch") << u"cbEnableTrap"_s << QString() << u"SNMP"_s;
+        QTest::newRow("Alarms: agent ID") << u"edAgentID"_s << u"7"_s << u"SNMP"_s;
+        QTest::newRow("Alarms: community") << u"edCommunity"_s << u"private"_s << u"SNMP"_s;
+        QTest::newRow("Alarms: manager IP") << u"edManagerIP"_s << u"10.1.2.3"_s << u"SNMP"_s;
+    }
+    void uploadFollowsEveryEdit()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, value);
+        QFETCH(QString, section);
+        Window w(receiver(u"05.01.00"_s));
+        QVERIFY(w.ready());
+        TDeviceSettingsForm *form = w.form.get();
+        QWidget *widget = form->findChild<QWidget *>(control);
+        QVERIFY(widget);
+        auto working = [form, &section] { return form->session()->settings().FindSection(section)->Working; };
+        const QByteArray held = working();
+        QVERIFY(!form->btnUpload->isEnabled());
+
+        const std::function<void()> takeBack = editControl(widget, value);
+        QVERIFY(QTest::qWaitFor([&] { return form->btnUpload->isEnabled(); }, Wait));
+        QVERIFY(working() != held);
+        takeBack();
+        QVERIFY(QTest::qWaitFor([&] { return !form->btnUpload->isEnabled(); }, Wait));
+        QCOMPARE(working(), held);
+
+        editControl(widget, value);
+        QVERIFY(QTest::qWaitFor([&] { return form->btnUpload->isEnabled(); }, Wait));
+        form->btnUpload->click();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return form->StatusImage->accessibleName() == u"Save Settings Done"_s; }, Wait));
+        QCOMPARE(w.written, QStringList { section });
+        QCOMPARE(w.sim.section(section), working());
+        QVERIFY(w.sim.section(section) != held);
+    }
+
+    // An edit taken back leaves the receiver's bytes as they came, also where the control shows
+    // them otherwise (a switch byte other than 0 and 1, a GSM number with a colon inside).
+    void editTakenBackKeepsTheReceiversBytes_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("SNMP agent held as 2")
+            << u"SNMP"_s << 0 << QByteArray(1, '\x02') << u"cbEnableSNMP"_s << QString();
+        QTest::newRow("IF mute held as 5")
+            << u"IFM"_s << 0 << QByteArray(1, '\x05') << u"cbIFMEnable"_s << QString();
+        QTest::newRow("GSM number with a colon inside")
+            << u"3"_s << 21 << QByteArray("+359:88") + QByteArray(13, ':') + QByteArray(1, '\0')
+            << u"edGSM2"_s << u"+359 881"_s;
+    }
+    void editTakenBackKeepsTheReceiversBytes()
+    {
+        QFETCH(QString, section);
+        QFETCH(int, offset);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, control);
+        QFETCH(QString, value);
+        Window w(receiver(u"05.01.00"_s));
+        QByteArray data = w.sim.section(section);
+        data.replace(offset, bytes.size(), bytes);
+        QVERIFY(w.sim.writeSection(section, data));
+        QVERIFY(w.ready());
+        TDeviceSettingsForm *form = w.form.get();
+        QWidget *widget = form->findChild<QWidget *>(control);
+        QVERIFY(widget);
+        const std::function<void()> takeBack = editControl(widget, value);
+        QVERIFY(QTest::qWaitFor([&] { return form->btnUpload->isEnabled(); }, Wait));
+        takeBack();
+        QVERIFY(QTest::qWaitFor([&] { return !form->btnUpload->isEnabled(); }, Wait));
+        QCOMPARE(form->session()->settings().FindSection(section)->Working, data);
     }
 
     void linkDroppedMidSave()
