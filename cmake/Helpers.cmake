@@ -24,8 +24,11 @@ function(rm_add_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  # A fresh tree has no timings yet: ctest starts the tests with the longest time-outs first, so
+  # that a slow one does not start last and run alone.
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${ARG_TIMEOUT}
+    COST ${ARG_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;RM7300ADM_HOME=${CMAKE_CURRENT_BINARY_DIR}/${name}.home;QT_LOGGING_RULES=qt.qpa.*=false;${RM_SANITIZER_ENV}")
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
