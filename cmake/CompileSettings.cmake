@@ -27,3 +27,5 @@ if(RM_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(rm_settings INTERFACE -fsanitize=address,undefined)
 endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/BuildSpeed.cmake)

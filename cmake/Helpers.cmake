@@ -18,12 +18,17 @@ function(rm_add_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test rm_settings)
+  # Helpers every test may use (HeldPort.h: a port that refuses connections).
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  # A fresh tree has no timings yet: ctest starts the tests with the longest time-outs first, so
+  # that a slow one does not start last and run alone.
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${ARG_TIMEOUT}
+    COST ${ARG_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;RM7300ADM_HOME=${CMAKE_CURRENT_BINARY_DIR}/${name}.home;QT_LOGGING_RULES=qt.qpa.*=false;${RM_SANITIZER_ENV}")
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")

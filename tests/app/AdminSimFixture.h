@@ -5,6 +5,8 @@
 #include "AdminDatabase.h"
 #include "AdminServerSim.h"
 #include "AppPaths.h"
+#include "DemoData.h"
+#include "HeldPort.h"
 #include "MainForm.h"
 
 #include <QTest>
@@ -14,7 +16,17 @@
 
 namespace adminsim {
 
-// The simulator over the demo database on an ephemeral loopback port; `tune` adjusts its options.
+// Moves every device of the demo network to ports held for as long as holder lives: each status
+// check finds its device unreachable, whatever else listens on the machine (the demo network's own
+// ports are fixed and may be another program's).
+inline void holdDemoPorts(TAdminDatabase &db, QObject *holder)
+{
+    for (const demo::TDemoDevice &device : demo::Devices())
+        QCOMPARE(db.placeDevice(device.serial, holdPort(holder), holdPort(holder)), 1);
+}
+
+// The simulator over the demo database on an ephemeral loopback port, its devices unreachable;
+// `tune` adjusts its options.
 inline void startSimulator(std::unique_ptr<TAdminDatabase> &db, std::unique_ptr<TAdminServerSim> &sim,
     const QString &password, const std::function<void(TAdminSimOptions &)> &tune = {})
 {
@@ -28,6 +40,7 @@ inline void startSimulator(std::unique_ptr<TAdminDatabase> &db, std::unique_ptr<
         tune(options);
     sim = std::make_unique<TAdminServerSim>(*db, options);
     QVERIFY(sim->listen());
+    holdDemoPorts(*db, sim.get());
 }
 
 // The main window configured for the server at 127.0.0.1:port, shown and started.

@@ -62,6 +62,8 @@ private:
     TModalDialogs m_dialogs;
     QList<QByteArray> m_sentDevices; // the records of ADMINDE requests, before scrambling
     int m_fetchesTaken = 0; // fetch answers the main window has taken into its containers
+    quint32 m_dataPort = 0; // the test device's ports: held, nobody answers there
+    quint32 m_statusPort = 0;
 };
 
 void TestMainFormDeviceSettings::init()
@@ -78,8 +80,10 @@ void TestMainFormDeviceSettings::init()
     // A receiver nobody answers for: its window stops at "Device Unreachable!" and closes quietly.
     TDevice device;
     device.IP = u"127.0.0.1"_s;
-    device.DataPort = 1;
-    device.StatusPort = 2;
+    m_dataPort = holdPort(m_sim.get());
+    m_statusPort = holdPort(m_sim.get());
+    device.DataPort = qint32(m_dataPort);
+    device.StatusPort = qint32(m_statusPort);
     device.Name = u"Bench Receiver"_s;
     device.Serial = Serial;
     device.Password = u"a-device-password-of-24c"_s;
@@ -196,7 +200,7 @@ void TestMainFormDeviceSettings::handsTheDeviceToTheWindow()
 {
     selectTestDevice();
     bool seen = false;
-    m_dialogs.on<TDeviceSettingsForm>(TModalDialogs::Accept, [&seen](TDeviceSettingsForm *form) {
+    m_dialogs.on<TDeviceSettingsForm>(TModalDialogs::Accept, [this, &seen](TDeviceSettingsForm *form) {
         seen = true;
         QCOMPARE(form->windowTitle(), u"Device Settings : Bench Receiver"_s);
         const TDeviceParams *params = form->GetDevice()->Config();
@@ -206,8 +210,8 @@ void TestMainFormDeviceSettings::handsTheDeviceToTheWindow()
         // Texts are cut to what the record holds.
         QCOMPARE(params->Password, u"a-device-passwor"_s);
         QCOMPARE(params->Address, u"127.0.0.1"_s);
-        QCOMPARE(params->DataPort, 1u);
-        QCOMPARE(params->StatusPort, 2u);
+        QCOMPARE(params->DataPort, m_dataPort);
+        QCOMPARE(params->StatusPort, m_statusPort);
         QCOMPARE(params->FTPUser, u"an-ftp-user-name"_s);
         QCOMPARE(params->FTPPassword, u"ftp-secret"_s);
     });
@@ -276,6 +280,7 @@ void TestMainFormDeviceSettings::nothingChangedSendsNothing()
 void TestMainFormDeviceSettings::cancelSendsNothing()
 {
     selectTestDevice();
+    const int dataPort = testDevice()->DataPort;
     m_dialogs.on<TDeviceSettingsForm>(TModalDialogs::Reject, [](TDeviceSettingsForm *form) {
         form->GetDevice()->Config()->DataPort = 4001;
         form->GetDevice()->Config()->Password = u"changed"_s;
@@ -284,7 +289,7 @@ void TestMainFormDeviceSettings::cancelSendsNothing()
     QVERIFY(m_dialogs.passed());
     QTest::qWait(200);
     QVERIFY(requests().isEmpty());
-    QCOMPARE(testDevice()->DataPort, 1);
+    QCOMPARE(testDevice()->DataPort, dataPort);
 }
 
 void TestMainFormDeviceSettings::reloadWhileOpen_data()

@@ -1,6 +1,4 @@
-#include "AdminDatabase.h"
-#include "AdminServerSim.h"
-#include "AppPaths.h"
+#include "AdminSimFixture.h"
 #include "Balloon.h"
 #include "FetchAll.h"
 #include "ItemPackager.h"
@@ -103,14 +101,7 @@ void TestMainFormMap::cleanup()
 
 void TestMainFormMap::startSimulator()
 {
-    m_db = std::make_unique<TAdminDatabase>();
-    QVERIFY(m_db->open(QString()));
-    QVERIFY(m_db->seedDemo());
-    TAdminSimOptions options;
-    options.port = 0;
-    options.password = Password;
-    m_sim = std::make_unique<TAdminServerSim>(*m_db, options);
-    QVERIFY(m_sim->listen());
+    adminsim::startSimulator(m_db, m_sim, Password);
 }
 
 void TestMainFormMap::startForm(const std::function<void(TAppConfig &)> &tune)

@@ -409,7 +409,7 @@ void TestMainFormServer::statesFollowTheSession()
     QCOMPARE(sweep->targetCount(), 20);
     QCOMPARE(sweep->interval(), m_form->config().StateInterval);
 
-    // Check Now on a selected device: nothing listens at its status port.
+    // Check Now on a selected device: its status port is held without a listener.
     TAdminLists *lists = m_form->lists();
     QVERIFY(!checkNow->isEnabled());
     lists->vtrDevices->selectRow(lists->devicesModel()->index(0, 0));

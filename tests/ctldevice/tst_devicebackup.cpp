@@ -1,10 +1,10 @@
 #include "CtlRun.h"
+#include "HeldPort.h"
 #include "ReceiverSim.h"
 #include "ReceiverSimOptions.h"
 #include "SettingsSections.h"
 
 #include <QFile>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -55,15 +55,6 @@ QList<FileSection> readSettingsFile(const QString &path)
     return out;
 }
 
-quint16 refusingPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
 } // namespace
 
 class TestDeviceBackup : public QObject
@@ -71,6 +62,7 @@ class TestDeviceBackup : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    const THeldPort m_refusing;
 
     QStringList backupArgs(
         const TReceiverSim &sim, const QString &out, const QString &password = QString()) const
@@ -198,12 +190,12 @@ private slots:
         TReceiverSim sim(config);
         QVERIFY(sim.listen());
         QStringList args = backupArgs(sim, m_dir.filePath(QStringLiteral("x.r7s")));
-        args.replace(args.indexOf(QStringLiteral("--port")) + 1, QString::number(refusingPort()));
+        args.replace(args.indexOf(QStringLiteral("--port")) + 1, QString::number(m_refusing.port()));
         Run run = ctl(args);
         QCOMPARE(run.code, 1);
         QVERIFY2(run.err.contains(QStringLiteral("unreachable: 127.0.0.1:")), qPrintable(run.err));
 
-        args << QStringLiteral("--status-port") << QString::number(refusingPort());
+        args << QStringLiteral("--status-port") << QString::number(m_refusing.port());
         run = ctl(args);
         QCOMPARE(run.code, 1);
         QVERIFY2(run.err.contains(QStringLiteral("unreachable: status port")), qPrintable(run.err));
@@ -252,7 +244,7 @@ private slots:
             << QStringList { QStringLiteral("backup"), QStringLiteral("--colour") };
         QTest::newRow("backup timeout past the timers' range")
             << QStringList { QStringLiteral("backup"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
-                   QStringLiteral("--port"), QString::number(refusingPort()), QStringLiteral("--serial"),
+                   QStringLiteral("--port"), QString::number(m_refusing.port()), QStringLiteral("--serial"),
                    QStringLiteral("RM730001"), QStringLiteral("--password"), QStringLiteral("x"),
                    QStringLiteral("--out"), QStringLiteral("x.r7s"), QStringLiteral("--connect-interval"),
                    QStringLiteral("40"), QStringLiteral("--timeout"), QStringLiteral("2147484") };
@@ -284,7 +276,8 @@ private slots:
         QVERIFY(run.out.contains(QStringLiteral("GSM Mode (3)")));
         QVERIFY(run.err.contains(QStringLiteral("receiver busy")));
 
-        run = ctl({ QStringLiteral("probe"), QStringLiteral("127.0.0.1"), QString::number(refusingPort()) });
+        run = ctl(
+            { QStringLiteral("probe"), QStringLiteral("127.0.0.1"), QString::number(m_refusing.port()) });
         QCOMPARE(run.code, 1);
         QVERIFY(run.err.contains(QStringLiteral("unreachable")));
     }

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -65,6 +66,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void jsonHoldsEveryRecord();
+    void demoReceiversOnFreePorts();
     void csvTable();
     void wrongPasswordIsAnError();
     void firstErrorIsReported_data();
@@ -158,6 +160,61 @@ void TestCtlFetch::jsonHoldsEveryRecord()
     // The server password is never echoed.
     QVERIFY(!out.contains("fetch-secret"));
     QVERIFY(!errors.contains("fetch-secret"));
+}
+
+// The simulator with its demo receivers on free ports answers with where they listen.
+void TestCtlFetch::demoReceiversOnFreePorts()
+{
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("RM7300SIM_PASSWORD"), QStringLiteral("fetch-secret"));
+    sim.setProcessEnvironment(env);
+    sim.start(QStringLiteral(RM7300SIM_BINARY),
+        { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"), QStringLiteral("--quiet"),
+            QStringLiteral("--demo-receivers"), QStringLiteral("--demo-free-ports"), QStringLiteral("--db"),
+            m_dir.filePath(QStringLiteral("free.sqlite")) });
+    QVERIFY(sim.waitForStarted(5000));
+    const auto stop = qScopeGuard([&] {
+        sim.kill();
+        sim.waitForFinished(5000);
+    });
+    QByteArray out;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            out += sim.readAllStandardOutput();
+            return out.count('\n') >= 21 || sim.state() == QProcess::NotRunning;
+        },
+        20000));
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 21);
+    QVERIFY2(lines[0].startsWith("admin server listening on 127.0.0.1:"), lines[0].constData());
+    const auto port = quint16(lines[0].mid(lines[0].lastIndexOf(':') + 1).toUInt());
+    // "receiver SERIAL (firmware VERSION) listening on data 127.0.0.1:PORT status 127.0.0.1:PORT"
+    QHash<QString, QPair<int, int>> listening;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> words = lines[i].split(' ');
+        QCOMPARE(words.size(), 10);
+        const int data = words[7].mid(words[7].lastIndexOf(':') + 1).toInt();
+        const int status = words[9].mid(words[9].lastIndexOf(':') + 1).toInt();
+        QVERIFY(data != 7300 + int(i) && status != 7400 + int(i));
+        listening.insert(QString::fromLatin1(words[1]), { data, status });
+    }
+
+    int code = 0;
+    QByteArray errors;
+    const QByteArray json = runCtl({}, code, &errors, {}, port);
+    QVERIFY2(code == 0, errors.constData());
+    const QJsonArray devices
+        = QJsonDocument::fromJson(json).object().value(QStringLiteral("devices")).toArray();
+    QCOMPARE(devices.size(), 20);
+    for (const QJsonValue &value : devices) {
+        const QJsonObject device = value.toObject();
+        const QString serial = device.value(QStringLiteral("serial")).toString();
+        QVERIFY2(listening.contains(serial), qPrintable(serial));
+        QCOMPARE(device.value(QStringLiteral("data_port")).toInt(), listening.value(serial).first);
+        QCOMPARE(device.value(QStringLiteral("status_port")).toInt(), listening.value(serial).second);
+    }
 }
 
 void TestCtlFetch::csvTable()

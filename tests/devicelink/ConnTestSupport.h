@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConnTCPfun.h"
+#include "HeldPort.h"
 
 #include <QHostAddress>
 #include <QList>
@@ -59,16 +60,6 @@ inline void makeFast(TConn &conn)
     conn.DisconnectedPollInterval = 40;
     conn.IdlePollInterval = 5;
     conn.FinalReadPause = 5;
-}
-
-// A free loopback port on which nobody listens.
-inline quint16 refusingPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
 }
 
 // Points a fast connection at the host and port, subscribes the recorder, requests a connection.

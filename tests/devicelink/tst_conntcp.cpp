@@ -313,7 +313,8 @@ void TestConnTCP::refused()
 {
     TConnTCPfun conn(false);
     ConnRecorder rec;
-    QVERIFY(requestConnection(conn, rec, QStringLiteral("127.0.0.1"), QString::number(refusingPort())));
+    const THeldPort refusing;
+    QVERIFY(requestConnection(conn, rec, QStringLiteral("127.0.0.1"), QString::number(refusing.port())));
     QTRY_VERIFY_WITH_TIMEOUT(rec.statuses.contains(stDisconnected), 10000);
     QCOMPARE(rec.statuses, timedOutSequence(5));
     QVERIFY(!conn.IsConnected());

@@ -181,7 +181,9 @@ void TestStatusPortScanner::silentDevice()
 
 void TestStatusPortScanner::refusedConnection()
 {
-    QVERIFY(scanner->AddTextTarget(0, QStringLiteral("127.0.0.1"), refusingPort(), QStringLiteral("Status")));
+    const THeldPort refusing;
+    QVERIFY(
+        scanner->AddTextTarget(0, QStringLiteral("127.0.0.1"), refusing.port(), QStringLiteral("Status")));
     QElapsedTimer timer;
     timer.start();
     TTCPNode node;

@@ -2,13 +2,13 @@
 // the device description of a simulated receiver, and a recorder of what the session announces.
 #pragma once
 
+#include "HeldPort.h"
 #include "ReceiverSim.h"
 #include "ReceiverSimOptions.h"
 #include "SettingsSession.h"
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 
@@ -55,16 +55,6 @@ inline void makeFast(rm::TSettingsSession &session)
     conn->DisconnectedPollInterval = 40;
     conn->IdlePollInterval = 5;
     conn->FinalReadPause = 5;
-}
-
-// A free loopback port on which nobody listens.
-inline quint16 refusingPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
 }
 
 // What a session announced, in order.

@@ -272,7 +272,8 @@ private slots:
     void unreachableStatusPort()
     {
         Setup s(receiver());
-        s.session->Device()->Config()->StatusPort = refusingPort();
+        const THeldPort refusing;
+        s.session->Device()->Config()->StatusPort = refusing.port();
         QVERIFY(s.start());
         QVERIFY(s.waitForState(acUnreachable));
         QCOMPARE(s.session->devStatus(), u"Device Status: Unreachable!"_s);
@@ -432,7 +433,8 @@ private slots:
         QFETCH(QStringList, texts);
         Setup s(receiver());
         s.session->CheckStatusPort = false;
-        s.session->Device()->Config()->DataPort = refused ? refusingPort() : 0;
+        const THeldPort refusing;
+        s.session->Device()->Config()->DataPort = refused ? refusing.port() : 0;
         QVERIFY(s.start());
         QVERIFY(s.waitForState(acStopped));
         QVERIFY(QTest::qWaitFor([&] { return s.recorder->texts().last() == texts.last(); }, Wait));

@@ -1,4 +1,6 @@
+#include "AdminDatabase.h"
 #include "DeviceMessages.h"
+#include "FetchAll.h"
 #include "ProtocolAutomata.h"
 #include "ReceiverSim.h"
 #include "ReceiverSimOptions.h"
@@ -307,6 +309,71 @@ private slots:
         QCOMPARE(configs[2].refusal, 4);
         QCOMPARE(configs[2].dataPort, 7303);
         QCOMPARE(configs[20].serial, QStringLiteral("TEST0001"));
+    }
+
+    // On free ports the demo receivers need none of the fixed ones, and the seeded database is
+    // told where they listen, so that a console sees them answer.
+    void demoReceiversOnFreePorts()
+    {
+        QCommandLineParser parser;
+        addReceiverOptions(parser);
+        QVERIFY(parser.parse({ QStringLiteral("rm7300sim"), QStringLiteral("--demo-receivers"),
+            QStringLiteral("--demo-free-ports") }));
+        QList<TReceiverConfig> configs;
+        QString error;
+        QVERIFY2(receiverConfigsFromParser(parser, configs, &error), qPrintable(error));
+        QCOMPARE(configs.size(), 20);
+        for (const TReceiverConfig &config : std::as_const(configs)) {
+            QCOMPARE(config.dataPort, 0);
+            QCOMPARE(config.statusPort, 0);
+        }
+        QObject parent;
+        QString out;
+        QTextStream stream(&out);
+        QVERIFY2(startReceivers(configs, &parent, stream, nullptr, &error), qPrintable(error));
+        TAdminDatabase db;
+        QVERIFY(db.open(QString()));
+        QVERIFY(db.seedDemo());
+        QVERIFY2(placeReceiverDevices(&parent, db, &error), qPrintable(error));
+
+        TAdminData data;
+        DecodeFetchAll(db.fetchAll(), data);
+        QCOMPARE(data.Devices.Count(), 20);
+        const auto receivers = parent.findChildren<TReceiverSim *>();
+        QCOMPARE(receivers.size(), 20);
+        for (const TReceiverSim *receiver : receivers) {
+            const TDevice *device = nullptr;
+            for (const auto &d : data.Devices) {
+                if (d->Serial == receiver->config().serial)
+                    device = d.get();
+            }
+            QVERIFY2(device, qPrintable(receiver->config().serial));
+            QCOMPARE(device->DataPort, int(receiver->dataPort()));
+            QCOMPARE(device->StatusPort, int(receiver->statusPort()));
+        }
+        // A device the receivers do not know keeps its ports.
+        QCOMPARE(db.placeDevice(QStringLiteral("NOSUCH01"), 1, 2), 0);
+
+        // The status port the database names answers with the receiver's serial.
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, quint16(data.Devices.Items(4)->StatusPort));
+        QVERIFY(probe.waitForConnected(3000));
+        probe.write(StatusPortRequest);
+        QVERIFY(QTest::qWaitFor([&] { return probe.bytesAvailable() >= StatusPortAnswerLength; }, 3000));
+        const auto answer = decodeStatusPortAnswer(probe.readAll());
+        QVERIFY(answer);
+        QCOMPARE(answer->serial, data.Devices.Items(4)->Serial);
+    }
+
+    void freePortsNeedTheDemoReceivers()
+    {
+        QCommandLineParser parser;
+        addReceiverOptions(parser);
+        QVERIFY(parser.parse({ QStringLiteral("rm7300sim"), QStringLiteral("--demo-free-ports") }));
+        QList<TReceiverConfig> configs;
+        QString error;
+        QVERIFY(!receiverConfigsFromParser(parser, configs, &error));
+        QCOMPARE(error, QStringLiteral("--demo-free-ports needs --demo-receivers"));
     }
 
     void badOptions_data()

@@ -669,6 +669,19 @@ QByteArray TAdminDatabase::fetchAll() const
     return out;
 }
 
+int TAdminDatabase::placeDevice(const QString &serial, int dataPort, int statusPort, QString *error)
+{
+    QSqlQuery query;
+    if (!m_open
+        || !d->run(query, QStringLiteral("UPDATE devices SET dport = ?, sport = ? WHERE serial = ?"),
+            { dataPort, statusPort, serial })) {
+        if (error)
+            *error = m_open ? d->lastError : QStringLiteral("the database is not open");
+        return -1;
+    }
+    return query.numRowsAffected() > 0 ? 1 : 0;
+}
+
 bool TAdminDatabase::seedDemo(QString *error)
 {
     if (!m_open || !isEmpty()) {

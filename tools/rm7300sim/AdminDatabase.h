@@ -22,6 +22,9 @@ public:
     bool isEmpty() const;
     // Fills an empty database with the demo network.
     bool seedDemo(QString *error = nullptr);
+    // Gives the device with the serial other ports: 1 when it did, 0 when no device has that
+    // serial, -1 on a database error.
+    int placeDevice(const QString &serial, int dataPort, int statusPort, QString *error = nullptr);
 
     // Executes one change request on its record stream and returns the answer status: 200 done,
     // 201 malformed or failed, 202 duplicate, 203 dependants. Nothing changes unless it is 200.

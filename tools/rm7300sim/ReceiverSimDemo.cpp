@@ -5,7 +5,7 @@
 
 // The receivers of the demo network, one per demo device, so that the console can open every
 // device the seeded database lists; the firmware versions cycle so that every gate shows.
-QList<TReceiverConfig> demoReceiverConfigs()
+QList<TReceiverConfig> demoReceiverConfigs(bool freePorts)
 {
     static const char *const firmwares[] = { "02.07.00", "02.08.01", "04.05.00", "04.06.00", "05.01.00" };
     QList<TReceiverConfig> configs;
@@ -15,8 +15,8 @@ QList<TReceiverConfig> demoReceiverConfigs()
         TReceiverConfig config;
         config.name = device.name;
         config.address = QHostAddress(demo::DeviceAddress);
-        config.dataPort = quint16(device.dataPort);
-        config.statusPort = quint16(device.statusPort);
+        config.dataPort = freePorts ? 0 : quint16(device.dataPort);
+        config.statusPort = freePorts ? 0 : quint16(device.statusPort);
         config.serial = device.serial;
         config.password = device.password;
         config.ftpUser = device.ftpUser;

@@ -1,5 +1,6 @@
 #include "ReceiverSimOptions.h"
 
+#include "AdminDatabase.h"
 #include "DeviceMessages.h"
 
 #include <QCommandLineParser>
@@ -61,6 +62,10 @@ void addReceiverOptions(QCommandLineParser &parser)
         QStringLiteral("Simulate the receivers of the demo network (the devices of --seed) on their "
                        "ports, firmware cycling through 02.07.00, 02.08.01, 04.05.00, 04.06.00 and "
                        "05.01.00. A --receiver with the serial of a demo receiver changes that one.") });
+    parser.addOption({ QStringLiteral("demo-free-ports"),
+        QStringLiteral("With --demo-receivers: the demo receivers listen on free ports instead of their own, "
+                       "and the database's devices with their serials are moved there, so that the "
+                       "server answers with where they listen and the demo runs beside another.") });
 }
 
 bool receiverConfigFromOption(const QString &option, TReceiverConfig &config, QString *error)
@@ -122,8 +127,14 @@ bool receiverConfigFromOption(const QString &option, TReceiverConfig &config, QS
 bool receiverConfigsFromParser(
     const QCommandLineParser &parser, QList<TReceiverConfig> &configs, QString *error)
 {
+    const bool freePorts = parser.isSet(QStringLiteral("demo-free-ports"));
+    if (freePorts && !parser.isSet(QStringLiteral("demo-receivers"))) {
+        if (error)
+            *error = QStringLiteral("--demo-free-ports needs --demo-receivers");
+        return false;
+    }
     if (parser.isSet(QStringLiteral("demo-receivers")))
-        configs += demoReceiverConfigs();
+        configs += demoReceiverConfigs(freePorts);
     for (const QString &option : parser.values(QStringLiteral("receiver"))) {
         TReceiverConfig config;
         if (!receiverConfigFromOption(option, config, error))
@@ -157,6 +168,23 @@ bool startReceivers(const QList<TReceiverConfig> &configs, QObject *parent, QTex
         out << "receiver " << config.serial << " (firmware " << config.firmware << ") listening on data "
             << config.address.toString() << ':' << receiver->dataPort() << " status "
             << config.address.toString() << ':' << receiver->statusPort() << Qt::endl;
+    }
+    return true;
+}
+
+bool placeReceiverDevices(const QObject *parent, TAdminDatabase &database, QString *error)
+{
+    const auto receivers = parent->findChildren<TReceiverSim *>(Qt::FindDirectChildrenOnly);
+    for (const TReceiverSim *receiver : receivers) {
+        QString why;
+        if (database.placeDevice(
+                receiver->config().serial, receiver->dataPort(), receiver->statusPort(), &why)
+            < 0) {
+            if (error)
+                *error = QStringLiteral("device %1 cannot be moved to its receiver's ports: %2")
+                             .arg(receiver->config().serial, why);
+            return false;
+        }
     }
     return true;
 }

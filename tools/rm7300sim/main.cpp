@@ -19,7 +19,8 @@ QString description()
         "server (MidWare protocol, banner RM7300SRV5, the 23 function codes, SQLite database) and "
         "receivers (status port, data port login, settings sections, status messages, faults).\n\n"
         "Demo network (--seed): %1 receivers, all on %2; receiver n (1..%1) has data port %3+n-1 "
-        "and status port %4+n-1, serial RM73000n (4 digits) and password demo0n (2 digits).\n"
+        "and status port %4+n-1 (free ports with --demo-free-ports), serial RM73000n (4 digits) and "
+        "password demo0n (2 digits).\n"
         "Prints \"admin server listening on ADDRESS:PORT\" and, per receiver, \"receiver SERIAL (firmware "
         "VERSION) listening on data ADDRESS:PORT status ADDRESS:PORT\" on standard output once ready.")
         .arg(demo::DeviceCount)
@@ -77,6 +78,9 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     QTextStream err(stderr);
     if (!startReceivers(receivers, &app, out, parser.isSet(QStringLiteral("quiet")) ? nullptr : &err, &error))
+        return fail(error);
+    // Nobody has been answered yet: the loop has not run.
+    if (parser.isSet(QStringLiteral("demo-free-ports")) && !placeReceiverDevices(&app, database, &error))
         return fail(error);
 
     return app.exec();
